@@ -1,0 +1,1 @@
+// Stands in for the game library while no behaviour exists yet.

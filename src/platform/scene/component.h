@@ -1,0 +1,74 @@
+// The base of everything attached to a scene object: platform components (bodies, colliders, labels)
+// and the game's behaviours. The object owns its components; everything else refers to them by Ref.
+#pragma once
+
+#include "platform/scene/handle.h"
+#include "platform/scene/type_info.h"
+
+namespace heist {
+
+class GameObject;
+class Scene;
+class Collider;
+class Joint;
+struct Contact;
+class DebugDraw;
+
+class Component {
+ public:
+  virtual ~Component();
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  virtual const TypeInfo& typeInfo() const = 0;
+
+  GameObject& object() const { return *object_; }
+  Scene& scene() const;
+  Handle handle() const { return handle_; }
+  bool destroyed() const { return destroyed_; }
+  // The component's object is active in the hierarchy (and, for behaviours, the behaviour is enabled).
+  bool isActive() const;
+
+  // --- Game hooks: called on behaviours of active objects only. Each does nothing by default. ---
+  virtual void onCreate() {}
+  virtual void onStart() {}
+  virtual void onFrame() {}
+  virtual void onPhysicsStep() {}
+  virtual void onZoneEntered(Collider& other) {}
+  virtual void onZoneExited(Collider& other) {}
+  virtual void onContact(const Contact& contact) {}
+  virtual void onJointBroken(Joint& joint) {}
+  virtual void onTapped() {}
+  virtual void onDebugDraw(DebugDraw& draw) {}
+  virtual void onDestroy() {}
+
+  // --- Platform hooks: called on every component, whatever its kind. ---
+  // After its fields are set and its object stands in the scene (load or copy), before any onCreate.
+  virtual void onAttach() {}
+  // Just before the component is freed (its object destroyed, or the component removed).
+  virtual void onDetach() {}
+  // The object became active or inactive in the hierarchy.
+  virtual void onActiveChanged(bool activeInHierarchy) {}
+  // Someone wrote the object's transform (or a parent's): a body must follow it (a teleport).
+  virtual void onTransformWritten() {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* object_ = nullptr;
+  Handle handle_{};
+  bool destroyed_ = false;  // queued for removal at the end of the frame
+ protected:
+  bool created_ = false;    // onCreate has run
+  bool started_ = false;    // onStart has run
+  friend class Behaviour;
+};
+
+// Declares the kind's TypeInfo inside a component class. Pair with HEIST_REGISTER in the .cpp.
+#define HEIST_COMPONENT(Class)                                   \
+ public:                                                         \
+  static const ::heist::TypeInfo& staticType();                  \
+  const ::heist::TypeInfo& typeInfo() const override { return staticType(); }
+
+}  // namespace heist

@@ -1,0 +1,271 @@
+#include "platform/scene/scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/scene/behaviour.h"
+#include "platform/scene/load_context.h"
+#include "platform/scene/type_info.h"
+
+namespace heist {
+
+std::vector<SceneSystemFactory>& sceneSystemFactories() {
+  static std::vector<SceneSystemFactory> factories;
+  return factories;
+}
+
+Scene::Scene(Services& services, std::string name)
+    : services_(services), name_(std::move(name)), scheduler_(*services.time) {
+  auto factories = sceneSystemFactories();
+  std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
+  for (auto& f : factories) systems_.push_back(f.make(*this));
+}
+
+Scene::~Scene() {
+  // Every behaviour ends with the scene: routines first, then components, children before parents.
+  for (Component* b : behaviours_) scheduler_.stopAllOf(b->handle());
+  for (auto& o : objects_)
+    for (auto& c : o->components_) {
+      c->onDetach();
+      componentSlots().remove(c->handle_);
+    }
+  for (auto& o : objects_) o->children_.clear();
+  objects_.clear();
+  systems_.clear();
+}
+
+GameObject& Scene::create(std::string name, GameObject* parent) {
+  objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
+  GameObject& o = *objects_.back();
+  if (parent) {
+    o.parent_ = parent;
+    parent->children_.push_back(&o);
+    o.activeInHierarchy_ = parent->activeInHierarchy_;
+  }
+  return o;
+}
+
+void Scene::componentAdded(Component& c) {
+  if (c.typeInfo().isBehaviour) behaviours_.push_back(&c);
+  if (loading_) return;
+  c.onAttach();
+  if (c.typeInfo().isBehaviour && c.isActive()) createBehaviour(c);
+}
+
+void Scene::createBehaviour(Component& c) {
+  if (c.created_) return;
+  c.created_ = true;
+  c.onCreate();
+  pendingStart_.push_back(&c);
+}
+
+void Scene::activityChanged(GameObject& object) {
+  if (loading_) return;
+  // Behaviours that were inactive until now are created at once and started before their first frame.
+  std::vector<Component*> list;
+  for (auto& c : object.components_)
+    if (c->typeInfo().isBehaviour && !c->created_ && c->isActive()) list.push_back(c.get());
+  for (Component* c : list) createBehaviour(*c);
+}
+
+void Scene::start() {
+  loading_ = false;
+  // Platform components first (bodies, joints), in creation order, so behaviours find them ready.
+  std::vector<Component*> all;
+  for (auto& o : objects_)
+    for (auto& c : o->components_) all.push_back(c.get());
+  for (Component* c : all) c->onAttach();
+  for (Component* c : all)
+    if (c->typeInfo().isBehaviour && c->isActive() && !c->created_) {
+      c->created_ = true;
+      c->onCreate();
+    }
+  for (Component* c : all)
+    if (c->typeInfo().isBehaviour && c->created_ && !c->started_ && !c->destroyed() && c->isActive()) {
+      c->started_ = true;
+      c->onStart();
+    }
+}
+
+void Scene::runStarts() {
+  while (!pendingStart_.empty()) {
+    std::vector<Component*> list;
+    list.swap(pendingStart_);
+    for (Component* c : list)
+      if (!c->started_ && !c->destroyed()) {
+        c->started_ = true;
+        c->onStart();
+      }
+  }
+}
+
+void Scene::runPhysicsStepHooks() {
+  pass_.assign(behaviours_.begin(), behaviours_.end());
+  for (Component* c : pass_)
+    if (c->started_ && !c->destroyed() && c->isActive()) c->onPhysicsStep();
+}
+
+void Scene::runFrameHooks() {
+  pass_.assign(behaviours_.begin(), behaviours_.end());
+  for (Component* c : pass_)
+    if (c->started_ && !c->destroyed() && c->isActive()) c->onFrame();
+}
+
+GameObject* Scene::find(std::string_view name) const {
+  for (auto& o : objects_)
+    if (o->name() == name && !o->destroyed() && !o->template_) return o.get();
+  return nullptr;
+}
+
+GameObject* Scene::findPath(std::string_view path) const {
+  auto slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  for (auto& o : objects_) {
+    if (o->parent() || o->destroyed() || o->template_ || o->name() != first) continue;
+    if (slash == std::string_view::npos) return o.get();
+    if (GameObject* found = o->findPath(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> Scene::roots() const {
+  std::vector<GameObject*> out;
+  for (auto& o : objects_)
+    if (!o->parent() && !o->destroyed() && !o->template_) out.push_back(o.get());
+  return out;
+}
+
+void Scene::markDestroyed(GameObject& o) {
+  o.destroyed_ = true;
+  for (auto& c : o.components_) c->destroyed_ = true;
+  for (GameObject* child : o.children_) markDestroyed(*child);
+}
+
+void Scene::destroy(GameObject& object) {
+  if (object.destroyed_) return;
+  markDestroyed(object);
+  destroyQueue_.push_back(object.handle());
+}
+
+void Scene::destroy(Component& component) {
+  if (component.destroyed_) return;
+  component.destroyed_ = true;
+  componentQueue_.push_back(&component);
+}
+
+void Scene::destroyComponentNow(GameObject& owner, Component& c) {
+  if (c.typeInfo().isBehaviour) {
+    if (c.created_) c.onDestroy();
+    scheduler_.stopAllOf(c.handle());
+    std::erase(behaviours_, &c);
+    std::erase(pendingStart_, &c);
+  }
+  c.onDetach();
+  componentSlots().remove(c.handle_);
+  auto it = std::find_if(owner.components_.begin(), owner.components_.end(),
+                         [&](auto& p) { return p.get() == &c; });
+  if (it != owner.components_.end()) owner.components_.erase(it);
+}
+
+void Scene::destroyNow(GameObject& object) {
+  // Children first, so a parent's components outlive those that hang on them.
+  while (!object.children_.empty()) destroyNow(*object.children_.back());
+  while (!object.components_.empty()) destroyComponentNow(object, *object.components_.back());
+  if (object.parent_) std::erase(object.parent_->children_, &object);
+  auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == &object; });
+  if (it != objects_.end()) objects_.erase(it);
+}
+
+void Scene::flushDestroyed() {
+  while (!componentQueue_.empty()) {
+    std::vector<Component*> list;
+    list.swap(componentQueue_);
+    for (Component* c : list)
+      if (componentSlots().get(c->handle())) destroyComponentNow(c->object(), *c);
+  }
+  while (!destroyQueue_.empty()) {
+    std::vector<Handle> list;
+    list.swap(destroyQueue_);
+    for (Handle h : list)
+      if (auto* o = static_cast<GameObject*>(objectSlots().get(h))) destroyNow(*o);
+  }
+}
+
+void Scene::copyTree(const GameObject& from, GameObject* parent,
+                     std::vector<std::pair<const GameObject*, GameObject*>>& objects,
+                     std::vector<std::pair<const Component*, Component*>>& components) {
+  GameObject& to = create(from.name(), parent);
+  to.tag_ = from.tag_;
+  to.layer_ = from.layer_;
+  to.activeSelf_ = from.activeSelf_;
+  to.template_ = parent ? parent->template_ : false;
+  to.activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : true) && from.activeSelf_;
+  to.localPosition_ = from.localPosition_;
+  to.localRotation_ = from.localRotation_;
+  to.localScale_ = from.localScale_;
+  objects.push_back({&from, &to});
+  for (auto& c : from.components_) {
+    if (c->destroyed()) continue;
+    Component& copy = to.add(c->typeInfo());
+    for (const FieldInfo* f : c->typeInfo().allFields()) f->copy(copy, *c);
+    if (c->typeInfo().isBehaviour)
+      static_cast<Behaviour&>(copy).setEnabled(static_cast<const Behaviour&>(*c).enabled());
+    components.push_back({c.get(), &copy});
+  }
+  for (GameObject* child : from.children_)
+    if (!child->destroyed()) copyTree(*child, &to, objects, components);
+}
+
+GameObject& Scene::instantiate(const GameObject& original, GameObject* parent) {
+  bool wasLoading = loading_;
+  loading_ = true;  // hooks wait until every field of the copy is set
+  std::vector<std::pair<const GameObject*, GameObject*>> objects;
+  std::vector<std::pair<const Component*, Component*>> components;
+  copyTree(original, parent, objects, components);
+  RemapTable table;
+  for (auto& [from, to] : objects) table.objects.push_back({from, to});
+  for (auto& [from, to] : components) table.components.push_back({from, to});
+  for (auto& [from, to] : components)
+    for (const FieldInfo* f : to->typeInfo().allFields())
+      if (f->remap) f->remap(*to, table);
+  loading_ = wasLoading;
+  GameObject& root = *objects.front().second;
+  if (!loading_) {
+    for (auto& [from, to] : components) to->onAttach();
+    for (auto& [from, to] : components)
+      if (to->typeInfo().isBehaviour && to->isActive()) createBehaviour(*to);
+  }
+  return root;
+}
+
+GameObject& Scene::instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                               GameObject* parent) {
+  bool wasLoading = loading_;
+  loading_ = true;
+  GameObject& root = instantiate(original, parent);
+  root.setPositionAndRotation(position, rotation);
+  loading_ = wasLoading;
+  if (!loading_) {
+    std::vector<Component*> all;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      for (auto& c : o->components_) all.push_back(c.get());
+      for (GameObject* ch : o->children_) stack.push_back(ch);
+    }
+    for (Component* c : all) c->onAttach();
+    for (Component* c : all)
+      if (c->typeInfo().isBehaviour && c->isActive()) createBehaviour(*c);
+  }
+  return root;
+}
+
+}  // namespace heist
+
+namespace heist {
+void Scene::markTemplate(GameObject& root) {
+  root.template_ = true;
+  for (GameObject* c : root.children_) markTemplate(*c);
+}
+}  // namespace heist

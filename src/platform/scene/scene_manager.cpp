@@ -1,0 +1,90 @@
+#include "platform/scene/scene_manager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/scene_file.h"
+
+namespace heist {
+
+namespace fs = std::filesystem;
+
+SceneManager::SceneManager(Services& services, std::vector<fs::path> buildList)
+    : services_(services), list_(std::move(buildList)) {
+  services_.scenes = this;
+}
+
+std::vector<fs::path> SceneManager::readSceneList(const fs::path& listFile) {
+  nlohmann::json doc = readJsonFile(listFile);
+  LoadContext ctx(listFile.string());
+  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+    ctx.fail("a scene list holds {\"scenes\": [\"path/to/scene.json\", ...]}");
+  std::vector<fs::path> out;
+  auto g = ctx.enter("scenes");
+  for (size_t i = 0; i < doc["scenes"].size(); ++i) {
+    auto g2 = ctx.enter(i);
+    const auto& v = doc["scenes"][i];
+    if (!v.is_string()) ctx.fail("expected a scene file's path");
+    fs::path p = listFile.parent_path() / v.get<std::string>();
+    if (!fs::exists(p)) ctx.fail("the scene file " + p.string() + " does not exist");
+    out.push_back(p);
+  }
+  return out;
+}
+
+int SceneManager::indexOf(const std::string& name) const {
+  for (size_t i = 0; i < list_.size(); ++i)
+    if (list_[i].stem() == name) return static_cast<int>(i);
+  return -1;
+}
+
+Scene& SceneManager::replace(std::unique_ptr<Scene> next, int index) {
+  // The old scene goes first: its behaviours, routines and bodies end before the new ones start.
+  current_.reset();
+  current_ = std::move(next);
+  currentIndex_ = index;
+  ++loads_;
+  current_->start();
+  return *current_;
+}
+
+Scene& SceneManager::load(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(list_.size()))
+    throw LoadError("no scene with build index " + std::to_string(buildIndex) + " (the list has " +
+                    std::to_string(list_.size()) + ")");
+  return replace(loadSceneFile(list_[buildIndex], services_), buildIndex);
+}
+
+Scene& SceneManager::load(const std::string& name) {
+  int index = indexOf(name);
+  if (index < 0) throw LoadError("no scene named \"" + name + "\" in the scene list");
+  return load(index);
+}
+
+Scene& SceneManager::loadFile(const fs::path& file) {
+  int index = -1;
+  for (size_t i = 0; i < list_.size(); ++i)
+    if (fs::weakly_canonical(list_[i]) == fs::weakly_canonical(file)) index = static_cast<int>(i);
+  if (index < 0) {
+    list_.push_back(file);
+    index = static_cast<int>(list_.size()) - 1;
+  }
+  return replace(loadSceneFile(file, services_), index);
+}
+
+void SceneManager::requestLoad(int buildIndex) { pending_ = buildIndex; }
+
+void SceneManager::requestLoad(const std::string& name) {
+  int index = indexOf(name);
+  if (index < 0) throw std::logic_error("no scene named \"" + name + "\" in the scene list");
+  pending_ = index;
+}
+
+bool SceneManager::performPending() {
+  if (!pending_) return false;
+  int index = *pending_;
+  pending_.reset();
+  load(index);
+  return true;
+}
+
+}  // namespace heist

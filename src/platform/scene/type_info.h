@@ -1,0 +1,65 @@
+// What the platform knows of a kind of component: its name, how to make one, its scene-set fields and,
+// for behaviours, the operations that can be called by name. Each kind declares this once, next to the
+// class; the scene loader, the template copier and the state dump all read the same list.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace heist {
+
+class Component;
+class Behaviour;
+class LoadContext;
+class RemapTable;
+
+struct FieldInfo {
+  std::string name;
+  std::string typeName;  // for messages: "integer", "list of references to HousePrefab", ...
+  bool required = false;
+  // Reads the value from a scene file into the component. Throws LoadError naming the value's path.
+  std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
+  std::function<nlohmann::json(const Component&)> write;
+  std::function<void(Component&, const Component&)> copy;
+  // Points references into a copied template at the copy; empty for fields that hold no reference.
+  std::function<void(Component&, const RemapTable&)> remap;
+};
+
+struct OperationInfo {
+  std::string name;
+  std::function<void(Behaviour&)> call;
+};
+
+struct TypeInfo {
+  std::string name;
+  bool isBehaviour = false;
+  const TypeInfo* base = nullptr;  // fields and operations of the base kind come first
+  std::function<std::unique_ptr<Component>()> create;
+  std::vector<FieldInfo> fields;
+  std::vector<OperationInfo> operations;
+
+  const FieldInfo* findField(std::string_view name) const;
+  const OperationInfo* findOperation(std::string_view name) const;
+  // All fields including the base kinds', base first.
+  std::vector<const FieldInfo*> allFields() const;
+  bool isA(const TypeInfo& other) const;
+};
+
+// Every kind of component the program knows, by name (what scene files write in "type").
+class TypeRegistry {
+ public:
+  static TypeRegistry& instance();
+  void add(const TypeInfo& type);
+  const TypeInfo* find(std::string_view name) const;
+  std::vector<const TypeInfo*> all() const { return types_; }
+
+ private:
+  std::vector<const TypeInfo*> types_;
+};
+
+}  // namespace heist

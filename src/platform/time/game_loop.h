@@ -1,0 +1,34 @@
+// The frame: input, fixed physics steps, frame hooks, routines, removals and reloads, drawing. The one
+// place where their order is written; behaviours rely on it. Owned by the program.
+#pragma once
+
+#include <functional>
+
+#include "platform/scene/scene_manager.h"
+#include "platform/time/game_time.h"
+
+namespace heist {
+
+class GameLoop {
+ public:
+  GameLoop(Services& services, SceneManager& scenes) : services_(services), scenes_(scenes) {}
+
+  // Runs one frame covering `seconds` of game time (1/60 s headless; the display's pace in a window).
+  void frame(float seconds);
+
+  // Filled by the device layer: before the frame (feeds Input), and the drawing at its end.
+  std::function<void()> readDevices;
+  std::function<void(Scene&)> draw;
+  // A frame never covers more than this, so a stall cannot make physics spiral.
+  float maxFrameSeconds = 0.1f;
+  // Headless runs move real time with game time (see GameTime::realTime).
+  bool realTimeFollowsGameTime = true;
+
+ private:
+  void deliverTaps(Scene& scene);
+  Services& services_;
+  SceneManager& scenes_;
+  double accumulator_ = 0.0;
+};
+
+}  // namespace heist
