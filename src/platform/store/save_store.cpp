@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -133,8 +134,12 @@ Inspection inspect(sqlite3* db, const fs::path& file) {
     prepare(db, "SELECT key, value FROM progress LIMIT 0");
     // quick_check walks every page and checks NOT NULL and CHECK constraints: a truncated file whose header still
     // reads fine is caught here and not halfway through a round. The store is a few dozen rows.
-    const std::string check = queryText(db, "PRAGMA quick_check").value_or("no result");
-    if (check != "ok") return {Verdict::unreadable, "damaged: " + check};
+    std::string check = queryText(db, "PRAGMA quick_check").value_or("no result");
+    if (check != "ok") {
+      // The check lists every fault, one a line; the first says enough for the one-line report.
+      check = check.substr(0, check.find('\n'));
+      return {Verdict::unreadable, "damaged: " + check};
+    }
     return {Verdict::ours, {}};
   } catch (const SqliteFailure& f) {
     switch (f.code & 0xff) {
@@ -210,7 +215,10 @@ std::unique_ptr<SaveStore> SaveStore::open(const fs::path& file, std::ostream& r
   if (seen.verdict == Verdict::unreadable) {
     db.reset();
     const fs::path aside = store_files::setAside(where);
-    report << "Save file " << quoted(where) << " is not readable Island Heist progress (" << seen.reason
+    std::string reason = seen.reason;
+    std::replace_if(reason.begin(), reason.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    if (reason.size() > 200) reason = reason.substr(0, 200) + "...";
+    report << "Save file " << quoted(where) << " is not readable Island Heist progress (" << reason
            << "); it was moved to " << quoted(aside) << " and the game starts with fresh progress." << std::endl;
     db = connect(where);
     seen = inspect(db.get(), where);
