@@ -57,7 +57,12 @@ TEST_F(SaveLocation, ReadOnlyFolderAndFileThrowStoreError) {
   chmod(file.c_str(), 0444);
   expectRefused(file, file);
   chmod(file.c_str(), 0644);
+  // A healthy save in a folder that became read-only is refused, never mistaken for a damaged one and moved.
+  chmod(dir.c_str(), 0555);
+  expectRefused(file, file);
+  chmod(dir.c_str(), 0755);
   EXPECT_EQ(SaveStore::open(file, report)->getInt("lvl"), 4) << "a refused save is left as it was";
+  EXPECT_EQ(report.str(), "");
 }
 
 // Sets or clears an environment variable for one test and puts it back afterwards.
