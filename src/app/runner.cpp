@@ -111,6 +111,12 @@ void Runner::prepare(FrameSource& frames) {
   services_.time = &time_;
   services_.input = &input_;
   services_.store = store_.get();
+  // Sound: a device in a window; headless runs stay silent but still log what would have played.
+  AudioClips::library().setDirectory(content / "sounds");
+  Audio::Options audioOptions;
+  audioOptions.openDevice = !frames.headless();
+  audio_ = std::make_unique<Audio>(audioOptions);
+  services_.audio = audio_.get();
   services_.random = &random_;
   services_.wallClock = &wallClock_;
   services_.headless = frames.headless();

@@ -3,6 +3,8 @@
 // Owned by runGame, or by a test that wants to look at the scene after the run.
 #pragma once
 
+#include "platform/audio/audio.h"
+
 #include <fstream>
 #include <iosfwd>
 #include <memory>
@@ -68,6 +70,7 @@ class Runner {
   Random random_;
   SystemWallClock wallClock_;
   std::unique_ptr<SaveStore> store_;
+  std::unique_ptr<Audio> audio_;
   Services services_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<GameLoop> loop_;
