@@ -76,7 +76,7 @@ class ActivityProbe : public Behaviour {
 };
 
 inline std::string testSdkKey() {
-  return "Test_key-0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_0123456789abcd";
+  return "Test_key-0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_0123456789abc";
 }
 
 class AdsGame : public ::testing::Test {
