@@ -21,10 +21,11 @@ namespace {
 // reference field. The kind is found by name when the scene is read, so the ads service needs nothing of
 // the game controller but its header.
 template <class T>
-FieldInfo referenceByKindName(std::string name, Ref<T> AM_Analytics::*member, std::string kind) {
+FieldInfo referenceByKindName(std::string name, Ref<T> AM_Analytics::*member, std::string kind,
+                              std::string (*typeName)()) {
   FieldInfo f;
   f.name = std::move(name);
-  f.typeName = "reference to " + kind + " (an object's id)";
+  f.typeName = typeName;
   f.read = [member, kind](Component& c, const Json& v, LoadContext& ctx) {
     Ref<T>& out = static_cast<AM_Analytics&>(c).*member;
     if (v.is_null()) {
@@ -78,7 +79,8 @@ HEIST_REGISTER(AM_Analytics) {
                       .operation("AdEnded", &AM_Analytics::AdEnded);
   TypeInfo type = std::move(d);
   // Declaration order: mainSc comes before gdprwindow.
-  type.fields.insert(type.fields.begin(), referenceByKindName("mainSc", &AM_Analytics::mainSc, "Main"));
+  type.fields.insert(type.fields.begin(), referenceByKindName("mainSc", &AM_Analytics::mainSc, "Main",
+                                                         [] { return std::string("reference to Main (an object's id)"); }));
   return type;
 }
 
