@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +160,7 @@ class World : public ::testing::Test {
       main.randombrickmaterials.emplace_back(scene->create("Brick" + std::to_string(i)).add<Material>());
 
     GameObject& templates = scene->create("Templates");
+    templateHolder = &templates;
     GameObject& police = child(templates, "PoliceGroup");
     GameObject& cop = child(police, "Cop", Vec3(1, 0, 0));
     cop.add<RigidBody>();
@@ -204,6 +207,7 @@ class World : public ::testing::Test {
   std::unique_ptr<SaveStore> store;
   Services services;
   std::unique_ptr<Scene> scene;
+  GameObject* templateHolder = nullptr;  // parent of the scene's templates (look-ups skip them)
 };
 
 }  // namespace heist::test
