@@ -243,7 +243,7 @@ class Describe {
     static_assert(std::is_base_of_v<Owner, C>);
     FieldInfo f;
     f.name = std::move(name);
-    f.typeName = FieldCodec<M>::typeName();
+    f.typeName = &FieldCodec<M>::typeName;
     f.required = need == Need::Required;
     f.read = [member](Component& c, const Json& v, LoadContext& ctx) {
       FieldCodec<M>::read(static_cast<C&>(c).*member, v, ctx);
@@ -263,7 +263,7 @@ class Describe {
     info_.operations.push_back({std::move(name), [fn](Behaviour& b) { (static_cast<C&>(b).*fn)(); }});
     return *this;
   }
-  operator TypeInfo() && { return std::move(info_); }
+  operator TypeInfo() { return std::move(info_); }
 
  private:
   TypeInfo info_;

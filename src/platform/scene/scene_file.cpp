@@ -196,7 +196,7 @@ class Loader {
     if (checkRequired)
       for (const FieldInfo* f : type.allFields())
         if (f->required && !v.contains(f->name))
-          ctx.fail(type.name + " needs the field \"" + f->name + "\" (" + f->typeName + ")");
+          ctx.fail(type.name + " needs the field \"" + f->name + "\" (" + f->typeName() + ")");
   }
 
   void readComponents(const Json& list, GameObject& o, LoadContext& ctx) {
