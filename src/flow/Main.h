@@ -52,8 +52,8 @@ class Main : public Behaviour {
   bool loose = false;  // the round is lost; steering is blocked until the scene reloads
   Ref<GameObject> selfcar;
   Ref<SmoothCamera> camerasc;
-  std::vector<Ref<Material>> randombrickmaterials;
-  Ref<Material> randombrikmat;  // this round's brick material
+  std::vector<MaterialRef> randombrickmaterials;
+  MaterialRef randombrikmat;  // this round's brick material
   Ref<Animator> moneyincomeanim;
   Ref<GameObject> pilicemens;  // police group dropped on the robber when a round is lost
   Ref<RigidBody> mainselfrig;  // kept for the scene; nothing uses it

@@ -27,7 +27,7 @@ HEIST_REGISTER(RENEWKOSTIL) {
 
 void RENEWKOSTIL::onCreate() { main = this; }
 
-static void paint(const std::vector<Ref<MeshRenderer>>& set, const Ref<Material>& material) {
+static void paint(const std::vector<Ref<MeshRenderer>>& set, const MaterialRef& material) {
   for (const Ref<MeshRenderer>& r : set)
     if (r) r->setMaterial(material);
 }

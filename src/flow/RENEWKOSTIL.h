@@ -16,8 +16,8 @@ class RENEWKOSTIL : public Behaviour {
  public:
   static Ref<RENEWKOSTIL> main;
   std::vector<Ref<MeshRenderer>> colorone, colortwo, colorthree, colorfour;  // the four colour sets
-  Ref<Material> one, two, three, four;  // their renewed materials
-  Ref<Material> watermat;
+  MaterialRef one, two, three, four;  // their renewed materials
+  MaterialRef watermat;
   Ref<MeshRenderer> water;
 
   void onCreate() override;

@@ -12,21 +12,12 @@
 
 namespace heist {
 
-Vec4& MeshRenderer::ownColor() {
-  if (!ownCopy_) {
-    ownCopy_ = true;
-    ownColor_ = (!materials.empty() && materials[0]) ? materials[0]->color : Vec4(1.0f);
-  }
-  return ownColor_;
-}
-
-HEIST_REGISTER(UIText) { return std::move(describe<UIText>("UIText").field("text", &UIText::text)); }
-HEIST_REGISTER(TextMesh) { return std::move(describe<TextMesh>("TextMesh").field("text", &TextMesh::text)); }
+HEIST_REGISTER(UIText) { return std::move(describe<UIText>("UIText")); }
+HEIST_REGISTER(TextMesh) { return std::move(describe<TextMesh>("TextMesh")); }
 HEIST_REGISTER(Animator) { return std::move(describe<Animator>("Animator")); }
 HEIST_REGISTER(ClipPlayer) { return std::move(describe<ClipPlayer>("ClipPlayer")); }
-HEIST_REGISTER(Material) { return std::move(describe<Material>("Material").field("color", &Material::color)); }
 HEIST_REGISTER(MeshRenderer) {
-  return std::move(describe<MeshRenderer>("MeshRenderer").field("materials", &MeshRenderer::materials));
+  return std::move(describe<MeshRenderer>("MeshRenderer").field("materials", &MeshRenderer::materials_));
 }
 HEIST_REGISTER(RigidBody) {
   return std::move(describe<RigidBody>("RigidBody").field("isKinematic", &RigidBody::isKinematic));

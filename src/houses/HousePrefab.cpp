@@ -62,7 +62,7 @@ int HousePrefab::ChangeColor() {
     const Ref<GameObject>* look;
     const char* lookName;
     size_t child;
-    const std::vector<Ref<Material>>* mats;
+    const std::vector<MaterialRef>* mats;
     const char* matsName;
   };
   const Pass passes[] = {
@@ -76,7 +76,7 @@ int HousePrefab::ChangeColor() {
     if (housetype < 0 || housetype >= static_cast<int32_t>(p.mats->size()))
       throw std::runtime_error(house + ": housetype " + std::to_string(housetype) + " is no index of " +
                                p.matsName + " (" + std::to_string(p.mats->size()) + " materials)");
-    Ref<Material> m = (*p.mats)[housetype];
+    MaterialRef m = (*p.mats)[housetype];
     GameObject* look = p.look->get();
     if (look == nullptr) throw std::runtime_error(house + ": " + p.lookName + " is not set");
     GameObject* child = look->child(p.child);
@@ -86,10 +86,10 @@ int HousePrefab::ChangeColor() {
     collectActiveRenderers(*child, renderers);
     for (MeshRenderer* r : renderers) {
       // The material itself, not a copy: every house of the scheme shares it.
-      if (r->materials.size() >= 2) r->materials.assign(r->materials.size(), m);
+      if (r->materialCount() >= 2) r->setMaterials(std::vector<MaterialRef>(r->materialCount(), m));
       else r->setMaterial(m);
-      r->lightProbes = false;
-      r->reflectionProbes = false;
+      r->useLightProbes = false;
+      r->useReflectionProbes = false;
       r->castShadows = false;
       r->receiveShadows = false;
       ++painted;

@@ -14,9 +14,9 @@ namespace heist {
 class HousePrefab : public Behaviour {
   HEIST_COMPONENT(HousePrefab)
  public:
-  std::vector<Ref<Material>> wallmats;  // wall material of each colour scheme
-  std::vector<Ref<Material>> roofmats;  // roof material of each colour scheme
-  std::vector<Ref<Material>> maskmats;  // kept for the scene; nothing reads it
+  std::vector<MaterialRef> wallmats;  // wall material of each colour scheme
+  std::vector<MaterialRef> roofmats;  // roof material of each colour scheme
+  std::vector<MaterialRef> maskmats;  // kept for the scene; nothing reads it
   int32_t housetype = 0;     // colour scheme: index into wallmats and roofmats
   int32_t housecost = 0;     // dollars paid when the house is cleared
   int32_t houseid = 0;

@@ -16,7 +16,7 @@ void CCTV::onZoneEntered(Collider& other) {
   if (mount)
     if (ClipPlayer* clip = mount->get<ClipPlayer>()) clip->stop();
   // The renderer's own copy of its material: other cameras of the same material keep their colour.
-  if (MeshRenderer* lens = object().get<MeshRenderer>()) lens->ownColor() = Vec4(1.0f, 1.0f, 1.0f, 0.2f);
+  if (MeshRenderer* lens = object().get<MeshRenderer>()) lens->ownMaterial().colour = Vec4(1.0f, 1.0f, 1.0f, 0.2f);
   camTriggered = true;
   police->StartTimer(kCountdown);
 }

@@ -63,10 +63,10 @@ TEST_F(Levels, RestartKeepsThePanelNextLevelClosesIt) {
   m.playerrig->setPosition(Vec3(9, 9, 9));
   m.LevelRestart();
   EXPECT_EQ(m.playerrig->localPosition(), Vec3(0, 1, 0));
-  EXPECT_TRUE(m.finishPanelAnim->played.empty());
+  EXPECT_TRUE(m.finishPanelAnim->plays() == 0);
   EXPECT_EQ(m.levelStealItems.size(), 2u);
   m.NextLevel();
-  EXPECT_EQ(m.finishPanelAnim->played.back(), "FinishClose");
+  EXPECT_EQ(m.finishPanelAnim->currentClip(), "FinishClose");
 }
 
 TEST_F(Levels, FinishAdvancesAndWrapsToTwo) {
@@ -82,7 +82,7 @@ TEST_F(Levels, FinishAdvancesAndWrapsToTwo) {
     m.Finish();
     EXPECT_EQ(store->getInt("lvl"), c.stored) << c.lvl;
     EXPECT_EQ(m.lvl, c.stored);
-    EXPECT_EQ(m.finishPanelAnim->played.back(), "FinishOpen");
+    EXPECT_EQ(m.finishPanelAnim->currentClip(), "FinishOpen");
     EXPECT_EQ(ads.shown, c.lvl > 1 ? 1 : 0) << c.lvl;
   }
 }
@@ -129,14 +129,14 @@ TEST_F(Levels, FallingPlatformFinishesTwoSecondsAfterItsFirstStepBelowThree) {
   fp.mainscript = m;
   fp.meterstext = scene->create("Meters").add<UIText>();
   fp.onPhysicsStep();
-  EXPECT_EQ(fp.meterstext->text, "2m");
+  EXPECT_EQ(fp.meterstext->text(), "2m");
   platform.setPosition(Vec3(0, 2.9f, 0));
   fp.onPhysicsStep();
   EXPECT_TRUE(fp.hasEnded());
-  EXPECT_EQ(fp.meterstext->text, "0m");
+  EXPECT_EQ(fp.meterstext->text(), "0m");
   platform.setPosition(Vec3(0, -1.0f, 0));
   fp.onPhysicsStep();  // keeps reading out after the finish
-  EXPECT_EQ(fp.meterstext->text, "-4m");
+  EXPECT_EQ(fp.meterstext->text(), "-4m");
   advance(1.95);
   EXPECT_EQ(store->getInt("lvl"), 0);
   advance(0.1);
@@ -172,7 +172,7 @@ TEST_F(Gates, LabelAndOfferTexts) {
   auto& g = gate(1, 250);
   GameObject& player = robberPart(11);
   start();
-  EXPECT_EQ(g.selfcost->text, "250$");
+  EXPECT_EQ(g.selfcost->text(), "250$");
   g.onZoneEntered(*robberPart(12).get<Collider>());
   EXPECT_FALSE(m.housemenuscale->go) << "only layer 11 opens the offer";
   g.onZoneEntered(*player.get<Collider>());
@@ -295,24 +295,24 @@ TEST_F(World, RenewedWorldPaintsTheFourSetsAndTheWater) {
     makeMain(houses(1));
     start();
     RENEWKOSTIL& r = *RENEWKOSTIL::main;
-    Material& original = scene->create("Original").add<Material>();
+    MaterialRef original = Material::make("Original");
     std::vector<std::vector<Ref<MeshRenderer>>*> sets = {&r.colorone, &r.colortwo, &r.colorthree, &r.colorfour};
-    std::vector<Ref<Material>*> mats = {&r.one, &r.two, &r.three, &r.four};
+    std::vector<MaterialRef*> mats = {&r.one, &r.two, &r.three, &r.four};
     for (size_t i = 0; i < 4; ++i) {
-      *mats[i] = scene->create("Renewed" + std::to_string(i)).add<Material>();
+      *mats[i] = Material::make("Renewed" + std::to_string(i));
       for (int k = 0; k < 2; ++k) {
         auto& mr = scene->create("R").add<MeshRenderer>();
         mr.setMaterial(original);
         sets[i]->emplace_back(mr);
       }
     }
-    r.watermat = scene->create("Water2").add<Material>();
+    r.watermat = Material::make("Water2");
     r.water = scene->create("Water").add<MeshRenderer>();
     r.water->setMaterial(original);
     r.onStart();
     for (size_t i = 0; i < 4; ++i)
-      for (auto& mr : *sets[i]) EXPECT_EQ(mr->materials[0], renewed ? *mats[i] : Ref<Material>(original));
-    EXPECT_EQ(r.water->materials[0], renewed ? r.watermat : Ref<Material>(original));
+      for (auto& mr : *sets[i]) EXPECT_EQ(mr->material(), renewed ? *mats[i] : original);
+    EXPECT_EQ(r.water->material(), renewed ? r.watermat : original);
   }
 }
 

@@ -45,13 +45,13 @@ TEST_F(World, DeliveryTakesTheItemOutOfPlayAndTheLastOneClearsTwoSecondsLater) {
   m.onZoneEntered(*m.levelStealItems[0]->get<Collider>());
   EXPECT_TRUE(m.levelStealItems.empty());
   EXPECT_FALSE(policeMenu::main->on);
-  EXPECT_EQ(m.moneyincomeanim->triggerCount("go"), 1);
+  EXPECT_EQ(m.moneyincomeanim->pulseCount(), 1);
   advance(1.95);
   EXPECT_EQ(store->getInt("lvl"), 0);
   advance(0.1);
   EXPECT_EQ(store->getInt("lvl"), 1);
   EXPECT_EQ(store->getInt("money"), 100);
-  EXPECT_EQ(m.finishPanelAnim->played.back(), "FinishOpen");
+  EXPECT_EQ(m.finishPanelAnim->currentClip(), "FinishOpen");
 }
 
 TEST_F(World, ItemShrinksTowardTheZoneCentreAndIsDestroyed) {
@@ -141,12 +141,12 @@ TEST_P(Clears, SaveRewardLookAndRenewal) {
     EXPECT_FALSE(h.playable->activeSelf());
     EXPECT_EQ(m.playerrig->position(), m.houses[c.houseIndex]->findChild("PLAYEREXIT")->position());
     EXPECT_TRUE(m.playerscript->incar);
-    EXPECT_TRUE(m.finishPanelAnim->played.empty());
+    EXPECT_TRUE(m.finishPanelAnim->plays() == 0);
   } else {
     EXPECT_TRUE(h.playable->activeSelf()) << "robbed only at the continue control";
     EXPECT_FALSE(h.done->activeSelf());
     EXPECT_FALSE(m.playerscript->incar);
-    EXPECT_EQ(m.finishPanelAnim->played.back(), "FinishOpen");
+    EXPECT_EQ(m.finishPanelAnim->currentClip(), "FinishOpen");
   }
 }
 
@@ -240,7 +240,7 @@ TEST_F(World, ContinueShowsTheClearedHouseRobbedAndStartsTheNext) {
   m.NewContinueButton();
   EXPECT_TRUE(house(m, 0).done->activeSelf());
   EXPECT_FALSE(house(m, 0).playable->activeSelf());
-  EXPECT_EQ(m.finishPanelAnim->played.back(), "FinishClose");
+  EXPECT_EQ(m.finishPanelAnim->currentClip(), "FinishClose");
   EXPECT_EQ(m.reservedHouse(), m.houses[1].get());
   EXPECT_TRUE(house(m, 1).playable->activeSelf());
   EXPECT_EQ(m.levelStealItems.size(), 1u);
@@ -272,12 +272,12 @@ TEST_F(World, LossBlocksDropsThePoliceAndOpensThePanelThreeRealSecondsLater) {
   EXPECT_EQ(police->position(), Vec3(3, 11, -2));
   // The wait follows real time, not the game's clock.
   advance(5.0, /*realToo=*/false);
-  EXPECT_TRUE(m.losePanelAnim->played.empty());
+  EXPECT_TRUE(m.losePanelAnim->plays() == 0);
   advance(2.95);
-  EXPECT_TRUE(m.losePanelAnim->played.empty());
+  EXPECT_TRUE(m.losePanelAnim->plays() == 0);
   advance(0.1);
-  ASSERT_EQ(m.losePanelAnim->played.size(), 1u);
-  EXPECT_EQ(m.losePanelAnim->played[0], "FinishOpen");
+  ASSERT_EQ(m.losePanelAnim->plays(), 1u);
+  EXPECT_EQ(m.losePanelAnim->currentClip(), "FinishOpen");
   EXPECT_EQ(store->getInt("lvl"), 0);
 }
 
@@ -290,7 +290,7 @@ TEST_F(World, LossWaitOfAControllerThatIsGoneDoesNothing) {
   scene->destroy(m.object());
   advance(4.0);
   ASSERT_TRUE(panel.live());
-  EXPECT_TRUE(panel->played.empty());
+  EXPECT_TRUE(panel->plays() == 0);
 }
 
 }  // namespace heist::test

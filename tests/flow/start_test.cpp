@@ -92,12 +92,12 @@ TEST_F(World, BuyHouseKeepsTheBrickMaterialNewLevelChangerDrawsOne) {
   fresh();
   Main& m = makeMain(houses(2));
   start();
-  Material& marker = scene->create("Marker").add<Material>();
+  MaterialRef marker = Material::make("Marker");
   m.randombrikmat = marker;
   m.BuyHouse(*m.houses[1]);
-  EXPECT_EQ(m.randombrikmat.get(), &marker);
+  EXPECT_EQ(m.randombrikmat, marker);
   m.NewLevelChanger(*m.houses[1]);
-  EXPECT_NE(m.randombrikmat.get(), &marker);
+  EXPECT_NE(m.randombrikmat, marker);
   EXPECT_TRUE(std::find(m.randombrickmaterials.begin(), m.randombrickmaterials.end(), m.randombrikmat) !=
               m.randombrickmaterials.end());
 }

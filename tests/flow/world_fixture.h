@@ -157,7 +157,7 @@ class World : public ::testing::Test {
     main.selfcar = scene->create("Car");
     main.camerasc = scene->create("Camera").add<SmoothCamera>();
     for (int i = 0; i < 3; ++i)
-      main.randombrickmaterials.emplace_back(scene->create("Brick" + std::to_string(i)).add<Material>());
+      main.randombrickmaterials.push_back(Material::make("Brick" + std::to_string(i)));
 
     GameObject& templates = scene->create("Templates");
     templateHolder = &templates;
@@ -196,7 +196,7 @@ class World : public ::testing::Test {
     for (auto& item : items)
       if (item) m.onZoneEntered(colliderOf(*item));
   }
-  std::string text(const Ref<UIText>& t) { return t ? t->text : "(none)"; }
+  std::string text(const Ref<UIText>& t) { return t ? t->text() : "(none)"; }
 
   std::filesystem::path dir;
   std::ostringstream report;

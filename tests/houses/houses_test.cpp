@@ -54,15 +54,15 @@ class Paint : public World {
     makeMain(houses(1));
     HousePrefab& h = *makeHouse({5, 100, 0, 1, Vec3(90, 0, 0)}).get<HousePrefab>();
     for (int i = 0; i < 2; ++i) {
-      h.wallmats.emplace_back(scene->create("Wall" + std::to_string(i)).add<Material>());
-      h.roofmats.emplace_back(scene->create("Roof" + std::to_string(i)).add<Material>());
+      h.wallmats.push_back(Material::make("Wall" + std::to_string(i)));
+      h.roofmats.push_back(Material::make("Roof" + std::to_string(i)));
     }
     h.housetype = 1;
     return h;
   }
   MeshRenderer& renderer(GameObject& under, int slots) {
     auto& r = child(under, "Mesh").add<MeshRenderer>();
-    r.materials.resize(slots);
+    r.setMaterials(std::vector<MaterialRef>(slots));
     return r;
   }
 };
@@ -80,13 +80,13 @@ TEST_F(Paint, EverySlotTakesTheSchemeMaterialAndHiddenLooksAreSkipped) {
   start();
   h.playable->setActive(true);
   EXPECT_EQ(h.ChangeColor(), 3);
-  EXPECT_EQ(three.materials.size(), 3u);
-  for (auto& m : three.materials) EXPECT_EQ(m, h.wallmats[1]);
-  EXPECT_EQ(one.materials[0], h.wallmats[1]);
-  EXPECT_EQ(roof.materials[0], h.roofmats[1]);
-  EXPECT_FALSE(one.castShadows || one.receiveShadows || one.lightProbes || one.reflectionProbes);
-  EXPECT_FALSE(hidden.materials[0].live());
-  EXPECT_FALSE(inactive.materials[0].live());
+  EXPECT_EQ(three.materialCount(), 3u);
+  for (auto& m : three.materials()) EXPECT_EQ(m, h.wallmats[1]);
+  EXPECT_EQ(one.materials()[0], h.wallmats[1]);
+  EXPECT_EQ(roof.materials()[0], h.roofmats[1]);
+  EXPECT_FALSE(one.castShadows || one.receiveShadows || one.useLightProbes || one.useReflectionProbes);
+  EXPECT_EQ(hidden.materials()[0], nullptr);
+  EXPECT_EQ(inactive.materials()[0], nullptr);
 }
 
 TEST_F(Paint, BadSchemeIndexIsReportedNamingTheHouse) {
@@ -206,7 +206,7 @@ TEST_F(Trade, PaysOutOneSecondAfterStartAndShowsTheBalanceTwoSecondsAfterTheTurn
   advance(0.1);
   EXPECT_TRUE(t->popup->getBool("go"));
   enter();
-  EXPECT_EQ(t->moneyincomeanim->triggerCount("go"), 1);
+  EXPECT_EQ(t->moneyincomeanim->pulseCount(), 1);
   EXPECT_FALSE(t->popup->getBool("go"));
   EXPECT_EQ(store->getInt("RESmoney"), 0);
   EXPECT_EQ(m->playerReservedMoney, 0);
@@ -234,7 +234,7 @@ TEST_F(Trade, NothingToTradeForAbsentZeroOrNegativeReserve) {
     EXPECT_FALSE(t->popup->getBool("go"));
     enter();
     EXPECT_EQ(store->getInt("money"), 10);
-    EXPECT_EQ(t->moneyincomeanim->triggerCount("go"), 0);
+    EXPECT_EQ(t->moneyincomeanim->pulseCount(), 0);
   }
 }
 

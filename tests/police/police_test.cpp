@@ -16,7 +16,7 @@ class Police : public World {
     ASSERT_NE(panel, nullptr);
   }
   bool panelShown() const { return panel->object().child(0)->activeSelf(); }
-  std::string shown() const { return panel->timertext->text; }
+  std::string shown() const { return panel->timertext->text(); }
   Main* m = nullptr;
   policeMenu* panel = nullptr;
 };
@@ -101,7 +101,7 @@ class Sensors : public Police {
     al.timerTime = time;
     return al;
   }
-  CCTV& camera(Material& shared) {
+  CCTV& camera(const MaterialRef& shared) {
     GameObject& mount = scene->create("CameraMount");
     mount.add<ClipPlayer>();
     GameObject& arm = child(mount, "Arm");
@@ -118,7 +118,7 @@ class Sensors : public Police {
 };
 
 TEST_F(Sensors, OnlyLayer12SetsThemOff) {
-  Material& mat = scene->create("Lens").add<Material>();
+  MaterialRef mat = Material::make("Lens");
   for (int layer : {0, 2, 11, 13}) {
     alarm(30).onZoneEntered(body(layer));
     camera(mat).onZoneEntered(body(layer));
@@ -130,7 +130,7 @@ TEST_F(Sensors, AlarmStartsItsCountdownOnceAndStopsItsSiren) {
   ALARM& a = alarm(30);
   a.onZoneEntered(body(12));
   EXPECT_TRUE(a.spent());
-  EXPECT_FALSE(a.object().child(0)->get<ClipPlayer>()->playing);
+  EXPECT_FALSE(a.object().child(0)->get<ClipPlayer>()->isPlaying());
   EXPECT_EQ(shown(), "29");
   panel->StopTimer();
   a.onZoneEntered(body(12));
@@ -143,7 +143,7 @@ TEST_F(Sensors, AlarmOfOneLosesAtOnce) {
 }
 
 TEST_F(Sensors, ArmedSensorIgnoresEntriesWhileACountdownRunsAndGoesOffAfter) {
-  Material& mat = scene->create("Lens").add<Material>();
+  MaterialRef mat = Material::make("Lens");
   CCTV& c = camera(mat);
   panel->StartTimer(50);
   c.onZoneEntered(body(12));
@@ -160,17 +160,18 @@ TEST_F(Sensors, ArmedSensorIgnoresEntriesWhileACountdownRunsAndGoesOffAfter) {
 }
 
 TEST_F(Sensors, CameraPalesItsOwnLensOnly) {
-  Material& mat = scene->create("Lens").add<Material>();
+  MaterialRef mat = Material::make("Lens");
   CCTV& a = camera(mat);
   CCTV& b = camera(mat);
   a.onZoneEntered(body(12));
   MeshRenderer& lensA = *a.object().get<MeshRenderer>();
   MeshRenderer& lensB = *b.object().get<MeshRenderer>();
-  EXPECT_TRUE(lensA.hasOwnCopy());
-  EXPECT_EQ(lensA.ownColor(), Vec4(1, 1, 1, 0.2f));
-  EXPECT_FALSE(lensB.hasOwnCopy());
-  EXPECT_EQ(mat.color, Vec4(1.0f));
-  EXPECT_FALSE(a.object().parent()->parent()->get<ClipPlayer>()->playing);
+  EXPECT_TRUE(lensA.ownsMaterial());
+  EXPECT_EQ(lensA.material()->colour, Vec4(1, 1, 1, 0.2f));
+  EXPECT_FALSE(lensB.ownsMaterial());
+  EXPECT_EQ(lensB.material(), mat);
+  EXPECT_EQ(mat->colour, Vec4(1.0f));
+  EXPECT_FALSE(a.object().parent()->parent()->get<ClipPlayer>()->isPlaying());
 }
 
 TEST_F(Sensors, TwoSensorsInOneStepStartOneCountdown) {
