@@ -13,6 +13,7 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/save_store.h"
+#include "platform/settings/settings.h"
 #include "platform/time/random.h"
 #include "player/APRController.h"
 #include "police/policeMenu.h"
@@ -81,7 +82,12 @@ WallTime Main::now() const {
   return clock ? clock->now() : std::chrono::system_clock::now();
 }
 
-void Main::onCreate() { main = this; }
+void Main::onCreate() {
+  main = this;
+  // The interstitial unit is the one the ads service uses; the scene may run without settings (tools, tests).
+  if (Settings* settings = scene().services().settings)
+    if (!settings->interstitialAdUnitId.empty()) adUnitId = settings->interstitialAdUnitId;
+}
 
 void Main::onStart() {
   SaveStore& s = store();

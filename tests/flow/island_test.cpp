@@ -140,7 +140,7 @@ TEST_F(Island, TwentyClearsRenewTheWorldAndTheTradeHousePaysTheOldBalanceOut) {
   GameObject& body = *current().find("Robber");
   ASSERT_EQ(body.layer(), 11);
   Collider* part = body.get<Collider>();
-  trade.onZoneEntered(part ? *part : body.add<Collider>());
+  trade.onZoneEntered(part ? *part : body.add<BoxCollider>());
   frames(2.1);
   EXPECT_EQ(store->getInt("money"), balance);
   EXPECT_EQ(store->getInt("RESmoney"), 0);

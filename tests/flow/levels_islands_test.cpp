@@ -15,7 +15,7 @@ class Levels : public World {
     for (int k = 0; k < 4; ++k) {
       GameObject& level = child(templates, "Level" + std::to_string(k), Vec3(0, 0, 100.0f * k));
       GameObject& loot = child(level, "Loot");
-      for (int i = 0; i < k; ++i) child(loot, "Item" + std::to_string(i)).add<Collider>();
+      for (int i = 0; i < k; ++i) child(loot, "Item" + std::to_string(i)).add<BoxCollider>();
       m.levels.emplace_back(level);
       m.lvltexts.push_back("Caption " + std::to_string(k));
     }
@@ -93,10 +93,10 @@ TEST_F(Levels, FinishZoneCountsOnlyThePlayersFirstEntry) {
   GameObject& zone = scene->create("FinishZone");
   auto& finish = zone.add<finishplayercollider>();
   GameObject& crate = scene->create("Crate");
-  crate.add<Collider>();
+  crate.add<BoxCollider>();
   GameObject& robberPart = scene->create("Hips");
   robberPart.setTag("Player");
-  robberPart.add<Collider>();
+  robberPart.add<BoxCollider>();
   advance(1.0 / 60.0);  // its onStart finds Main
   finish.onZoneEntered(*crate.get<Collider>());
   EXPECT_FALSE(finish.hasEnded());
@@ -151,7 +151,7 @@ class Gates : public World {
  protected:
   nextisland& gate(int32_t id, int32_t cost) {
     GameObject& g = scene->create("Gate" + std::to_string(id));
-    g.add<Collider>().isTrigger = true;
+    g.add<BoxCollider>().isTrigger = true;
     auto& n = g.add<nextisland>();
     n.levelid = id;
     n.levelcost = cost;
@@ -161,7 +161,7 @@ class Gates : public World {
   GameObject& robberPart(int layer) {
     GameObject& o = scene->create("Part");
     o.setLayer(layer);
-    o.add<Collider>();
+    o.add<BoxCollider>();
     return o;
   }
 };

@@ -7,7 +7,7 @@ TEST_F(World, UnlistedObjectsEnteringTheZoneChangeNothing) {
   fresh();
   Main& m = makeMain(houses(2));
   GameObject& brick = scene->create("Brick");
-  brick.add<Collider>();
+  brick.add<BoxCollider>();
   start();
   GameObject* otherHouseLoot = house(m, 1).types->child(0);
   m.onZoneEntered(*brick.get<Collider>());
@@ -45,7 +45,7 @@ TEST_F(World, DeliveryTakesTheItemOutOfPlayAndTheLastOneClearsTwoSecondsLater) {
   m.onZoneEntered(*m.levelStealItems[0]->get<Collider>());
   EXPECT_TRUE(m.levelStealItems.empty());
   EXPECT_FALSE(policeMenu::main->on);
-  EXPECT_EQ(m.moneyincomeanim->pulseCount(), 1);
+  EXPECT_TRUE(m.moneyincomeanim->isTriggerSet("go"));
   advance(1.95);
   EXPECT_EQ(store->getInt("lvl"), 0);
   advance(0.1);

@@ -18,6 +18,7 @@
 #include "flow/RENEWKOSTIL.h"
 #include "flow/nextisland.h"
 #include "flow/platform_parts.h"
+#include "platform/scene/load_context.h"
 #include "hands/HandController.h"
 #include "houses/HousePrefab.h"
 #include "platform/scene/scene.h"
@@ -34,12 +35,25 @@
 
 namespace heist::test {
 
+// Answers "is an interstitial ready" as told and counts the shows; everything else does nothing.
 class FakeAds : public AdsSdk {
  public:
   bool ready = false;
   int shown = 0;
-  bool isInterstitialReady(const std::string&) override { return ready; }
+  bool isInterstitialReady(const std::string&) const override { return ready; }
   void showInterstitial(const std::string&) override { ++shown; }
+  void setSdkKey(const SecretText&) override {}
+  void initialise() override {}
+  void setHasUserConsent(bool) override {}
+  void loadInterstitial(const std::string&) override {}
+  void createBanner(const std::string&, BannerPosition) override {}
+  void setBannerExtraParameter(const std::string&, std::string_view, std::string_view) override {}
+  void setBannerBackgroundColour(const std::string&, AdColour) override {}
+  void showBanner(const std::string&) override { ++bannerShows; }
+  void hideBanner(const std::string&) override {}
+  void deliverEvents(double) override {}
+  nlohmann::json describeState() const override { return {}; }
+  int bannerShows = 0;
 };
 
 struct HouseSpec {
@@ -93,6 +107,32 @@ class World : public ::testing::Test {
     }
   }
 
+  // An animation controller with the parameters as a scene file gives them: {"go": false} or {"go": "trigger"}.
+  Animator& animator(GameObject& o, const char* params) {
+    Animator& a = o.add<Animator>();
+    LoadContext ctx("test");
+    Animator::staticType().findField("parameters")->read(a, nlohmann::json::parse(params), ctx);
+    return a;
+  }
+  // A clip player with the named clips; "loop:NAME" plays on its own from the start.
+  ClipPlayer& clips(GameObject& o, std::vector<std::string> names) {
+    ClipPlayer& c = o.add<ClipPlayer>();
+    std::vector<AnimClip> list;
+    for (std::string n : names) {
+      AnimClip clip;
+      if (n.rfind("loop:", 0) == 0) {
+        n = n.substr(5);
+        clip.loop = true;
+        clip.autoPlay = true;
+      }
+      clip.name = n;
+      list.push_back(clip);
+    }
+    c.setClips(list);
+    if (!list.empty() && list[0].autoPlay) c.play(list[0].name);
+    return c;
+  }
+
   GameObject& child(GameObject& parent, const std::string& name, Vec3 at = Vec3(0.0f)) {
     GameObject& o = scene->create(name, &parent);
     o.setLocalPosition(at);
@@ -111,7 +151,7 @@ class World : public ::testing::Test {
       GameObject& item = child(types, "Loot" + std::to_string(i), Vec3(float(i), 0.5f, 5));
       item.setTag("Object1");
       item.add<RigidBody>();
-      item.add<Collider>();
+      item.add<BoxCollider>();
     }
     auto look = [&](const char* name, bool shown) -> GameObject& {
       GameObject& l = child(h, name);
@@ -138,16 +178,16 @@ class World : public ::testing::Test {
     GameObject& ui = scene->create("UI");
     auto label = [&](const char* name) -> UIText& { return child(ui, name).add<UIText>(); };
     GameObject& m = scene->create("Main");
-    m.add<Collider>().isTrigger = true;
+    m.add<BoxCollider>().isTrigger = true;
     Main& main = m.add<Main>();
     main.moneytext = label("MoneyText");
     main.buyhousetext = label("BuyHouseText");
     main.leveltext = label("LevelText");
     main.numberlevel = label("NumberLevel");
-    main.finishPanelAnim = child(ui, "FinishPanel").add<ClipPlayer>();
-    main.losePanelAnim = child(ui, "LosePanel").add<ClipPlayer>();
+    main.finishPanelAnim = clips(child(ui, "FinishPanel"), {"FinishOpen", "FinishClose"});
+    main.losePanelAnim = clips(child(ui, "LosePanel"), {"FinishOpen"});
     main.housemenuscale = child(ui, "BuyMenu").add<scaler>();
-    main.moneyincomeanim = child(ui, "MoneyIncome").add<Animator>();
+    main.moneyincomeanim = animator(child(ui, "MoneyIncome"), R"({"go": "trigger"})");
     GameObject& rig = scene->create("Robber");
     main.playerrig = rig;
     main.playerscript = rig.add<APRController>();

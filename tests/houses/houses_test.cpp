@@ -114,16 +114,16 @@ class Prompt : public World {
     GameObject& sign = child(h, "Sign", Vec3(0, 0, 4));
     GameObject& board = child(sign, "Board");
     tapTarget = &child(board, "Buy");
-    tapTarget->add<Collider>();
-    tapAnim = &tapTarget->add<Animator>();
+    tapTarget->add<BoxCollider>();
+    tapAnim = &animator(*tapTarget, R"({"go": false})");
     tapTarget->add<popupclick>();
     GameObject& zone = child(h, "Approach", Vec3(0, 0, 8));
-    zone.add<Collider>().isTrigger = true;
+    zone.add<BoxCollider>().isTrigger = true;
     trigger = &zone.add<housetrigger>();
     trigger->popup = *tapAnim;
     player = &scene->create("RobberBody");
     player->setLayer(11);
-    player->add<Collider>();
+    player->add<BoxCollider>();
     start();
   }
   void robberAt(float distance) { m->playerrig->setPosition(trigger->object().position() + Vec3(distance, 0, 0)); }
@@ -150,7 +150,7 @@ TEST_F(Prompt, ThirtyUnitsKeepsItShownJustBeyondHidesItAtTheNextCheck) {
 TEST_F(Prompt, OtherLayersNeverShowIt_ADistantLayer11ObjectIsHiddenAtTheFirstCheck) {
   GameObject& crate = scene->create("Crate");
   crate.setLayer(12);
-  crate.add<Collider>();
+  crate.add<BoxCollider>();
   trigger->onZoneEntered(*crate.get<Collider>());
   EXPECT_FALSE(tapAnim->getBool("go"));
   robberAt(200.0f);
@@ -182,13 +182,13 @@ class Trade : public World {
     fresh();
     m = &makeMain(houses(1));
     GameObject& b = scene->create("TradeHouse");
-    b.add<Collider>().isTrigger = true;
+    b.add<BoxCollider>().isTrigger = true;
     t = &b.add<tradehouse>();
-    t->popup = child(b, "Icon").add<Animator>();
-    t->moneyincomeanim = child(b, "Coins").add<Animator>();
+    t->popup = animator(child(b, "Icon"), R"({"go": false})");
+    t->moneyincomeanim = animator(child(b, "Coins"), R"({"go": "trigger"})");
     player = &scene->create("RobberBody");
     player->setLayer(11);
-    player->add<Collider>();
+    player->add<BoxCollider>();
     start();
   }
   void enter() { t->onZoneEntered(*player->get<Collider>()); }
@@ -206,7 +206,7 @@ TEST_F(Trade, PaysOutOneSecondAfterStartAndShowsTheBalanceTwoSecondsAfterTheTurn
   advance(0.1);
   EXPECT_TRUE(t->popup->getBool("go"));
   enter();
-  EXPECT_EQ(t->moneyincomeanim->pulseCount(), 1);
+  EXPECT_TRUE(t->moneyincomeanim->isTriggerSet("go"));
   EXPECT_FALSE(t->popup->getBool("go"));
   EXPECT_EQ(store->getInt("RESmoney"), 0);
   EXPECT_EQ(m->playerReservedMoney, 0);
@@ -234,7 +234,7 @@ TEST_F(Trade, NothingToTradeForAbsentZeroOrNegativeReserve) {
     EXPECT_FALSE(t->popup->getBool("go"));
     enter();
     EXPECT_EQ(store->getInt("money"), 10);
-    EXPECT_EQ(t->moneyincomeanim->pulseCount(), 0);
+    EXPECT_FALSE(t->moneyincomeanim->isTriggerSet("go"));
   }
 }
 

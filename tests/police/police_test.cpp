@@ -95,25 +95,25 @@ class Sensors : public Police {
  protected:
   ALARM& alarm(int32_t time) {
     GameObject& a = scene->create("Alarm");
-    child(a, "Siren").add<ClipPlayer>();
-    a.add<Collider>().isTrigger = true;
+    clips(child(a, "Siren"), {"loop:Wail"});
+    a.add<BoxCollider>().isTrigger = true;
     auto& al = a.add<ALARM>();
     al.timerTime = time;
     return al;
   }
   CCTV& camera(const MaterialRef& shared) {
     GameObject& mount = scene->create("CameraMount");
-    mount.add<ClipPlayer>();
+    clips(mount, {"loop:Pan"});
     GameObject& arm = child(mount, "Arm");
     GameObject& view = child(arm, "View");
-    view.add<Collider>().isTrigger = true;
+    view.add<BoxCollider>().isTrigger = true;
     view.add<MeshRenderer>().setMaterial(shared);
     return view.add<CCTV>();
   }
   Collider& body(int layer) {
     GameObject& o = scene->create("Part");
     o.setLayer(layer);
-    return o.add<Collider>();
+    return o.add<BoxCollider>();
   }
 };
 
@@ -196,11 +196,11 @@ TEST_F(Police, ChaserFliesAtTheTargetAtTenAndStopsOnIt) {
     GameObject& cop = scene->create("Cop");
     cop.setPosition(c.chaser);
     RigidBody& rb = cop.add<RigidBody>();
-    rb.velocity = Vec3(5, 5, 5);
+    rb.setVelocity(Vec3(5, 5, 5));
     policemenForce& f = cop.add<policemenForce>();
     f.player = target;
     f.onPhysicsStep();
-    EXPECT_NEAR(glm::distance(rb.velocity, c.velocity), 0.0f, 1e-4);
+    EXPECT_NEAR(glm::distance(rb.velocity(), c.velocity), 0.0f, 1e-4);
   }
 }
 
