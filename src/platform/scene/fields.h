@@ -263,7 +263,8 @@ class Describe {
     info_.operations.push_back({std::move(name), [fn](Behaviour& b) { (static_cast<C&>(b).*fn)(); }});
     return *this;
   }
-  operator TypeInfo() && { return std::move(info_); }
+  // Ends a chain of field() calls (which return an lvalue), so not restricted to rvalues.
+  operator TypeInfo() { return std::move(info_); }
 
  private:
   TypeInfo info_;
