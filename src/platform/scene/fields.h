@@ -243,7 +243,7 @@ class Describe {
     static_assert(std::is_base_of_v<Owner, C>);
     FieldInfo f;
     f.name = std::move(name);
-    f.typeName = FieldCodec<M>::typeName();
+    f.typeName = &FieldCodec<M>::typeName;
     f.required = need == Need::Required;
     f.read = [member](Component& c, const Json& v, LoadContext& ctx) {
       FieldCodec<M>::read(static_cast<C&>(c).*member, v, ctx);

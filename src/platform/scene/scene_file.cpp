@@ -79,7 +79,10 @@ class Loader {
 
  private:
   LoadContext& context() {
-    if (contexts_.empty()) contexts_.push_back(std::make_unique<LoadContext>(files_.front().string()));
+    if (contexts_.empty()) {
+      contexts_.push_back(std::make_unique<LoadContext>(files_.front().string()));
+      contexts_.front()->setScene(&scene_);
+    }
     return *contexts_.front();
   }
 
@@ -196,7 +199,7 @@ class Loader {
     if (checkRequired)
       for (const FieldInfo* f : type.allFields())
         if (f->required && !v.contains(f->name))
-          ctx.fail(type.name + " needs the field \"" + f->name + "\" (" + f->typeName + ")");
+          ctx.fail(type.name + " needs the field \"" + f->name + "\" (" + f->typeName() + ")");
   }
 
   // The component's own check of its values runs once references are resolved (deferred after them).
@@ -286,6 +289,7 @@ class Loader {
     contexts_.push_back(std::make_unique<LoadContext>(prefabFile.string()));
     LoadContext& pctx = *contexts_.back();
     pctx.setScope(inner.get());
+    pctx.setScene(&scene_);
     files_.push_back(prefabFile);
     auto savedPrefabs = prefabPaths_;
     if (doc->contains("prefabs")) readPrefabTable((*doc)["prefabs"], pctx);

@@ -23,6 +23,8 @@ class SceneManager {
   Scene& load(int buildIndex);
   Scene& load(const std::string& name);
   Scene& loadFile(const std::filesystem::path& file);
+  // Starts a scene built elsewhere (tests build scenes in code or from a document).
+  Scene& adopt(std::unique_ptr<Scene> scene) { return replace(std::move(scene), -1); }
 
   // Asked for by behaviours; performed at the end of the frame.
   void requestLoad(int buildIndex);

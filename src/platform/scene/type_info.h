@@ -20,7 +20,9 @@ class RemapTable;
 
 struct FieldInfo {
   std::string name;
-  std::string typeName;  // for messages: "integer", "list of references to HousePrefab", ...
+  // For messages: "integer", "list of references to HousePrefab", ... (a function: a kind that refers to
+  // itself must not need its own description while it is being built).
+  std::string (*typeName)() = nullptr;
   bool required = false;
   // Reads the value from a scene file into the component. Throws LoadError naming the value's path.
   std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;

@@ -1,0 +1,69 @@
+// SaveStore: the player's saved progress, a durable table of text keys and 32-bit integers in one SQLite file.
+// The app opens one per run and owns it; behaviours read and write through it at the moment of a change.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace heist {
+
+// The save file cannot be used at all (unwritable folder, read-only file, disk error, another process holding
+// it). The message names the file and the reason.
+class StoreError : public std::runtime_error {
+  using runtime_error::runtime_error;
+};
+
+class SaveStore {
+ public:
+  // Opens or creates the save file. A corrupt, truncated or foreign file (not SQLite, or SQLite without our
+  // schema / with a wrong application_id or user_version) is set aside under a new name (with its -wal and -shm
+  // files), ONE clear line says so and where (written to `report`), and the store starts fresh. Never crashes,
+  // never silently empties progress. An unwritable location throws StoreError with a clear message (path and
+  // reason). An empty (0-byte) file is a save that was never written and simply becomes the new store.
+  static std::unique_ptr<SaveStore> open(const std::filesystem::path& file, std::ostream& report = std::cerr);
+
+  ~SaveStore();
+  SaveStore(const SaveStore&) = delete;
+  SaveStore& operator=(const SaveStore&) = delete;
+
+  bool hasKey(std::string_view key) const;
+  int32_t getInt(std::string_view key) const;       // absent reads 0
+  void setInt(std::string_view key, int32_t value);  // durable when it returns
+  void deleteAll();                                  // durable when it returns
+
+  // Writes that belong together (a house clear writes "lvl", "lasthouseid", "house"+id, "money"): every setInt /
+  // deleteAll made by `writes` lands in one transaction, all or none after a crash. Nested groups join the outer
+  // one. If `writes` throws, nothing of the group is kept and the exception propagates.
+  void group(const std::function<void()>& writes);
+
+  // The save file, made absolute when opened.
+  const std::filesystem::path& path() const;
+
+ private:
+  SaveStore(std::filesystem::path file, sqlite3* db);
+  [[noreturn]] void fail(const std::string& what) const;
+  void exec(const char* sql);
+
+  std::filesystem::path file_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* clear_ = nullptr;
+  int groupDepth_ = 0;
+};
+
+// Where the save file lives: the --save flag wins (the caller passes it), else $HEIST_SAVE, else
+// $XDG_DATA_HOME/island-heist/progress.db, else ~/.local/share/island-heist/progress.db. Creates the folder;
+// throws StoreError when it cannot, or when no folder can be found at all.
+std::filesystem::path defaultSavePath();
+
+}  // namespace heist

@@ -1,0 +1,99 @@
+// The order in which behaviours hear their hooks: on a scene load, for objects activated later, for
+// copies made during a frame, and for destroyed objects.
+#include "scene_fixture.h"
+#include "test_kinds.h"
+
+namespace heist::testing {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class Lifecycle : public SceneFixture {};
+
+TEST_F(Lifecycle, LoadCreatesAllThenStartsAll) {
+  load(R"({"objects": [
+    {"name": "A", "components": [{"type": "Recorder", "label": "a"}]},
+    {"name": "B", "components": [{"type": "Recorder", "label": "b"}]},
+    {"name": "C", "active": false, "components": [{"type": "Recorder", "label": "c"}]}
+  ]})");
+  EXPECT_EQ(hookLog(), (Log{"a:create", "b:create", "a:start", "b:start"}));
+}
+
+struct FrameCase {
+  const char* name;
+  int frames;
+  Log expected;  // after the load's create/start
+};
+
+class FrameOrder : public SceneFixture, public ::testing::WithParamInterface<FrameCase> {};
+
+// At 1/60 s frames and 0.02 s steps the first step falls in the second frame, and each frame's steps
+// come before its frame hooks.
+TEST_P(FrameOrder, StepsThenFrames) {
+  load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": "a"}]}]})");
+  hookLog().clear();
+  frames(GetParam().frames);
+  EXPECT_EQ(hookLog(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FrameOrder,
+                         ::testing::Values(FrameCase{"one", 1, {"a:frame"}},
+                                           FrameCase{"two", 2, {"a:frame", "a:step", "a:frame"}},
+                                           FrameCase{"three", 3, {"a:frame", "a:step", "a:frame", "a:step", "a:frame"}}),
+                         [](auto& info) { return info.param.name; });
+
+TEST_F(Lifecycle, ActivatedLaterIsCreatedAtOnceAndStartedBeforeItsFirstFrame) {
+  Scene& s = load(R"({"objects": [
+    {"name": "A", "components": [{"type": "Recorder", "label": "a"}]},
+    {"name": "C", "active": false, "components": [{"type": "Recorder", "label": "c"}]}
+  ]})");
+  hookLog().clear();
+  s.find("C")->setActive(true);
+  EXPECT_EQ(hookLog(), (Log{"c:create"}));
+  frames(1);
+  EXPECT_EQ(hookLog(), (Log{"c:create", "c:start", "a:frame", "c:frame"}));
+}
+
+TEST_F(Lifecycle, CopyMadeDuringAFrameStartsAtTheNextFrame) {
+  load(R"({"objects": [
+    {"name": "A", "components": [{"type": "Recorder", "label": "a", "spawnOnFrame": true, "spawnTemplate": "t"}]}
+  ], "templates": [
+    {"id": "t", "name": "T", "components": [{"type": "Recorder", "label": "t"}]}
+  ]})");
+  hookLog().clear();
+  frames(2);
+  // The copy is created inside a's frame hook, misses that pass, and is started before the next.
+  EXPECT_EQ(hookLog(), (Log{"a:frame", "t:create", "t:start", "a:step", "t:step", "a:frame", "t:frame"}));
+}
+
+TEST_F(Lifecycle, TemplatesHearNothingAndAreNotFound) {
+  Scene& s = load(R"({"objects": [], "templates": [
+    {"id": "t", "name": "T", "components": [{"type": "Recorder", "label": "t"}]}]})");
+  frames(3);
+  EXPECT_TRUE(hookLog().empty());
+  EXPECT_EQ(s.find("T"), nullptr);
+  EXPECT_EQ(s.findFirst<Recorder>(), nullptr);
+}
+
+TEST_F(Lifecycle, DestroyedAtTheEndOfTheFrameThenSilent) {
+  Scene& s = load(R"({"objects": [
+    {"name": "A", "components": [{"type": "Recorder", "label": "a"}]},
+    {"name": "B", "components": [{"type": "Recorder", "label": "b"}],
+     "children": [{"name": "Kid", "components": [{"type": "Recorder", "label": "kid"}]}]}
+  ]})");
+  hookLog().clear();
+  s.destroy(*s.find("B"));
+  frames(2);
+  EXPECT_EQ(hookLog(), (Log{"a:frame", "kid:destroy", "b:destroy", "a:step", "a:frame"}));
+}
+
+TEST_F(Lifecycle, DisabledBehaviourHearsNothing) {
+  Scene& s = load(R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": "a"}]}]})");
+  s.findFirst<Recorder>()->setEnabled(false);
+  hookLog().clear();
+  frames(3);
+  EXPECT_TRUE(hookLog().empty());
+}
+
+}  // namespace
+}  // namespace heist::testing

@@ -1,0 +1,35 @@
+#include "test_kinds.h"
+
+#include "platform/scene/fields.h"
+#include "platform/scene/scene.h"
+#include "scene_fixture.h"
+
+namespace heist::testing {
+
+HEIST_REGISTER(Recorder) {
+  return describe<Recorder>("Recorder")
+      .field("label", &Recorder::label, Need::Required)
+      .field("target", &Recorder::target)
+      .field("peer", &Recorder::peer)
+      .field("targets", &Recorder::targets)
+      .field("count", &Recorder::count)
+      .field("speed", &Recorder::speed)
+      .field("spawnOnFrame", &Recorder::spawnOnFrame)
+      .field("spawnTemplate", &Recorder::spawnTemplate)
+      .operation("Ping", &Recorder::Ping);
+}
+
+void Recorder::onCreate() { hookLog().push_back(label + ":create"); }
+void Recorder::onStart() { hookLog().push_back(label + ":start"); }
+void Recorder::onFrame() {
+  hookLog().push_back(label + ":frame");
+  if (spawnOnFrame && spawnTemplate) {
+    spawnOnFrame = false;
+    scene().instantiate(*spawnTemplate);
+  }
+}
+void Recorder::onPhysicsStep() { hookLog().push_back(label + ":step"); }
+void Recorder::onDestroy() { hookLog().push_back(label + ":destroy"); }
+void Recorder::Ping() { hookLog().push_back(label + ":ping@" + std::to_string(scene().time().frameCount)); }
+
+}  // namespace heist::testing

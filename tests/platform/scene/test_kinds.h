@@ -1,0 +1,33 @@
+// Small behaviour kinds that only the core tests use.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/scene/behaviour.h"
+#include "platform/scene/ref.h"
+
+namespace heist::testing {
+
+// Writes each hook it receives into the log as "name:hook".
+class Recorder : public Behaviour {
+  HEIST_COMPONENT(Recorder)
+ public:
+  std::string label;
+  Ref<GameObject> target;
+  Ref<Recorder> peer;
+  std::vector<Ref<GameObject>> targets;
+  int32_t count = 0;
+  float speed = 1.5f;
+  bool spawnOnFrame = false;
+  Ref<GameObject> spawnTemplate;
+
+  void onCreate() override;
+  void onStart() override;
+  void onFrame() override;
+  void onPhysicsStep() override;
+  void onDestroy() override;
+  void Ping();
+};
+
+}  // namespace heist::testing
