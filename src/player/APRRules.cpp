@@ -77,9 +77,13 @@ ReleaseAction applyRelease(APRState& s, bool grabbedRightLive, bool grabbedLeftL
     s.ReachingRight = false;
     s.ReachingLeft = false;
     s.PickedUp = false;
-  } else if (!s.balanced) {
-    s.balanced = true;
-    s.GettingUp = true;
+  } else {
+    if (!s.balanced) {
+      s.balanced = true;
+      s.GettingUp = true;
+    }
+    // A knock-out ends with the lift even when the ground check already holds the hips: on the ground
+    // it always does, and a body lying there could otherwise never get up again.
     a.deactivate = s.KnockedOut;
   }
   return a;

@@ -130,8 +130,8 @@ TEST(Release, Table) {
       {false, false, false, true, {false, false, true}, true, true, true},
       // Standing with nothing held: nothing happens.
       {false, false, true, false, {false, false, false}, true, false, true},
-      // Knocked out with hips held: balanced already, so no recovery.
-      {false, false, true, true, {false, false, false}, true, false, true},
+      // Knocked out with hips held (the ground check holds them on the ground): the lift still recovers.
+      {false, false, true, true, {false, false, true}, true, false, true},
   };
   for (auto& c : cases) {
     APRState s;
