@@ -11,6 +11,7 @@
 
 #include "flow/Main.h"
 #include "hands/HandController.h"
+#include "player/APRController.h"
 #include "houses/HousePrefab.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene.h"
@@ -47,7 +48,9 @@ class RobberAutoplay final : public Autoplay {
       return;
     }
     continueAsked_ = false;
-    Vec3 from = m->playerrig->position();
+    // The ragdoll's hips walk; its root object stays where the round put it.
+    GameObject* hips = m->playerscript ? m->playerscript->Root.get() : nullptr;
+    Vec3 from = hips ? hips->position() : m->playerrig->position();
     bool holding = (m->leftHandController && m->leftHandController->hasJoint) ||
                    (m->rightHandController && m->rightHandController->hasJoint);
     Vec3 to = holding ? m->object().position() : nearestLoot(*m, from);

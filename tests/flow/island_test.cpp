@@ -137,7 +137,7 @@ TEST_F(Island, TwentyClearsRenewTheWorldAndTheTradeHousePaysTheOldBalanceOut) {
   tradehouse& trade = *current().findFirst<tradehouse>();
   frames(1.1);
   ASSERT_TRUE(trade.offering());
-  GameObject& body = *current().find("Robber");
+  GameObject& body = *current().findPath("Robber/Body");  // the robber's torso: layer 11
   ASSERT_EQ(body.layer(), 11);
   Collider* part = body.get<Collider>();
   trade.onZoneEntered(part ? *part : body.add<BoxCollider>());
