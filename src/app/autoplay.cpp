@@ -66,12 +66,23 @@ class RobberAutoplay final : public Autoplay {
     if (m == nullptr) return;
     GameObject* house = m->reservedHouse();
     if (&scene != scene_ || house != house_) {  // a new round: a start, a continue or a reload
+      // The twentieth clear renews the world and reloads the scene in the frame of the clear: the old
+      // balance is now waiting at the trade house.
+      int32_t reserve = services_.store->getInt("RESmoney");
+      if (scene_ != nullptr && &scene != scene_ && !reported_ && reserve > reserveAtStart_)
+        report_ << "autoplay: house " << id_ << " cleared in " << std::fixed << std::setprecision(2)
+                << time.time - started_ << " s, world renewed, balance " << services_.store->getInt("money") << "$ and "
+                << reserve << "$ at the trade house\n";
+      report_.unsetf(std::ios::floatfield);
+      reserveAtStart_ = reserve;
       scene_ = &scene;
       house_ = house;
       started_ = time.time;
       reported_ = false;
       restartAsked_ = false;
       lvlAtStart_ = services_.store->getInt("lvl");
+      HousePrefab* p = house ? house->get<HousePrefab>() : nullptr;
+      id_ = p ? p->houseid : -1;
     }
     if (reported_ || house == nullptr) return;
     HousePrefab* prefab = house->get<HousePrefab>();
@@ -136,6 +147,8 @@ class RobberAutoplay final : public Autoplay {
   GameObject* house_ = nullptr;
   double started_ = 0.0;
   int32_t lvlAtStart_ = 0;
+  int32_t reserveAtStart_ = 0;
+  int32_t id_ = -1;
   bool reported_ = false;
   bool continueAsked_ = false;
   bool restartAsked_ = false;

@@ -67,11 +67,38 @@ TEST_F(AutoplayTest, ReportsTheLossAndRestartsWhenThePanelOpens) {
   EXPECT_FALSE(input.pointerHeld()) << "a lost round is not steered";
 }
 
-// From an empty save, the built-in player clears houses 0 to 4 in order, loses a round of a house with a
-// countdown by standing still, and after twenty clears collects the old balance at the trade house.
-TEST(AutoplayEndToEnd, ClearsTheFirstHousesHeadless) {
-  GTEST_SKIP() << "needs the robber's rig (content/prefabs/robber.json) walking under real physics: the island "
-                  "still carries a stand-in robber, and the physics bodies and colliders are not in the tree yet";
+// From an empty save, headless, real physics and the real robber: the built-in player clears houses 0 to 4
+// in order, each paid and saved. (Losing and replaying a house, and the renewal after twenty clears, are
+// played on the same island in island_test.cpp with the deliveries made by hand.)
+TEST(AutoplayEndToEnd, ClearsTheFirstFiveHousesInOrderHeadless) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "twelve minutes of game time under the sanitizers outlasts the test time limit; run in release";
+#endif
+  const char* bin = std::getenv("HEIST_BIN");
+  if (bin == nullptr) GTEST_SKIP() << "HEIST_BIN is not set: run through ctest";
+  std::string pattern = (std::filesystem::temp_directory_path() / "heist-e2e-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  std::filesystem::path dir = pattern;
+  std::string cmd = std::string(bin) + " --headless --autoplay --seconds 720 --save " + (dir / "p.db").string() + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string output;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) output += buf;
+  int rc = pclose(p);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(rc, 0) << output;
+  std::vector<std::string> cleared;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("autoplay: house ", 0) == 0 && line.find(" cleared ") != std::string::npos) cleared.push_back(line);
+  ASSERT_GE(cleared.size(), 5u) << output;
+  int32_t balance = 0;
+  for (int i = 0; i < 5; ++i) {
+    balance += 100 + 50 * i;  // the island's rewards
+    EXPECT_EQ(cleared[i].rfind("autoplay: house " + std::to_string(i) + " cleared in ", 0), 0u) << cleared[i];
+    EXPECT_NE(cleared[i].find("balance " + std::to_string(balance) + "$"), std::string::npos) << cleared[i];
+  }
 }
 
 }  // namespace heist::test
