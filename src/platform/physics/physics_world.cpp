@@ -101,11 +101,11 @@ btTransform poseOf(const GameObject& o) { return toBt(o.position(), normalisedOr
 
 Vec3 absScale(const GameObject& o) { return glm::abs(o.lossyScale()); }
 
-// Velocity a body brings into this substep's solve: current velocity plus what forces add in it.
-btVector3 incomingVelocity(const btCollisionObject* o, float h) {
+// Velocity a body comes into this substep with (gravity of the substep not yet added: a contact is
+// found up to a substep late, and that velocity is nearer the one at the moment of touching).
+btVector3 incomingVelocity(const btCollisionObject* o) {
   const btRigidBody* b = btRigidBody::upcast(o);
-  if (b == nullptr) return btVector3(0, 0, 0);
-  return b->getLinearVelocity() + b->getTotalForce() * b->getInvMass() * h;
+  return b ? b->getLinearVelocity() : btVector3(0, 0, 0);
 }
 
 }  // namespace
@@ -813,17 +813,23 @@ void PhysicsWorld::manifoldEnded(btPersistentManifold* m) {
 }
 
 void PhysicsWorld::beforeSolve(float h) {
-  // A manifold counts as a contact that began when it first has a point at or below zero distance;
-  // points within the breaking margin alone do not count, so bodies resting near each other stay quiet.
+  // A manifold's contact begins in the substep in which its bodies meet: a point at or below zero
+  // distance, or one they close within this substep at the speed they come in with (the solver treats
+  // it as a contact now). Points that only lie within Bullet's breaking margin do not count, so bodies
+  // resting near each other stay quiet.
   size_t keep = 0;
   for (size_t i = 0; i < watch_.size(); ++i) {
     btPersistentManifold* m = watch_[i];
+    btVector3 rel = incomingVelocity(m->getBody0()) - incomingVelocity(m->getBody1());
     int touching = -1;
-    for (int p = 0; p < m->getNumContacts(); ++p)
-      if (m->getContactPoint(p).getDistance() <= 0) {
+    for (int p = 0; p < m->getNumContacts(); ++p) {
+      const btManifoldPoint& pt = m->getContactPoint(p);
+      btScalar closing = std::max(btScalar(0), -rel.dot(pt.m_normalWorldOnB));
+      if (pt.getDistance() <= closing * h) {
         touching = p;
         break;
       }
+    }
     if (touching < 0) {
       watch_[keep++] = m;
       continue;
@@ -832,7 +838,6 @@ void PhysicsWorld::beforeSolve(float h) {
     Collider* a = colliderOf(m->getBody0(), pt.m_index0);
     Collider* b = colliderOf(m->getBody1(), pt.m_index1);
     if (a == nullptr || b == nullptr) continue;
-    btVector3 rel = incomingVelocity(m->getBody0(), h) - incomingVelocity(m->getBody1(), h);
     contacts_.push_back({Ref<Collider>(a), Ref<Collider>(b), toGlm(rel),
                          toGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), toGlm(pt.m_normalWorldOnB)});
   }
