@@ -55,7 +55,10 @@ TEST(Grabbing, WalkIntoLootCarryItAndLetGo) {
   w.frame();
   EXPECT_FALSE(hand->hasJoint);
   EXPECT_FALSE(hand->hasWaitedAfterThrow);
-  w.frame();
+  EXPECT_NE(hand->object().get<SpringJoint>(), nullptr) << "the joint goes at the next physics step, not before";
+  // Frames run at 60 Hz and physics at 50 Hz: the next step may come a frame later.
+  uint64_t steps = w.time.stepCount;
+  while (w.time.stepCount == steps) w.frame();
   EXPECT_EQ(hand->grabJoint(), nullptr);
   EXPECT_EQ(hand->object().get<SpringJoint>(), nullptr);
 
