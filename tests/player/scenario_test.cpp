@@ -36,6 +36,7 @@ TEST(Standing, StaysUprightForAMinute) {
     worst = std::max(worst, w.hipsTilt());
     everUnbalanced = everUnbalanced || !w.player().balanced;
   });
+  std::printf("standing a minute: worst hips tilt %.1f deg\n", worst);
   EXPECT_LT(worst, 15.0f);
   EXPECT_FALSE(everUnbalanced);
   EXPECT_GT(w.hips().position().y, 1.5f);  // still on its legs
@@ -79,6 +80,8 @@ TEST_P(Walking, MovesAtTheSteeringVelocityFacingTheDragWithAlternatingSteps) {
   });
   float expected = glm::length(Vec2(std::clamp(knob.x / 10, -15.f, 15.f), std::clamp(knob.y / 10, -15.f, 15.f))) * 5.0f;
   float moved = horizontalDistance(w.hips().position(), start);
+  std::printf("%s: moved %.1f of %.1f units, worst tilt %.0f deg, worst heading %.0f deg, %d gait and %d foot alternations\n",
+              GetParam().name, moved, expected, worstTilt, worstHeading, gaitAlternations, footAlternations);
   EXPECT_NEAR(moved, expected, expected * 0.25f);
   EXPECT_LT(worstTilt, 30.0f);
   EXPECT_LT(worstHeading, 30.0f);
@@ -114,6 +117,7 @@ TEST(Falling, OffALedgeAndUpAgainOnTheGround) {
     w.frame();
     stood = w.player().balanced && !w.player().GettingUp && w.hips().position().y < 3.0f;
   }
+  std::printf("ledge: stood up %.2f s after touching down\n", w.time.time - landedAt);
   EXPECT_TRUE(stood);
   w.run(2.0);
   EXPECT_LT(w.hipsTilt(), 30.0f);
@@ -140,7 +144,12 @@ TEST(KnockOut, GoesLimpAndALiftStandsItUp) {
   EXPECT_FALSE(w.player().KnockedOut);
   EXPECT_EQ(w.player().jointOf(kRoot)->xDrive.positionSpring, 5000.0f);
   EXPECT_EQ(w.player().jointOf(kLeftFoot)->yzDrive.positionSpring, 500.0f);
-  w.run(3.0);
+  double liftedAt = w.time.time;
+  double upAt = -1;
+  w.run(3.0, [&] {
+    if (upAt < 0 && w.hipsTilt() < 30.0f && w.hips().position().y > standing - 0.6f) upAt = w.time.time;
+  });
+  std::printf("knock-out: hips back up %.2f s after the lift\n", upAt - liftedAt);
   EXPECT_LT(w.hipsTilt(), 30.0f);
   EXPECT_GT(w.hips().position().y, standing - 0.6f);
 }
@@ -160,6 +169,7 @@ TEST(Jumping, LiftsTheHipsAndLocksRepeatsForATenth) {
   EXPECT_EQ(w.player().sounds[0]->plays(), plays);
   float top = before;
   w.run(1.5, [&] { top = std::max(top, w.hips().position().y); });
+  std::printf("jump: hips rose %.2f units\n", top - before);
   EXPECT_GT(top, before + 1.0f);
   // Unlocked again after 0.1 s.
   EXPECT_FALSE(w.player().Timer);
