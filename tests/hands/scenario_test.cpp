@@ -133,6 +133,7 @@ struct DropCase {
   float height;
   const char* expected;
 };
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.height << " units, " << c.expected; }
 
 class Impacts : public ::testing::TestWithParam<DropCase> {};
 

@@ -46,6 +46,7 @@ struct WalkCase {
   Vec2 knob;
   const char* name;
 };
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name << " (" << c.knob.x << ", " << c.knob.y << ")"; }
 
 class Walking : public ::testing::TestWithParam<WalkCase> {};
 
