@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -76,6 +77,9 @@ void BM_RobberBesidePhysics(benchmark::State& state) {
   uint64_t robberAllocs = 0, gaitAllocs = 0;
   int64_t steps = 0;
   for (auto _ : state) {
+    // Round and round in a circle some twenty units across, so the robber never leaves the ground.
+    float a = float(steps) * w.time.fixedDeltaTime * 0.8f;
+    w.input.setKnob({150.0f * std::sin(a), 150.0f * std::cos(a)});
     auto t0 = Clock::now();
     uint64_t a0 = gAllocations;
     robber.onPhysicsStep();
@@ -95,6 +99,7 @@ void BM_RobberBesidePhysics(benchmark::State& state) {
     robberAllocs += (a1 - a0) + (a3 - a2);
     ++steps;
   }
+  state.counters["hips_height"] = robber.Root->position().y;
   state.counters["robber_ns"] = robberNs / double(steps);
   state.counters["gait_ns"] = gaitNs / double(steps);
   state.counters["physics_ns"] = physicsNs / double(steps);
@@ -110,12 +115,15 @@ void BM_WalkingFrame(benchmark::State& state) {
   uint64_t allocs = 0;
   int64_t frames = 0;
   for (auto _ : state) {
+    float t = float(frames) * 0.02f * 0.8f;
+    w.input.setKnob({150.0f * std::sin(t), 150.0f * std::cos(t)});
     uint64_t a = gAllocations;
     w.loop->frame(1.0f / 50.0f);
     allocs += gAllocations - a;
     ++frames;
   }
   state.counters["allocs_per_frame"] = double(allocs) / double(frames);
+  state.counters["hips_height"] = w.scenes->current()->findFirst<APRController>()->Root->position().y;
 }
 BENCHMARK(BM_WalkingFrame)->Unit(benchmark::kMicrosecond);
 

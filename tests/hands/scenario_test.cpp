@@ -7,6 +7,7 @@
 #include "hands/ObjectsInfo.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/joint.h"
 #include "platform/physics/spring_joint.h"
 #include "player/APRController.h"
 #include "player/rig_world.h"
@@ -55,7 +56,10 @@ TEST(Grabbing, WalkIntoLootCarryItAndLetGo) {
   w.frame();
   EXPECT_FALSE(hand->hasJoint);
   EXPECT_FALSE(hand->hasWaitedAfterThrow);
-  w.frame();
+  EXPECT_NE(hand->object().get<SpringJoint>(), nullptr) << "the joint goes at the next physics step, not before";
+  // Frames run at 60 Hz and physics at 50 Hz: the next step may come a frame later.
+  uint64_t steps = w.time.stepCount;
+  while (w.time.stepCount == steps) w.frame();
   EXPECT_EQ(hand->grabJoint(), nullptr);
   EXPECT_EQ(hand->object().get<SpringJoint>(), nullptr);
 
@@ -129,6 +133,7 @@ struct DropCase {
   float height;
   const char* expected;
 };
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.height << " units, " << c.expected; }
 
 class Impacts : public ::testing::TestWithParam<DropCase> {};
 
@@ -166,5 +171,39 @@ TEST_P(Impacts, HardFallsHitLightFallsThud) {
 INSTANTIATE_TEST_SUITE_P(Drops, Impacts,
                          ::testing::Values(DropCase{6.0f, "test_hit"}, DropCase{1.0f, "test_impact"}),
                          [](const auto& info) { return std::string(info.param.expected); });
+
+}  // namespace
+
+namespace {
+
+// No behaviour of the game adds a fixed joint to a hand; a scene may. Then a jump throws what it holds,
+// every frame until a lift lets go.
+TEST(Throwing, AFixedJointOnAHandThrowsLootAfterAJumpAndALiftLetsGo) {
+  RigWorld w("scenes/test_grab.json");
+  w.run(0.5);
+  APRController& p = w.player();
+  HandController& left = *p.GrabLeft;
+  RigidBody& crate = *w.scene().find("Crate")->get<RigidBody>();
+  // The hand holds the crate by its spring (hasJoint), and the scene has given it a fixed joint too.
+  left.CreateSpringJoint(crate, true);
+  FixedJoint& fixed = left.object().add<FixedJoint>();
+  fixed.setConnectedBody(&crate);
+  w.frame();
+  p.Jump2();
+  w.frame();
+  ASSERT_EQ(p.GrabbedLeft.get(), &crate);
+  EXPECT_EQ(p.GrabbedRight.get(), nullptr);
+  // Held, so the first lift only lets go: the joint is set to break, the reach ends.
+  w.input.setPointer(true);
+  w.frame();
+  w.lift();
+  w.frame();
+  EXPECT_EQ(p.GrabbedLeft.get(), nullptr);
+  EXPECT_FALSE(p.ReachingLeft || p.ReachingRight || p.PickedUp);
+  EXPECT_EQ(fixed.breakForce, 0.0f);
+  uint64_t steps = w.time.stepCount;
+  while (w.time.stepCount == steps) w.frame();
+  EXPECT_EQ(left.object().get<FixedJoint>(), nullptr);
+}
 
 }  // namespace

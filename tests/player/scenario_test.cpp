@@ -9,6 +9,7 @@
 #include "platform/physics/driven_joint.h"
 #include "platform/physics/rigid_body.h"
 #include "player/APRController.h"
+#include "player/APRRules.h"
 #include "rig_world.h"
 
 using namespace heist;
@@ -35,6 +36,7 @@ TEST(Standing, StaysUprightForAMinute) {
     worst = std::max(worst, w.hipsTilt());
     everUnbalanced = everUnbalanced || !w.player().balanced;
   });
+  std::printf("standing a minute: worst hips tilt %.1f deg\n", worst);
   EXPECT_LT(worst, 15.0f);
   EXPECT_FALSE(everUnbalanced);
   EXPECT_GT(w.hips().position().y, 1.5f);  // still on its legs
@@ -44,6 +46,7 @@ struct WalkCase {
   Vec2 knob;
   const char* name;
 };
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name << " (" << c.knob.x << ", " << c.knob.y << ")"; }
 
 class Walking : public ::testing::TestWithParam<WalkCase> {};
 
@@ -78,6 +81,8 @@ TEST_P(Walking, MovesAtTheSteeringVelocityFacingTheDragWithAlternatingSteps) {
   });
   float expected = glm::length(Vec2(std::clamp(knob.x / 10, -15.f, 15.f), std::clamp(knob.y / 10, -15.f, 15.f))) * 5.0f;
   float moved = horizontalDistance(w.hips().position(), start);
+  std::printf("%s: moved %.1f of %.1f units, worst tilt %.0f deg, worst heading %.0f deg, %d gait and %d foot alternations\n",
+              GetParam().name, moved, expected, worstTilt, worstHeading, gaitAlternations, footAlternations);
   EXPECT_NEAR(moved, expected, expected * 0.25f);
   EXPECT_LT(worstTilt, 30.0f);
   EXPECT_LT(worstHeading, 30.0f);
@@ -113,6 +118,7 @@ TEST(Falling, OffALedgeAndUpAgainOnTheGround) {
     w.frame();
     stood = w.player().balanced && !w.player().GettingUp && w.hips().position().y < 3.0f;
   }
+  std::printf("ledge: stood up %.2f s after touching down\n", w.time.time - landedAt);
   EXPECT_TRUE(stood);
   w.run(2.0);
   EXPECT_LT(w.hipsTilt(), 30.0f);
@@ -139,7 +145,12 @@ TEST(KnockOut, GoesLimpAndALiftStandsItUp) {
   EXPECT_FALSE(w.player().KnockedOut);
   EXPECT_EQ(w.player().jointOf(kRoot)->xDrive.positionSpring, 5000.0f);
   EXPECT_EQ(w.player().jointOf(kLeftFoot)->yzDrive.positionSpring, 500.0f);
-  w.run(3.0);
+  double liftedAt = w.time.time;
+  double upAt = -1;
+  w.run(3.0, [&] {
+    if (upAt < 0 && w.hipsTilt() < 30.0f && w.hips().position().y > standing - 0.6f) upAt = w.time.time;
+  });
+  std::printf("knock-out: hips back up %.2f s after the lift\n", upAt - liftedAt);
   EXPECT_LT(w.hipsTilt(), 30.0f);
   EXPECT_GT(w.hips().position().y, standing - 0.6f);
 }
@@ -159,9 +170,108 @@ TEST(Jumping, LiftsTheHipsAndLocksRepeatsForATenth) {
   EXPECT_EQ(w.player().sounds[0]->plays(), plays);
   float top = before;
   w.run(1.5, [&] { top = std::max(top, w.hips().position().y); });
+  std::printf("jump: hips rose %.2f units\n", top - before);
   EXPECT_GT(top, before + 1.0f);
   // Unlocked again after 0.1 s.
   EXPECT_FALSE(w.player().Timer);
+}
+
+}  // namespace
+
+namespace {
+
+// The velocity steering gives the hips, read right after the frame that set it.
+TEST(Steering, KnobToHipsVelocityOnFootAndInTheCar) {
+  struct Case {
+    Vec2 knob;
+    bool car;
+    Vec3 expected;  // y < -100: keep the current vertical velocity
+  } cases[] = {
+      {{300, 0}, false, {15, -999, 0}},
+      {{300, 0}, true, {50, -1, 0}},
+      {{-40, 20}, false, {-4, -999, 2}},
+  };
+  for (auto& c : cases) {
+    RigWorld w("scenes/test_flat.json");
+    w.run(0.5);
+    w.player().incar = c.car;
+    w.drag(c.knob);
+    w.frame();
+    Vec3 v = w.player().rb->velocity();
+    EXPECT_NEAR(v.x, c.expected.x, 1e-4);
+    EXPECT_NEAR(v.z, c.expected.z, 1e-4);
+    if (c.expected.y > -100) EXPECT_NEAR(v.y, c.expected.y, 1e-4);
+  }
+}
+
+TEST(Steering, AnUnbalancedOrLimpBodyIsNotTurnedByTheDrag) {
+  RigWorld w("scenes/test_flat.json");
+  w.run(0.5);
+  APRController& p = w.player();
+  Quat before = p.partsJoint->targetRotation;
+  p.balanced = false;
+  w.drag({100, 0});
+  w.frame();
+  EXPECT_EQ(p.partsJoint->targetRotation, before) << "turned while unbalanced";
+  EXPECT_TRUE(p.balanced);
+  w.frame();  // balanced now: the drag turns it
+  Vec3 f = glm::inverse(p.partsJoint->targetRotation) * Vec3(0, 0, 1);
+  EXPECT_NEAR(f.x, 1.0f, 1e-4);
+
+  p.ActivateRagdoll();
+  Quat limp = p.partsJoint->targetRotation;
+  w.drag({0, -100});
+  w.run(0.5);
+  EXPECT_EQ(p.partsJoint->targetRotation, limp) << "a limp body never turns";
+  EXPECT_TRUE(p.KnockedOut);
+}
+
+TEST(Vibration, TheCrossFollowsTheSwitchAcrossAReload) {
+  bool original = APRController::disablevibrate;
+  {
+    RigWorld w("scenes/test_flat.json");
+    GameObject& cross = *w.scene().find("VibroCross");
+    EXPECT_EQ(cross.activeSelf(), original);
+    w.player().SwitchVibrate();
+    EXPECT_EQ(cross.activeSelf(), !original);
+    w.player().SwitchVibrate();
+    EXPECT_EQ(cross.activeSelf(), original);
+    w.player().SwitchVibrate();
+  }
+  // A new scene shows the switch as it was left.
+  RigWorld again("scenes/test_flat.json");
+  EXPECT_EQ(again.scene().find("VibroCross")->activeSelf(), !original);
+  again.player().SwitchVibrate();
+  EXPECT_EQ(APRController::disablevibrate, original);
+}
+
+TEST(RestTargets, AreTheScenesAndNeverChangeWithPoses) {
+  RigWorld w("scenes/test_flat.json");
+  APRController& p = w.player();
+  Quat rest = p.UpperRightLegTarget;
+  Quat armRest = p.UpperRightArmTarget;
+  EXPECT_EQ(rest, p.jointOf(kUpperRightLeg)->targetRotation);
+  w.drag({0, 100});
+  w.run(1.0);
+  p.Jump2();
+  w.run(1.0);
+  EXPECT_EQ(p.UpperRightLegTarget, rest);
+  EXPECT_EQ(p.UpperRightArmTarget, armRest);
+}
+
+TEST(Punches, WindUpStrikeAndRestoreTheUpperArm) {
+  RigWorld w("scenes/test_flat.json");
+  w.run(0.5);
+  APRController& p = w.player();
+  p.ResetPose = false;
+  p.callOperation("PunchRight");
+  EXPECT_EQ(p.jointOf(kLowerRightArm)->targetRotation, apr::q(1.5f, 0, 0, 1));
+  Vec3 before = p.RightHand->velocity();
+  w.run(0.55);
+  EXPECT_EQ(p.jointOf(kLowerRightArm)->targetRotation, apr::q(0.15f, 0, 0, 1));
+  EXPECT_GT(glm::dot(p.RightHand->velocity() - before, p.Root->forward()), 0.0f);
+  w.run(0.4);
+  EXPECT_EQ(p.jointOf(kUpperRightArm)->targetRotation, p.UpperRightArmTarget);
 }
 
 }  // namespace
