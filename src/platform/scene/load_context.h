@@ -13,6 +13,7 @@
 namespace heist {
 
 class GameObject;
+class Scene;
 
 // A scene file that cannot be used: the message names the file, where in it, and why.
 class LoadError : public std::runtime_error {
@@ -55,9 +56,14 @@ class LoadContext {
   void defer(std::function<void()> resolve) { deferred_.push_back(std::move(resolve)); }
   void resolveDeferred();
 
+  // The scene being built, for fields that name its assets (materials, models); null outside a load.
+  Scene* scene() const { return sceneBeingBuilt_; }
+  void setScene(Scene* scene) { sceneBeingBuilt_ = scene; }
+
   // A prefab's file and its root object, for messages that point into a prefab.
   std::string file_;
  private:
+  Scene* sceneBeingBuilt_ = nullptr;
   std::vector<std::string> segments_;
   const IdScope* scope_ = nullptr;
   std::vector<std::function<void()>> deferred_;

@@ -79,7 +79,10 @@ class Loader {
 
  private:
   LoadContext& context() {
-    if (contexts_.empty()) contexts_.push_back(std::make_unique<LoadContext>(files_.front().string()));
+    if (contexts_.empty()) {
+      contexts_.push_back(std::make_unique<LoadContext>(files_.front().string()));
+      contexts_.front()->setScene(&scene_);
+    }
     return *contexts_.front();
   }
 
@@ -268,6 +271,7 @@ class Loader {
     contexts_.push_back(std::make_unique<LoadContext>(prefabFile.string()));
     LoadContext& pctx = *contexts_.back();
     pctx.setScope(inner.get());
+    pctx.setScene(&scene_);
     files_.push_back(prefabFile);
     auto savedPrefabs = prefabPaths_;
     if (doc->contains("prefabs")) readPrefabTable((*doc)["prefabs"], pctx);

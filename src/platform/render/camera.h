@@ -1,0 +1,26 @@
+// The camera that shows the scene: a perspective view from its object's position along its forward
+// (+z) direction. On the camera's object; the game has one (the follow camera drives it).
+#pragma once
+
+#include "platform/scene/component.h"
+#include "platform/scene/math.h"
+
+namespace heist {
+
+class Camera : public Component {
+  HEIST_COMPONENT(Camera)
+ public:
+  float fieldOfView = 60.0f;  // degrees, vertical
+  float nearClip = 0.3f;      // units from the camera
+  float farClip = 1000.0f;    // units from the camera
+  Vec4 background{0.53f, 0.75f, 0.92f, 1.0f};
+  bool enabled = true;
+
+  // The first enabled camera on an active object, in creation order, or null.
+  static Camera* main(const Scene& scene);
+  // Right-handed view with the camera looking along its object's forward; a GL clip-space projection.
+  Mat4 view() const;
+  Mat4 projection(float aspect) const;
+};
+
+}  // namespace heist
