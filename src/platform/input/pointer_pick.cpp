@@ -1,0 +1,39 @@
+#include "platform/input/pointer_pick.h"
+
+#include "platform/render/camera.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui_system.h"
+
+namespace heist {
+
+ScreenRay screenRay(const Scene& scene, Vec2 pixels, Vec2 screen) {
+  ScreenRay r;
+  const Camera* cam = Camera::main(scene);
+  if (cam == nullptr || screen.x <= 0 || screen.y <= 0) return r;
+  const Mat4 inv = glm::inverse(cam->projection(screen.x / screen.y) * cam->view());
+  const Vec2 ndc(pixels.x / screen.x * 2.0f - 1.0f, 1.0f - pixels.y / screen.y * 2.0f);
+  Vec4 a = inv * Vec4(ndc, -1.0f, 1.0f), b = inv * Vec4(ndc, 1.0f, 1.0f);
+  Vec3 near = Vec3(a) / a.w, far = Vec3(b) / b.w;
+  r.origin = near;
+  r.direction = glm::normalize(far - near);
+  r.valid = true;
+  return r;
+}
+
+ColliderCast& colliderCast() {
+  static ColliderCast cast;
+  return cast;
+}
+
+PointerHit pickAt(Scene& scene, Vec2 pixels, Vec2 screen) {
+  PointerHit hit;
+  if (UISystem* ui = UISystem::of(scene); ui && ui->buttonAt(pixels)) {
+    hit.onButton = true;
+    return hit;
+  }
+  const ScreenRay ray = screenRay(scene, pixels, screen);
+  if (ray.valid && colliderCast()) hit.objectPath = colliderCast()(scene, ray, 1000.0f);
+  return hit;
+}
+
+}  // namespace heist
