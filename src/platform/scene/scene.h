@@ -116,12 +116,13 @@ class Scene {
 template <class F>
 void Scene::forEachBehaviourOf(GameObject& object, F&& hook) {
   if (!object.activeInHierarchy()) return;
-  // Copy: a hook may add components to the object.
-  std::vector<Component*> list;
-  for (auto& c : object.components())
-    if (c->typeInfo().isBehaviour) list.push_back(c.get());
-  for (Component* c : list)
-    if (!c->destroyed() && c->isActive()) hook(*c);
+  // By index, over the components there were when the event came: a hook may add components (which then
+  // wait for the next event), and removals are deferred to the end of the frame.
+  const size_t count = object.components().size();
+  for (size_t i = 0; i < count && i < object.components().size(); ++i) {
+    Component* c = object.components()[i].get();
+    if (c->typeInfo().isBehaviour && !c->destroyed() && c->isActive()) hook(*c);
+  }
 }
 
 }  // namespace heist
