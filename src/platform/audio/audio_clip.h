@@ -62,7 +62,7 @@ template <>
 struct FieldCodec<ClipRef> {
   static std::string typeName() { return "sound (a name from content/sounds)"; }
   static void read(ClipRef& out, const Json& v, LoadContext& ctx);
-  static Json write(const ClipRef& v) { return v ? Json(v->name()) : Json(nullptr); }
+  static Json write(const ClipRef& v);
 };
 
 }  // namespace heist

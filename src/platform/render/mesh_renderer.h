@@ -14,7 +14,7 @@ class MeshRenderer : public Component {
   HEIST_COMPONENT(MeshRenderer)
  public:
   MeshKind mesh = MeshKind::Box;
-  ModelRef model;  // what is drawn when mesh is Model
+  ModelRef model;  // when set, the composed model is drawn instead of `mesh`
   // Units, before the object's scale. Box: edge lengths. Sphere: diameter (x). Capsule and cylinder:
   // diameter (x) and height (y), along the object's y axis. Plane: width (x) and depth (z), facing up.
   Vec3 size{1.0f};

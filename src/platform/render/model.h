@@ -15,11 +15,11 @@
 
 namespace heist {
 
-enum class MeshKind { Box, Sphere, Capsule, Cylinder, Plane, Model };
+enum class MeshKind { Box, Sphere, Capsule, Cylinder, Plane };
 std::vector<std::pair<MeshKind, const char*>> enumNames(MeshKind);
 
 struct ModelPart {
-  MeshKind mesh = MeshKind::Box;  // never Model: models do not nest
+  MeshKind mesh = MeshKind::Box;
   Vec3 size{1.0f};                // units, as MeshRenderer::size
   Vec3 position{0.0f};            // units, relative to the renderer's object
   Quat rotation = kIdentity;

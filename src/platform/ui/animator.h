@@ -69,6 +69,7 @@ class Animator : public Component {
   void advance(float seconds, double now);
 
   void onAttach() override;
+  void onDetach() override;
   static TypeInfo describeType();
 
  private:

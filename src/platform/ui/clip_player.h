@@ -79,6 +79,7 @@ class ClipPlayer : public Component {
   void advance(double now);
 
   void onAttach() override;
+  void onDetach() override;
   static TypeInfo describeType();
 
  private:

@@ -1,0 +1,57 @@
+#include "platform/audio/audio_source.h"
+
+#include "platform/audio/audio.h"
+#include "platform/scene/scene.h"
+
+namespace heist {
+
+HEIST_REGISTER(AudioSource) { return AudioSource::describeType(); }
+
+TypeInfo AudioSource::describeType() {
+  return std::move(describe<AudioSource>("AudioSource")
+                       .field("clip", &AudioSource::clip_)
+                       .field("volume", &AudioSource::volume)
+                       .field("loop", &AudioSource::loop)
+                       .field("playOnAwake", &AudioSource::playOnAwake));
+}
+
+double AudioSource::now() const { return scene().time().time; }
+
+void AudioSource::setClip(ClipRef clip) {
+  if (clip == clip_) return;
+  stop();
+  clip_ = std::move(clip);
+}
+
+void AudioSource::play() {
+  stop();
+  if (!clip_) return;
+  playing_ = true;
+  start_ = now();
+  ++plays_;
+  if (Audio* audio = scene().services().audio) voice_ = audio->play(clip_, volume, loop, start_, object().path());
+}
+
+void AudioSource::stop() {
+  if (!playing_) return;
+  playing_ = false;
+  if (Audio* audio = scene().services().audio) audio->stop(voice_);
+  voice_ = 0;
+}
+
+bool AudioSource::isPlaying() const {
+  return playing_ && clip_ && (loop || now() - start_ < static_cast<double>(clip_->length()));
+}
+
+void AudioSource::onAttach() {
+  if (playOnAwake && object().activeInHierarchy() && !object().isTemplate()) play();
+}
+
+void AudioSource::onDetach() { stop(); }
+
+void AudioSource::onActiveChanged(bool activeInHierarchy) {
+  if (!activeInHierarchy) stop();
+  else if (playOnAwake && !object().isTemplate()) play();
+}
+
+}  // namespace heist

@@ -1,0 +1,35 @@
+#include "platform/render/camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/scene/fields.h"
+#include "platform/scene/scene.h"
+
+namespace heist {
+
+HEIST_REGISTER(Camera) {
+  return std::move(describe<Camera>("Camera")
+      .field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClip", &Camera::nearClip)
+      .field("farClip", &Camera::farClip)
+      .field("background", &Camera::background)
+      .field("enabled", &Camera::enabled));
+}
+
+Camera* Camera::main(const Scene& scene) {
+  for (Camera* c : scene.findAll<Camera>())
+    if (c->enabled && c->object().activeInHierarchy()) return c;
+  return nullptr;
+}
+
+Mat4 Camera::view() const {
+  const GameObject& o = object();
+  Vec3 eye = o.position();
+  return glm::lookAt(eye, eye + o.forward(), o.up());
+}
+
+Mat4 Camera::projection(float aspect) const {
+  return glm::perspective(glm::radians(fieldOfView), aspect, nearClip, farClip);
+}
+
+}  // namespace heist

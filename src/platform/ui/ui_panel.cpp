@@ -1,0 +1,14 @@
+#include "platform/ui/ui_panel.h"
+
+#include "platform/scene/fields.h"
+
+namespace heist {
+
+HEIST_REGISTER(UIPanel) {
+  return std::move(describe<UIPanel>("UIPanel")
+      .base<UIRect>()
+      .field("colour", &UIPanel::colour)
+      .field("cornerRadius", &UIPanel::cornerRadius));
+}
+
+}  // namespace heist

@@ -1,0 +1,145 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+
+#include "platform/scene/scene.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/clip_player.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_panel.h"
+
+namespace heist {
+
+// After physics (order 0) and the other platform systems: animations show the frame's final state.
+static const SceneSystemRegistrar uiRegistrar{{"", 100, [](Scene& scene) { return std::make_unique<UISystem>(scene); }}};
+
+UISystem* UISystem::of(const Scene& scene) { return scene.system<UISystem>(); }
+
+void UISystem::setScreen(Vec2 pixels) {
+  if (pixels.x > 0.0f && pixels.y > 0.0f) screen_ = pixels;
+}
+
+float UISystem::scale() const {
+  return std::min(screen_.x / kUIReferenceSize.x, screen_.y / kUIReferenceSize.y);
+}
+
+namespace {
+
+// Where an element sits: its pivot in root units (the screen in reference units, y up, origin bottom
+// left), the scale of its frame, and its rectangle about the pivot, unscaled.
+struct Placement {
+  Vec2 pivot{0.0f};
+  Vec2 scale{1.0f};
+  Vec2 localMin{0.0f}, localMax{0.0f};
+};
+
+const UIRect* parentElement(const UIRect& e) {
+  for (GameObject* o = e.object().parent(); o; o = o->parent())
+    if (const UIRect* r = o->get<UIRect>()) return r;
+  return nullptr;
+}
+
+Placement place(const UIRect& e, Vec2 root) {
+  Placement parent;
+  if (const UIRect* p = parentElement(e)) {
+    parent = place(*p, root);
+  } else {
+    parent.localMax = root;  // the screen: pivot at its bottom left
+  }
+  Vec2 parentSize = parent.localMax - parent.localMin;
+  Vec2 size = e.fill ? parentSize : e.size;
+  Vec2 at = e.fill ? parent.localMin + e.pivot * parentSize : parent.localMin + e.anchor * parentSize + e.position;
+  Placement out;
+  out.pivot = parent.pivot + parent.scale * at;
+  Vec3 s = e.object().localScale();
+  out.scale = parent.scale * Vec2(s.x, s.y);
+  out.localMin = -e.pivot * size;
+  out.localMax = (Vec2(1.0f) - e.pivot) * size;
+  return out;
+}
+
+void collect(GameObject& o, std::vector<UIRect*>& out) {
+  if (!o.activeInHierarchy()) return;
+  for (UIRect* r : o.getAll<UIRect>()) out.push_back(r);
+  for (GameObject* c : o.children()) collect(*c, out);
+}
+
+// Whether a tap on this element stops there: buttons take it, visible panels and images block it, text
+// and bare rectangles let it through to what lies below.
+bool catchesTaps(const UIRect& e) {
+  if (dynamic_cast<const UIButton*>(&e)) return true;
+  if (auto* p = dynamic_cast<const UIPanel*>(&e)) return p->colour.w > 0.0f;
+  if (auto* i = dynamic_cast<const UIImage*>(&e)) return i->colour.w > 0.0f;
+  return false;
+}
+
+}  // namespace
+
+ScreenRect UISystem::rectOf(const UIRect& element) const {
+  float s = scale();
+  Vec2 root = screen_ / s;
+  Placement p = place(element, root);
+  Vec2 a = p.pivot + p.scale * p.localMin;
+  Vec2 b = p.pivot + p.scale * p.localMax;
+  Vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+  // Root units have y up from the bottom; pixels have y down from the top.
+  return ScreenRect{Vec2(lo.x * s, screen_.y - hi.y * s), Vec2(hi.x * s, screen_.y - lo.y * s)};
+}
+
+Vec2 UISystem::toReference(Vec2 pixels) const {
+  float s = scale();
+  return Vec2(pixels.x / s, (screen_.y - pixels.y) / s);
+}
+
+Vec2 UISystem::toPixels(Vec2 reference) const {
+  float s = scale();
+  return Vec2(reference.x * s, screen_.y - reference.y * s);
+}
+
+std::vector<UIRect*> UISystem::elements() const {
+  std::vector<UIRect*> out;
+  for (GameObject* root : scene_.roots()) collect(*root, out);
+  return out;
+}
+
+UIButton* UISystem::buttonAt(Vec2 pixels) const {
+  std::vector<UIRect*> all = elements();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    UIRect* e = *it;
+    if (!catchesTaps(*e) || !rectOf(*e).contains(pixels)) continue;
+    // An image inside a button (its icon) hands the tap to the button.
+    for (GameObject* o = &e->object(); o; o = o->parent())
+      if (UIButton* b = o->get<UIButton>()) return b->interactable ? b : nullptr;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+bool UISystem::tapAt(Vec2 pixels) {
+  UIButton* b = buttonAt(pixels);
+  return b && b->click();
+}
+
+void UISystem::add(Animator& a) { animators_.push_back(&a); }
+void UISystem::remove(Animator& a) { std::erase(animators_, &a); }
+void UISystem::add(ClipPlayer& p) { players_.push_back(&p); }
+void UISystem::remove(ClipPlayer& p) { std::erase(players_, &p); }
+
+void UISystem::frameEnd() {
+  const GameTime& t = scene_.time();
+  // Copies: a clip that shows an object may wake behaviours that add or remove components.
+  std::vector<Handle> players;
+  for (ClipPlayer* p : players_) players.push_back(p->handle());
+  for (Handle h : players) {
+    auto* p = static_cast<ClipPlayer*>(static_cast<Component*>(componentSlots().get(h)));
+    if (p && !p->destroyed() && !p->object().isTemplate()) p->advance(t.time);
+  }
+  std::vector<Animator*> animators = animators_;
+  for (Animator* a : animators)
+    if (std::find(animators_.begin(), animators_.end(), a) != animators_.end() && !a->destroyed() &&
+        !a->object().isTemplate())
+      a->advance(t.deltaTime, t.time);
+}
+
+}  // namespace heist
