@@ -1,0 +1,211 @@
+#include "app/runner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <random>
+
+#include "platform/scene/load_context.h"
+
+namespace heist {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+
+extern "C" void onStopSignal(int) { gStop = 1; }
+
+// Game times are sums of float frame lengths: --seconds 0.5 ends with frame 30, not 31.
+constexpr double kTimeSlack = 1e-7;
+
+bool isFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+fs::path programFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe.parent_path();
+}
+
+}  // namespace
+
+Runner::Runner(RunOptions options, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), out_(out), err_(err) {}
+
+Runner::~Runner() {
+  // The scene's behaviours end before the services they use.
+  loop_.reset();
+  scenes_.reset();
+}
+
+void Runner::requestStop() { gStop = 1; }
+
+fs::path Runner::resolveContent() const {
+  if (options_.content) {
+    const fs::path& dir = *options_.content;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw UsageError("--content " + dir.string() + ": no such folder");
+    if (!isFile(dir / "scenes.json"))
+      throw UsageError("--content " + dir.string() + ": the folder has no scenes.json (the scene list)");
+    return dir;
+  }
+  std::vector<fs::path> tried;
+#ifdef HEIST_SOURCE_DIR
+  tried.push_back(fs::path(HEIST_SOURCE_DIR) / "content");
+#endif
+  if (fs::path here = programFolder(); !here.empty()) tried.push_back(here / "content");
+  for (const fs::path& dir : tried)
+    if (isFile(dir / "scenes.json")) return dir;
+  std::string where;
+  for (const fs::path& dir : tried) where += (where.empty() ? "" : " or ") + dir.string();
+  throw UsageError("cannot find the game's content (no scenes.json in " + where + "); give --content DIR");
+}
+
+fs::path Runner::resolveScene(const fs::path& content) const {
+  const fs::path& scene = *options_.scene;
+  if (isFile(scene)) return scene;
+  // "--scene scenes/island.json" also finds the file in the content folder.
+  if (scene.is_relative() && isFile(content / scene)) return content / scene;
+  throw UsageError("--scene " + scene.string() + ": no such file" +
+                   (scene.is_relative() ? " (nor in " + content.string() + ")" : std::string()));
+}
+
+std::ostream& Runner::openOutput(const fs::path& file, std::ofstream& stream, const char* option) {
+  if (file == "-") return out_;
+  stream.open(file, std::ios::binary | std::ios::trunc);
+  if (!stream)
+    throw UsageError(std::string(option) + " " + file.string() + ": cannot write the file (" +
+                     std::strerror(errno) + ")");
+  return stream;
+}
+
+void Runner::prepare(FrameSource& frames) {
+  frames_ = &frames;
+  gStop = 0;
+
+  // Everything the command line names is checked before anything starts: a bad option fails at once.
+  fs::path content = resolveContent();
+  std::optional<fs::path> sceneFile;
+  if (options_.scene) sceneFile = resolveScene(content);
+  if (options_.input) {
+    if (!isFile(*options_.input)) throw UsageError("--input " + options_.input->string() + ": no such file");
+    try {
+      script_ = InputScript::readFile(*options_.input);
+    } catch (const LoadError& e) {
+      throw UsageError(std::string("--input: ") + e.what());
+    }
+  }
+  if (options_.dump) dumpOut_ = &openOutput(*options_.dump, dumpFile_, "--dump");
+  if (options_.trace)
+    trace_ = std::make_unique<Trace>(openOutput(*options_.trace, traceFile_, "--trace"), options_.traceObjects,
+                                     options_.traceEvery);
+
+  // The services, one set for the process.
+  store_ = SaveStore::open(options_.save ? *options_.save : defaultSavePath(), err_);
+  random_.seed(options_.seed ? *options_.seed : frames.headless() ? 1 : std::random_device{}());
+  services_.time = &time_;
+  services_.input = &input_;
+  services_.store = store_.get();
+  services_.random = &random_;
+  services_.wallClock = &wallClock_;
+  services_.headless = frames.headless();
+  services_.debugDraw = options_.debug;
+  scenes_ = std::make_unique<SceneManager>(services_, SceneManager::readSceneList(content / "scenes.json"));
+
+  loop_ = std::make_unique<GameLoop>(services_, *scenes_);
+  loop_->realTimeFollowsGameTime = frames.headless();
+  loop_->readDevices = [this] {
+    frames_->readDevices(input_);
+    if (script_) script_->applyDue(time_.time, input_);
+    if (autoplay_ && scenes_->current()) autoplay_->beforeFrame(*scenes_->current(), input_, time_);
+  };
+  if (!frames.headless()) loop_->draw = [this](Scene& scene) { frames_->present(scene); };
+  if (options_.autoplay) autoplay_ = makeAutoplay(services_, err_);
+
+  frames.open(services_);
+  if (sceneFile) scenes_->loadFile(*sceneFile);
+  else scenes_->load(0);
+
+  if (trace_) {
+    std::vector<std::string> missing = trace_->missing(*scenes_->current());
+    if (!missing.empty()) {
+      std::string list;
+      for (const std::string& m : missing) list += (list.empty() ? "\"" : ", \"") + m + "\"";
+      throw UsageError("--trace-objects: the scene \"" + scenes_->current()->name() + "\" has no object " + list +
+                       " (give a path such as Parent/Child, or a name)");
+    }
+    trace_->frame(*scenes_->current(), time_);  // frame 0: the state the run starts from
+  }
+}
+
+bool Runner::limitReached() const {
+  if (options_.frames && time_.frameCount >= *options_.frames) return true;
+  if (options_.seconds && time_.time + kTimeSlack >= *options_.seconds) return true;
+  return false;
+}
+
+void Runner::run() {
+  while (!limitReached() && gStop == 0) {
+    std::optional<float> seconds = frames_->nextFrame();
+    if (!seconds) break;
+    loop_->frame(*seconds);
+    Scene* scene = scenes_->current();
+    if (scene == nullptr) break;
+    if (autoplay_) autoplay_->afterFrame(*scene, time_);
+    if (trace_) trace_->frame(*scene, time_);
+  }
+}
+
+void Runner::finish() {
+  if (trace_) {
+    std::ostream& out = options_.trace == fs::path("-") ? out_ : traceFile_;
+    out.flush();
+    if (!out) throw std::runtime_error("could not write the whole trace to " + options_.trace->string());
+  }
+  if (dumpOut_) {
+    *dumpOut_ << dumpState(*scenes_->current(), time_).dump(2) << "\n";
+    dumpOut_->flush();
+    if (!*dumpOut_) throw std::runtime_error("could not write the dump to " + options_.dump->string());
+  }
+  traceFile_.close();
+  dumpFile_.close();
+}
+
+int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  try {
+    std::unique_ptr<FrameSource> frames = makeFrameSource(options, err);
+    if (options.screenshot && frames->headless())
+      throw UsageError("--screenshot needs the window build; this run is headless");
+    Runner runner(options, out, err);
+    runner.prepare(*frames);
+    // Ctrl-C or a kill ends the run after the frame under way; the dump and trace are still written.
+    auto oldInt = std::signal(SIGINT, onStopSignal);
+    auto oldTerm = std::signal(SIGTERM, onStopSignal);
+    runner.run();
+    std::signal(SIGINT, oldInt);
+    std::signal(SIGTERM, oldTerm);
+    runner.finish();
+    err << "heist: ran " << runner.time().frameCount << " frames, " << runner.time().time
+        << " s of game time, scene \"" << runner.scenes().current()->name() << "\"\n";
+    return 0;
+  } catch (const UsageError& e) {
+    err << "heist: " << e.what() << "\n";
+    return 2;
+  } catch (const StoreError& e) {
+    err << "heist: " << e.what() << "\n";
+    return 2;
+  } catch (const LoadError& e) {
+    err << "heist: " << e.what() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    err << "heist: the run failed: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace heist
