@@ -205,12 +205,11 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
           items.push_back(it);
         };
         const auto& mats = r->materials();
-        if (r->mesh == MeshKind::Model) {
-          if (!r->model) continue;
+        if (r->model) {
           for (const ModelPart& part : r->model->parts) {
             Mat4 local = glm::translate(Mat4(1.0f), part.position) * glm::mat4_cast(normalisedOrIdentity(part.rotation));
             MaterialRef mat = part.slot >= 0 && size_t(part.slot) < mats.size() ? mats[part.slot] : nullptr;
-            add(part.mesh, part.size * r->size, local, mat);
+            add(part.mesh, part.size, local, mat);
           }
         } else {
           add(r->mesh, r->size, Mat4(1.0f), r->material());
