@@ -107,7 +107,9 @@ void main() {
       spec = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 64.0) * 0.5 + max(wave, 0.0) * 0.05;
       base = mix(base, base * 1.25 + 0.08, 1.0 - clamp(abs(v.y) * 1.5, 0.0, 1.0));
     }
-    lit = base * (sky + uSunColour * ndl * sh) + uSunColour * spec * sh;
+    lit = base * (sky * 0.8 + uSunColour * ndl * sh * 0.72) + uSunColour * spec * sh;
+    // A soft shoulder keeps sunlit bright colours from clipping to flat.
+    lit = lit / (1.0 + max(lit - 0.8, 0.0) * 0.9);
   }
   float dist = length(vWorld - uCamPos);
   float fog = clamp((dist - uFogStart) / max(uFogEnd - uFogStart, 1e-3), 0.0, 1.0);
@@ -222,8 +224,8 @@ in vec4 vShape;
 uniform sampler2D uFont;
 out vec4 fragColour;
 
-float boxDist(vec2 p, vec2 half, float r) {
-  vec2 q = abs(p) - half + vec2(r);
+float boxDist(vec2 p, vec2 hs, float r) {
+  vec2 q = abs(p) - hs + vec2(r);
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 float segDist(vec2 p, vec2 a, vec2 b) {

@@ -1,0 +1,127 @@
+// Pictures of small scenes of the game drawn offscreen: written as artefacts, checked not to be blank and
+// to show the interface where it is laid out.
+#include <algorithm>
+
+#include "offscreen_fixture.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/ui_text.h"
+#include "platform/ui/animator.h"
+#include "platform/render/material.h"
+
+namespace heist::testing {
+namespace {
+
+class Screenshots : public OffscreenFixture {
+ protected:
+  ScreenRect rectOf(const std::string& path) {
+    UISystem* ui = UISystem::of(*scenes.current());
+    return ui->rectOf(*object(path).get<UIRect>());
+  }
+  // Share of pixels in a rectangle close to a colour.
+  static float share(const Pixels& p, const ScreenRect& r, int red, int green, int blue, int tolerance = 60) {
+    int hit = 0, all = 0;
+    for (int y = std::max(0, int(r.min.y)); y < std::min(p.height, int(r.max.y)); ++y)
+      for (int x = std::max(0, int(r.min.x)); x < std::min(p.width, int(r.max.x)); ++x) {
+        ++all;
+        if (colourDistance(p.at(x, y), red, green, blue) < tolerance) ++hit;
+      }
+    return all ? float(hit) / all : 0.0f;
+  }
+};
+
+TEST_F(Screenshots, GameStartShowsIslandRobberAndMoney) {
+  load("town.json");
+  frames(30);
+  Pixels p = shoot("start");
+  EXPECT_TRUE(looksDrawn(p));
+  EXPECT_GT(stats.instances, 20);
+  // The money counter: white glyphs with a dark outline inside its box, at the top right.
+  ScreenRect money = rectOf("canvas/moneyBox/money");
+  EXPECT_GT(money.min.x, p.width * 0.5f);
+  EXPECT_LT(money.max.y, p.height * 0.15f);
+  EXPECT_GT(share(p, money, 255, 255, 255, 40), 0.05f);
+  EXPECT_GT(share(p, money, 25, 18, 15, 60), 0.02f);
+  // The coin icon is gold.
+  EXPECT_GT(share(p, rectOf("canvas/moneyBox/coin"), 255, 201, 40, 90), 0.3f);
+}
+
+}  // namespace
+}  // namespace heist::testing
+
+namespace heist::testing {
+namespace {
+
+// Each picture of the game's moments: what to set up, then which element must show and in what colour.
+struct Moment {
+  const char* name;
+  void (*setUp)(Scene& scene);
+  const char* element;  // a UI element whose box must show `colour` over `minShare` of it ("" for none)
+  int r, g, b;
+  float minShare;
+};
+
+GameObject& at(Scene& s, const char* path) {
+  GameObject* o = s.findPath(path);
+  if (!o) throw std::runtime_error(std::string("test scene has no ") + path);
+  return *o;
+}
+void setText(Scene& s, const char* path, const char* text) { at(s, path).get<UIText>()->setText(text); }
+
+const Moment kMoments[] = {
+    {"robbing_countdown",
+     [](Scene& s) {
+       setText(s, "canvas/timer", "27");
+       at(s, "robber").setPosition(Vec3(-8, 0, 3));
+     },
+     "canvas/timer", 255, 80, 80, 0.04f},
+    {"purchase_prompt",
+     [](Scene& s) { at(s, "canvas/purchasePrompt").get<Animator>()->setBool("go", true); },
+     "canvas/purchasePrompt", 255, 224, 102, 0.1f},
+    {"purchase_menu", [](Scene& s) { at(s, "canvas/purchase").setActive(true); }, "canvas/purchase/confirm", 60, 194, 90,
+     0.3f},
+    {"finish_panel",
+     [](Scene& s) {
+       at(s, "canvas/finish").setActive(true);
+       setText(s, "canvas/moneyBox/money", "370$");
+     },
+     "canvas/finish/continue", 60, 194, 90, 0.3f},
+    {"lose_panel",
+     [](Scene& s) {
+       at(s, "police").setActive(true);
+       at(s, "canvas/lose").setActive(true);
+     },
+     "canvas/lose/restart", 232, 73, 63, 0.3f},
+    {"consent_window", [](Scene& s) { at(s, "canvas/consent").setActive(true); }, "canvas/consent/consentBox", 255, 255,
+     255, 0.5f},
+    {"renewed_world",
+     [](Scene& s) {
+       // The renewal repaints the shared wall and roof materials: every house changes with them.
+       Materials* m = Materials::of(s);
+       m->find("wall")->colour = Vec4(0.55f, 0.85f, 0.6f, 1);
+       m->find("wallBlue")->colour = Vec4(0.98f, 0.85f, 0.45f, 1);
+       m->find("roofRed")->colour = Vec4(0.45f, 0.3f, 0.75f, 1);
+       m->find("grass")->colour = Vec4(0.85f, 0.75f, 0.45f, 1);
+     },
+     "", 0, 0, 0, 0},
+};
+
+void PrintTo(const Moment& m, std::ostream* os) { *os << m.name; }
+
+class Moments : public Screenshots, public ::testing::WithParamInterface<Moment> {};
+
+TEST_P(Moments, AreDrawnWithTheirInterface) {
+  const Moment& m = GetParam();
+  Scene& s = load("town.json");
+  frames(2);
+  m.setUp(s);
+  frames(40);
+  Pixels p = shoot(m.name);
+  EXPECT_TRUE(looksDrawn(p));
+  if (*m.element) EXPECT_GT(share(p, rectOf(m.element), m.r, m.g, m.b), m.minShare) << m.element;
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, Moments, ::testing::ValuesIn(kMoments), [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace heist::testing
