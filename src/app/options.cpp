@@ -42,7 +42,7 @@ std::vector<OptionSpec> runTable(RunOptions& o) {
        [&o](const std::string& v) { o.seconds = parseSeconds("--seconds", v); }},
       {"--frames", "N", "stop after N frames (headless frames are 1/60 s of game time)",
        [&o](const std::string& v) { o.frames = parseCount("--frames", v); }},
-      {"--seed", "N", "seed the game's random numbers (default: 1 headless, the clock in a window)",
+      {"--seed", "N", "seed the game's random numbers (default: 1 headless, a random seed in a window)",
        [&o](const std::string& v) { o.seed = parseCount("--seed", v); }},
       {"--input", "FILE", "play a scripted input timeline (JSON, see README.md)", file(o.input, "--input")},
       {"--dump", "FILE", "write the state of the scene at the end of the run (- for standard output)",

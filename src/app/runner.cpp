@@ -125,7 +125,7 @@ void Runner::prepare(FrameSource& frames) {
     if (autoplay_ && scenes_->current()) autoplay_->beforeFrame(*scenes_->current(), input_, time_);
   };
   if (!frames.headless()) loop_->draw = [this](Scene& scene) { frames_->present(scene); };
-  if (options_.autoplay) autoplay_ = makeAutoplay(services_, err_);
+  if (options_.autoplay && !autoplay_) autoplay_ = makeAutoplay(services_, err_);
 
   frames.open(services_);
   if (sceneFile) scenes_->loadFile(*sceneFile);

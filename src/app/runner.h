@@ -39,6 +39,9 @@ class Runner {
   // Writes the dump and closes the trace.
   void finish();
 
+  // Puts in a player of one's own in place of makeAutoplay()'s (before prepare); it is called as --autoplay's.
+  void setAutoplay(std::unique_ptr<Autoplay> autoplay) { autoplay_ = std::move(autoplay); }
+
   // Safe from a signal handler: the run stops after the frame under way, and finishes as usual.
   static void requestStop();
 

@@ -139,7 +139,9 @@ TEST(Dump, FloatsKeepTheirShortestForm) {
   EXPECT_EQ(floatJson(0.1f).dump(), "0.1");
   EXPECT_EQ(floatJson(-2.5f).dump(), "-2.5");
   EXPECT_EQ(floatJson(1e-7f).dump(), "1e-07");
-  EXPECT_EQ(floatJson(3.4028235e38f).get<double>(), static_cast<double>(3.4028235e38f));
+  // Whatever the decimal, it reads back as the very same float, at the ends of the range too.
+  for (float f : {3.4028235e38f, -3.4028235e38f, 1.17549435e-38f, 1.4e-45f, 0.1f + 0.2f, 1.0f / 3.0f})
+    EXPECT_EQ(static_cast<float>(floatJson(f).get<double>()), f) << f;
   EXPECT_EQ(floatJson(INFINITY), "inf");
   EXPECT_EQ(floatJson(-INFINITY), "-inf");
   EXPECT_EQ(floatJson(NAN), nullptr);

@@ -11,7 +11,8 @@
 namespace heist::test {
 namespace {
 
-using Json = nlohmann::json;
+// Ordered, to see the objects in the order the line gives them.
+using Json = nlohmann::ordered_json;
 
 void expectNear(const Json& actual, std::vector<float> expected) {
   ASSERT_TRUE(actual.is_array()) << actual;
