@@ -2,6 +2,8 @@
 // and the game's behaviours. The object owns its components; everything else refers to them by Ref.
 #pragma once
 
+#include <string>
+
 #include "platform/scene/handle.h"
 #include "platform/scene/type_info.h"
 
@@ -13,6 +15,15 @@ class Collider;
 class Joint;
 struct Contact;
 class DebugDraw;
+
+// Where a component read from a scene file reports a value that cannot work. fail() names the file and
+// the field's JSON path, and throws a LoadError.
+class FieldProblems {
+ public:
+  [[noreturn]] virtual void fail(const std::string& field, const std::string& reason) const = 0;
+ protected:
+  ~FieldProblems() = default;
+};
 
 class Component {
  public:
@@ -52,6 +63,9 @@ class Component {
   virtual void onActiveChanged(bool activeInHierarchy) {}
   // Someone wrote the object's transform (or a parent's): a body must follow it (a teleport).
   virtual void onTransformWritten() {}
+  // After a scene file set the fields and its references are resolved: values that cannot work
+  // (a negative mass, a joint tied to its own body) are reported through `problems`.
+  virtual void checkFields(const FieldProblems& problems) const {}
 
  private:
   friend class GameObject;

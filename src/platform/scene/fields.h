@@ -263,6 +263,7 @@ class Describe {
     info_.operations.push_back({std::move(name), [fn](Behaviour& b) { (static_cast<C&>(b).*fn)(); }});
     return *this;
   }
+  // Ends a chain of field() calls (which return an lvalue), so not restricted to rvalues.
   operator TypeInfo() { return std::move(info_); }
 
  private:

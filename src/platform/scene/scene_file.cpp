@@ -202,6 +202,23 @@ class Loader {
           ctx.fail(type.name + " needs the field \"" + f->name + "\" (" + f->typeName() + ")");
   }
 
+  // The component's own check of its values runs once references are resolved (deferred after them).
+  static void deferCheck(Component& c, LoadContext& ctx) {
+    struct Problems final : FieldProblems {
+      const LoadContext* ctx;
+      std::string where;
+      [[noreturn]] void fail(const std::string& field, const std::string& reason) const override {
+        ctx->failAt(where + "/" + field, reason);
+      }
+    };
+    ctx.defer([&c, &ctx, where = ctx.path()] {
+      Problems p;
+      p.ctx = &ctx;
+      p.where = where;
+      c.checkFields(p);
+    });
+  }
+
   void readComponents(const Json& list, GameObject& o, LoadContext& ctx) {
     auto g = ctx.enter("components");
     if (!list.is_array()) ctx.fail("expected a list of components");
@@ -218,6 +235,7 @@ class Loader {
       }
       Component& c = o.add(*type);
       readComponentFields(v, c, ctx, true);
+      deferCheck(c, ctx);
     }
   }
 
@@ -333,6 +351,7 @@ class Loader {
         if (c == nullptr) ctx.fail("the object \"" + target->name() + "\" has no " + key);
         if (!value.is_object()) ctx.fail("expected an object of field values");
         readComponentFields(value, *c, ctx, false);
+        deferCheck(*c, ctx);
       }
       readObjectProperties(properties, *target, ctx);
     }

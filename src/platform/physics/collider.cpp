@@ -1,0 +1,152 @@
+#include "platform/physics/collider.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include <btBulletCollisionCommon.h>
+
+#include "platform/physics/physics_world.h"
+#include "platform/scene/fields.h"
+#include "platform/scene/scene.h"
+
+namespace heist {
+
+std::array<std::pair<CapsuleAxis, const char*>, 3> enumNames(CapsuleAxis) {
+  return {{{CapsuleAxis::X, "x"}, {CapsuleAxis::Y, "y"}, {CapsuleAxis::Z, "z"}}};
+}
+
+HEIST_REGISTER(Collider) {
+  return describe<Collider>("Collider")
+      .field("center", &Collider::center)
+      .field("enabled", &Collider::enabled)
+      .field("isTrigger", &Collider::isTrigger);
+}
+
+HEIST_REGISTER(BoxCollider) {
+  return describe<BoxCollider>("BoxCollider").base<Collider>().field("size", &BoxCollider::size);
+}
+
+HEIST_REGISTER(SphereCollider) {
+  return describe<SphereCollider>("SphereCollider").base<Collider>().field("radius", &SphereCollider::radius);
+}
+
+HEIST_REGISTER(CapsuleCollider) {
+  return describe<CapsuleCollider>("CapsuleCollider")
+      .base<Collider>()
+      .field("radius", &CapsuleCollider::radius)
+      .field("height", &CapsuleCollider::height)
+      .field("direction", &CapsuleCollider::direction);
+}
+
+Collider::~Collider() = default;
+
+void Collider::onAttach() {
+  world_ = &physicsOf(scene());
+  if (enabled && object().activeInHierarchy()) world_->addCollider(*this);
+}
+
+void Collider::onDetach() {
+  if (world_) world_->removeCollider(*this);
+}
+
+void Collider::onActiveChanged(bool active) {
+  if (!world_) return;
+  if (active && enabled) world_->addCollider(*this);
+  else world_->removeCollider(*this);
+}
+
+void Collider::onTransformWritten() {
+  if (world_) world_->colliderMoved(*this);
+}
+
+void Collider::setEnabled(bool on) {
+  enabled = on;
+  if (!world_) return;
+  if (!on) world_->removeCollider(*this);
+  else if (object().activeInHierarchy()) world_->addCollider(*this);
+}
+
+void Collider::shapeChanged() {
+  if (!world_ || !inWorld_) return;
+  world_->removeCollider(*this);
+  world_->addCollider(*this);
+}
+
+void Collider::setCenter(const Vec3& c) {
+  center = c;
+  shapeChanged();
+}
+
+void Collider::setTrigger(bool trigger) {
+  isTrigger = trigger;
+  shapeChanged();
+}
+
+namespace {
+
+bool finiteNonNegative(float v) { return std::isfinite(v) && v >= 0; }
+
+}  // namespace
+
+void BoxCollider::setSize(const Vec3& s) {
+  size = s;
+  shapeChanged();
+}
+
+std::unique_ptr<btCollisionShape> BoxCollider::makeShape(const Vec3& scale) const {
+  Vec3 half = glm::max(glm::abs(size * scale) * 0.5f, Vec3(1e-4f));
+  auto box = std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z));
+  // Bullet rounds a box's corners by its margin; keep small boxes (hands, feet) boxy.
+  box->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+  return box;
+}
+
+void BoxCollider::checkFields(const FieldProblems& problems) const {
+  if (!finiteNonNegative(size.x) || !finiteNonNegative(size.y) || !finiteNonNegative(size.z))
+    problems.fail("size", "a box's size is three finite lengths, 0 or more");
+  if (!isFinite(center)) problems.fail("center", "the centre must be finite");
+}
+
+void SphereCollider::setRadius(float r) {
+  radius = r;
+  shapeChanged();
+}
+
+std::unique_ptr<btCollisionShape> SphereCollider::makeShape(const Vec3& scale) const {
+  float s = std::max({scale.x, scale.y, scale.z});
+  return std::make_unique<btSphereShape>(std::max(std::abs(radius) * s, 1e-4f));
+}
+
+void SphereCollider::checkFields(const FieldProblems& problems) const {
+  if (!finiteNonNegative(radius)) problems.fail("radius", "a sphere's radius is a finite length, 0 or more");
+  if (!isFinite(center)) problems.fail("center", "the centre must be finite");
+}
+
+void CapsuleCollider::setSize(float r, float h) {
+  radius = r;
+  height = h;
+  shapeChanged();
+}
+
+std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(const Vec3& scale) const {
+  int axis = int(direction);
+  float along = scale[axis];
+  float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+  float r = std::max(std::abs(radius) * across, 1e-4f);
+  float straight = std::max(std::abs(height) * along - 2 * r, 0.0f);
+  switch (direction) {
+    case CapsuleAxis::X: return std::make_unique<btCapsuleShapeX>(r, straight);
+    case CapsuleAxis::Z: return std::make_unique<btCapsuleShapeZ>(r, straight);
+    default: return std::make_unique<btCapsuleShape>(r, straight);
+  }
+}
+
+void CapsuleCollider::checkFields(const FieldProblems& problems) const {
+  if (!finiteNonNegative(radius)) problems.fail("radius", "a capsule's radius is a finite length, 0 or more");
+  if (!finiteNonNegative(height)) problems.fail("height", "a capsule's height is a finite length, 0 or more");
+  if (!isFinite(center)) problems.fail("center", "the centre must be finite");
+}
+
+}  // namespace heist

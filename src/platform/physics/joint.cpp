@@ -1,0 +1,78 @@
+#include "platform/physics/joint.h"
+
+#include <cmath>
+
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/fields.h"
+#include "platform/scene/scene.h"
+
+namespace heist {
+
+HEIST_REGISTER(Joint) {
+  return describe<Joint>("Joint")
+      .field("connectedBody", &Joint::connectedBody)
+      .field("breakForce", &Joint::breakForce)
+      .field("breakTorque", &Joint::breakTorque)
+      .field("anchor", &Joint::anchor)
+      .field("connectedAnchor", &Joint::connectedAnchor)
+      .field("autoConfigureConnectedAnchor", &Joint::autoConfigureConnectedAnchor)
+      .field("enableCollision", &Joint::enableCollision);
+}
+
+HEIST_REGISTER(FixedJoint) { return describe<FixedJoint>("FixedJoint").base<Joint>(); }
+
+Joint::~Joint() = default;
+
+void Joint::onAttach() {
+  world_ = &physicsOf(scene());
+  if (object().activeInHierarchy()) world_->addJoint(*this);
+}
+
+void Joint::onDetach() {
+  if (world_) world_->removeJoint(*this);
+}
+
+void Joint::onActiveChanged(bool active) {
+  if (!world_) return;
+  if (active) world_->addJoint(*this);
+  else world_->removeJoint(*this);
+}
+
+void Joint::setConnectedBody(RigidBody* body) {
+  connectedBody = body;
+  reconnect_ = true;
+}
+
+void Joint::setBreakForce(float newtons) { breakForce = newtons; }
+void Joint::setBreakTorque(float newtonMetres) { breakTorque = newtonMetres; }
+
+void Joint::setConnectedAnchor(const Vec3& a) {
+  connectedAnchor = a;
+  reconnect_ = true;
+}
+
+void Joint::setAutoConfigureConnectedAnchor(bool on) {
+  autoConfigureConnectedAnchor = on;
+  reconnect_ = true;
+}
+
+void Joint::checkFields(const FieldProblems& problems) const {
+  if (std::isnan(breakForce) || breakForce < 0) problems.fail("breakForce", "a break force is 0 N or more (\"inf\" never breaks)");
+  if (std::isnan(breakTorque) || breakTorque < 0) problems.fail("breakTorque", "a break torque is 0 N m or more (\"inf\" never breaks)");
+  if (!isFinite(anchor)) problems.fail("anchor", "the anchor must be finite");
+  if (!isFinite(connectedAnchor)) problems.fail("connectedAnchor", "the connected anchor must be finite");
+  if (RigidBody* rb = connectedBody.get(); rb && &rb->object() == &object())
+    problems.fail("connectedBody", "a joint cannot be connected to its own object's body");
+  bool hasBody = false;
+  for (auto& c : object().components()) hasBody = hasBody || dynamic_cast<RigidBody*>(c.get()) != nullptr;
+  if (!hasBody) problems.fail("type", typeInfo().name + " needs a RigidBody on the same object");
+}
+
+void FixedJoint::fillParams(JointParams& p) const {
+  p.kind = JointParams::Kind::Driven;
+  p.linear = {JointMotion::Locked, JointMotion::Locked, JointMotion::Locked};
+  p.angular = {JointMotion::Locked, JointMotion::Locked, JointMotion::Locked};
+}
+
+}  // namespace heist
