@@ -1,5 +1,7 @@
 #include "platform/input/pointer_pick.h"
 
+#include "platform/physics/contact.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui_system.h"
@@ -20,11 +22,6 @@ ScreenRay screenRay(const Scene& scene, Vec2 pixels, Vec2 screen) {
   return r;
 }
 
-ColliderCast& colliderCast() {
-  static ColliderCast cast;
-  return cast;
-}
-
 PointerHit pickAt(Scene& scene, Vec2 pixels, Vec2 screen) {
   PointerHit hit;
   if (UISystem* ui = UISystem::of(scene); ui && ui->buttonAt(pixels)) {
@@ -32,7 +29,13 @@ PointerHit pickAt(Scene& scene, Vec2 pixels, Vec2 screen) {
     return hit;
   }
   const ScreenRay ray = screenRay(scene, pixels, screen);
-  if (ray.valid && colliderCast()) hit.objectPath = colliderCast()(scene, ray, 1000.0f);
+  if (!ray.valid) return hit;
+  PhysicsWorld& world = physicsOf(scene);
+  const bool triggers = world.settings().queriesHitTriggers;
+  world.setQueriesHitTriggers(true);
+  auto found = world.raycast(ray.origin, ray.direction, kTapReach);
+  world.setQueriesHitTriggers(triggers);
+  if (found && found->object) hit.objectPath = found->object->path();
   return hit;
 }
 

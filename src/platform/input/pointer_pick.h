@@ -2,7 +2,6 @@
 // above the world), else the object whose collider the ray from the camera through the point hits first.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/input/pointer.h"
@@ -21,11 +20,11 @@ struct ScreenRay {
 // The ray from the scene's camera through a point of a screen of `screen` pixels (origin top left).
 ScreenRay screenRay(const Scene& scene, Vec2 pixels, Vec2 screen);
 
-// Casts a ray into the scene's colliders; the path of the object hit first, or "" for none. Set by the
-// physics module; until one is set no collider is ever hit.
-using ColliderCast = std::function<std::string(Scene& scene, const ScreenRay& ray, float maxDistance)>;
-ColliderCast& colliderCast();
+// How far a tap reaches into the world, units.
+inline constexpr float kTapReach = 1000.0f;
 
+// The button or the collider under a screen point. Trigger volumes count too: a purchase prompt is tapped
+// through its trigger.
 PointerHit pickAt(Scene& scene, Vec2 pixels, Vec2 screen);
 
 }  // namespace heist

@@ -56,7 +56,7 @@ class OffscreenFixture : public ::testing::Test {
       window->pollEvents(scenes.current(), services);
       window->feedInput(input);
     };
-    loop.draw = [this](Scene& s) { stats = window->drawFrame(s, services); };
+    // Frames are drawn only when a test takes a picture: the loop runs headless-fast in between.
   }
   Scene& load(const std::string& file) {
     auto s = loadSceneFile(testScene(file), services);
@@ -68,6 +68,7 @@ class OffscreenFixture : public ::testing::Test {
   }
   // Writes the last picture as an artefact and returns it.
   Pixels shoot(const std::string& name) {
+    stats = window->drawFrame(*scenes.current(), services);
     Pixels p = window->capture();
     std::string err = writePng(artefactDir() / (name + ".png"), p);
     EXPECT_EQ(err, "");
