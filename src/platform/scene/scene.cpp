@@ -22,8 +22,15 @@ Scene::Scene(Services& services, std::string name)
 }
 
 Scene::~Scene() {
-  // Every behaviour ends with the scene: routines first, then components, children before parents.
+  // Every behaviour ends with the scene: routines stop, behaviours hear onDestroy, then every component
+  // is detached.
   for (Component* b : behaviours_) scheduler_.stopAllOf(b->handle());
+  std::vector<Component*> ending = behaviours_;
+  for (Component* b : ending)
+    if (b->created_) {
+      b->destroyed_ = true;
+      b->onDestroy();
+    }
   for (auto& o : objects_)
     for (auto& c : o->components_) {
       c->onDetach();

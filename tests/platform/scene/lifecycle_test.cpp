@@ -97,3 +97,19 @@ TEST_F(Lifecycle, DisabledBehaviourHearsNothing) {
 
 }  // namespace
 }  // namespace heist::testing
+
+namespace heist::testing {
+namespace {
+
+TEST_F(Lifecycle, SceneEndTellsEveryCreatedBehaviour) {
+  load(R"({"objects": [
+    {"name": "A", "components": [{"type": "Recorder", "label": "a"}]},
+    {"name": "C", "active": false, "components": [{"type": "Recorder", "label": "c"}]}
+  ]})");
+  hookLog().clear();
+  load(R"({"objects": []})");
+  EXPECT_EQ(hookLog(), (std::vector<std::string>{"a:destroy"}));
+}
+
+}  // namespace
+}  // namespace heist::testing
