@@ -1,0 +1,224 @@
+#include "platform/ads/simulated_ads_sdk.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+namespace heist {
+
+const char* consentDialogStateName(ConsentDialogState s) {
+  switch (s) {
+    case ConsentDialogState::Unknown: return "unknown";
+    case ConsentDialogState::Applies: return "applies";
+    case ConsentDialogState::DoesNotApply: return "does_not_apply";
+  }
+  return "?";
+}
+
+const char* bannerPositionName(BannerPosition p) {
+  switch (p) {
+    case BannerPosition::TopCenter: return "top_center";
+    case BannerPosition::BottomCenter: return "bottom_center";
+  }
+  return "?";
+}
+
+namespace {
+// Error codes in the style of a mediation SDK: no fill, and an ad that was not ready to show.
+constexpr int kNoFill = 204;
+constexpr int kNotReady = -24;
+constexpr int kDisplayFailed = -23;
+}  // namespace
+
+SimulatedAdsSdk::SimulatedAdsSdk(SimulatedAdNetworkConfig config) : config_(std::move(config)), random_(config_.seed) {}
+
+void SimulatedAdsSdk::post(double delay, std::function<void()> raise) {
+  queue_.push_back({now_ + std::max(0.0, delay), nextOrder_++, std::move(raise)});
+}
+
+static double unitDraw(std::mt19937_64& r) { return static_cast<double>(r() >> 11) * 0x1.0p-53; }
+
+bool SimulatedAdsSdk::drawLoad() {
+  size_t n = loadsDrawn_++;
+  if (n < config_.loadPattern.size()) return config_.loadPattern[n];
+  return unitDraw(random_) < config_.fillRate;
+}
+
+bool SimulatedAdsSdk::drawShow() {
+  size_t n = showsDrawn_++;
+  if (n < config_.showPattern.size()) return config_.showPattern[n];
+  return unitDraw(random_) >= config_.displayFailRate;
+}
+
+bool SimulatedAdsSdk::drawClick() {
+  size_t n = clicksDrawn_++;
+  return n < config_.clickPattern.size() && config_.clickPattern[n];
+}
+
+void SimulatedAdsSdk::setSdkKey(const SecretText& key) {
+  record("setSdkKey");
+  key_ = key;
+}
+
+void SimulatedAdsSdk::initialise() {
+  record("initialise");
+  ++initialiseCalls_;
+  AdsSdkConfiguration configuration{config_.consentDialog};
+  post(config_.initialiseLatency, [this, configuration] { sdkInitialised.raise(configuration); });
+}
+
+void SimulatedAdsSdk::setHasUserConsent(bool consent) {
+  record(std::string("setHasUserConsent ") + (consent ? "true" : "false"));
+  consent_ = consent;
+}
+
+void SimulatedAdsSdk::loadInterstitial(const std::string& adUnitId) {
+  record("loadInterstitial " + adUnitId);
+  Interstitial& ad = interstitials_[adUnitId];
+  AdInfo info{adUnitId, "simulated"};
+  ++ad.loadsInFlight;
+  // An ad that is already waiting to be shown answers the load without going to the network again.
+  const bool filled = ad.ready || drawLoad();
+  post(config_.loadLatency, [this, adUnitId, info, filled] {
+    Interstitial& a = interstitials_[adUnitId];
+    --a.loadsInFlight;
+    if (filled) {
+      a.ready = true;
+      interstitialLoaded.raise(adUnitId, info);
+    } else {
+      interstitialLoadFailed.raise(adUnitId, AdErrorInfo{kNoFill, "no fill"});
+    }
+  });
+}
+
+bool SimulatedAdsSdk::isInterstitialReady(const std::string& adUnitId) const {
+  const Interstitial* ad = interstitial(adUnitId);
+  return ad != nullptr && ad->ready && !ad->showing;
+}
+
+void SimulatedAdsSdk::showInterstitial(const std::string& adUnitId) {
+  record("showInterstitial " + adUnitId);
+  AdInfo info{adUnitId, "simulated"};
+  Interstitial& ad = interstitials_[adUnitId];
+  if (!ad.ready || ad.showing || !interstitialOnScreen().empty()) {
+    post(0.0, [this, adUnitId, info] {
+      interstitialDisplayFailed.raise(adUnitId, AdErrorInfo{kNotReady, "no interstitial ready"}, info);
+    });
+    return;
+  }
+  // A shown ad, or one that failed to show, is used up: the next show needs a new load.
+  ad.ready = false;
+  if (!drawShow()) {
+    post(0.0, [this, adUnitId, info] {
+      interstitialDisplayFailed.raise(adUnitId, AdErrorInfo{kDisplayFailed, "display failed"}, info);
+    });
+    return;
+  }
+  ad.showing = true;
+  if (drawClick())
+    post(std::min(config_.clickAfter, config_.adDuration), [this, adUnitId, info] {
+      if (interstitials_[adUnitId].showing) interstitialClicked.raise(adUnitId, info);
+    });
+  post(config_.adDuration, [this, adUnitId, info] {
+    interstitials_[adUnitId].showing = false;
+    interstitialHidden.raise(adUnitId, info);
+  });
+}
+
+void SimulatedAdsSdk::clickInterstitial() {
+  std::string unit = interstitialOnScreen();
+  if (unit.empty()) return;
+  AdInfo info{unit, "simulated"};
+  post(0.0, [this, unit, info] {
+    if (interstitials_[unit].showing) interstitialClicked.raise(unit, info);
+  });
+}
+
+std::string SimulatedAdsSdk::interstitialOnScreen() const {
+  for (auto& [unit, ad] : interstitials_)
+    if (ad.showing) return unit;
+  return "";
+}
+
+const SimulatedAdsSdk::Interstitial* SimulatedAdsSdk::interstitial(const std::string& adUnitId) const {
+  auto it = interstitials_.find(adUnitId);
+  return it == interstitials_.end() ? nullptr : &it->second;
+}
+
+const SimulatedAdsSdk::Banner* SimulatedAdsSdk::banner(const std::string& adUnitId) const {
+  auto it = banners_.find(adUnitId);
+  return it == banners_.end() ? nullptr : &it->second;
+}
+
+void SimulatedAdsSdk::createBanner(const std::string& adUnitId, BannerPosition position) {
+  record("createBanner " + adUnitId + " " + bannerPositionName(position));
+  Banner& b = banners_[adUnitId];
+  b.position = position;
+}
+
+void SimulatedAdsSdk::setBannerExtraParameter(const std::string& adUnitId, std::string_view key, std::string_view value) {
+  record("setBannerExtraParameter " + adUnitId + " " + std::string(key) + " " + std::string(value));
+  banners_[adUnitId].extraParameters[std::string(key)] = std::string(value);
+}
+
+void SimulatedAdsSdk::setBannerBackgroundColour(const std::string& adUnitId, AdColour colour) {
+  record("setBannerBackgroundColour " + adUnitId);
+  banners_[adUnitId].backgroundColour = colour;
+}
+
+// A banner that was never created shows nothing, as the SDK would: the calls are recorded only.
+void SimulatedAdsSdk::showBanner(const std::string& adUnitId) {
+  record("showBanner " + adUnitId);
+  if (auto it = banners_.find(adUnitId); it != banners_.end()) it->second.visible = true;
+}
+
+void SimulatedAdsSdk::hideBanner(const std::string& adUnitId) {
+  record("hideBanner " + adUnitId);
+  if (auto it = banners_.find(adUnitId); it != banners_.end()) it->second.visible = false;
+}
+
+void SimulatedAdsSdk::deliverEvents(double now) {
+  now_ = std::max(now_, now);
+  // Only what is due now and was posted before this pass: events raised by handlers wait for the next one.
+  std::vector<Pending> due;
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    if (it->due <= now_ + 1e-9) {
+      due.push_back(std::move(*it));
+      it = queue_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
+    return a.due != b.due ? a.due < b.due : a.order < b.order;
+  });
+  for (Pending& p : due) p.raise();
+}
+
+nlohmann::json SimulatedAdsSdk::describeState() const {
+  nlohmann::json s;
+  s["sdkKey"] = key_.masked();
+  s["initialised"] = initialiseCalls_;
+  s["userConsent"] = consent_;
+  s["interstitialOnScreen"] = interstitialOnScreen();
+  nlohmann::json inter = nlohmann::json::object();
+  for (auto& [unit, ad] : interstitials_)
+    inter[unit] = {{"ready", ad.ready}, {"showing", ad.showing}, {"loadsInFlight", ad.loadsInFlight}};
+  s["interstitials"] = inter;
+  nlohmann::json banners = nlohmann::json::object();
+  for (auto& [unit, b] : banners_) {
+    nlohmann::json j = {{"position", bannerPositionName(b.position)}, {"visible", b.visible}};
+    j["extraParameters"] = nlohmann::json::object();
+    for (auto& [k, v] : b.extraParameters) j["extraParameters"][k] = v;
+    if (b.backgroundColour) {
+      const AdColour& c = *b.backgroundColour;
+      j["backgroundColour"] = {c.r, c.g, c.b, c.a};
+    }
+    banners[unit] = j;
+  }
+  s["banners"] = banners;
+  s["pendingEvents"] = queue_.size();
+  return s;
+}
+
+}  // namespace heist

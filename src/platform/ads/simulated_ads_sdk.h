@@ -1,0 +1,112 @@
+// The advertising SDK for desktop and headless runs: a local simulated ad network. Loads answer after a
+// latency, by a fill rate and a scripted pattern; shows end after the ad's duration or fail to display;
+// clicks are scripted. A fixed seed repeats a run exactly. Owned by the program, like any AdsSdk.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/ads/ads_sdk.h"
+#include "platform/settings/secret_text.h"
+
+namespace heist {
+
+struct SimulatedAdNetworkConfig {
+  uint64_t seed = 1;
+  double initialiseLatency = 0.5;  // seconds from initialise to the initialised event
+  double loadLatency = 1.0;        // seconds from a load to its answer
+  double fillRate = 1.0;           // chance that a load is filled, 0 to 1, once loadPattern is used up
+  std::vector<bool> loadPattern;   // the first loads' outcomes in order: true filled, false failed
+  double adDuration = 5.0;         // seconds an interstitial stays up before it is hidden
+  double displayFailRate = 0.0;    // chance that a ready interstitial fails to display, once showPattern is used up
+  std::vector<bool> showPattern;   // the first shows' outcomes in order: true shown, false display failed
+  std::vector<bool> clickPattern;  // whether each shown interstitial is clicked, in order; later ones are not
+  double clickAfter = 1.0;         // seconds into a shown interstitial at which a scripted click lands
+  ConsentDialogState consentDialog = ConsentDialogState::DoesNotApply;
+};
+
+class SimulatedAdsSdk final : public AdsSdk {
+ public:
+  explicit SimulatedAdsSdk(SimulatedAdNetworkConfig config = {});
+
+  void setSdkKey(const SecretText& key) override;
+  void initialise() override;
+  void setHasUserConsent(bool consent) override;
+  void loadInterstitial(const std::string& adUnitId) override;
+  bool isInterstitialReady(const std::string& adUnitId) const override;
+  void showInterstitial(const std::string& adUnitId) override;
+  void createBanner(const std::string& adUnitId, BannerPosition position) override;
+  void setBannerExtraParameter(const std::string& adUnitId, std::string_view key, std::string_view value) override;
+  void setBannerBackgroundColour(const std::string& adUnitId, AdColour colour) override;
+  void showBanner(const std::string& adUnitId) override;
+  void hideBanner(const std::string& adUnitId) override;
+  void deliverEvents(double now) override;
+  nlohmann::json describeState() const override;
+
+  // --- What the simulation holds, for the window's drawing, the state dump and tests. ---
+  struct Banner {
+    BannerPosition position = BannerPosition::BottomCenter;
+    std::map<std::string, std::string, std::less<>> extraParameters;
+    std::optional<AdColour> backgroundColour;
+    bool visible = false;
+  };
+  struct Interstitial {
+    bool ready = false;    // loaded and not yet shown
+    bool showing = false;  // up over the game
+    int loadsInFlight = 0;
+  };
+  bool keySet() const { return !key_.empty(); }
+  int initialiseCalls() const { return initialiseCalls_; }
+  bool userConsent() const { return consent_; }
+  const Interstitial* interstitial(const std::string& adUnitId) const;
+  const Banner* banner(const std::string& adUnitId) const;
+  // The interstitial shown over the game right now, or "" for none.
+  std::string interstitialOnScreen() const;
+  size_t pendingEvents() const { return queue_.size(); }
+  // Seconds the simulation last saw (events requested now are stamped with it).
+  double now() const { return now_; }
+  // Every call made, in order ("loadInterstitial 0123..."), for tests of call order. The key is never in it.
+  const std::vector<std::string>& calls() const { return calls_; }
+
+  // Told of every call as it is made, with the same text as calls(): for a tool panel, or a test that
+  // checks what else had happened at that moment.
+  std::function<void(const std::string& call)> onCall;
+
+  // Scripted from outside (a tool panel, a test): the interstitial on screen is clicked now.
+  void clickInterstitial();
+
+ private:
+  struct Pending {
+    double due;
+    uint64_t order;
+    std::function<void()> raise;
+  };
+  void post(double delay, std::function<void()> raise);
+  bool drawLoad();
+  bool drawShow();
+  bool drawClick();
+  void record(std::string call) {
+    calls_.push_back(std::move(call));
+    if (onCall) onCall(calls_.back());
+  }
+
+  SimulatedAdNetworkConfig config_;
+  std::mt19937_64 random_;
+  SecretText key_;
+  bool consent_ = false;
+  int initialiseCalls_ = 0;
+  size_t loadsDrawn_ = 0, showsDrawn_ = 0, clicksDrawn_ = 0;
+  double now_ = 0.0;
+  uint64_t nextOrder_ = 1;
+  std::vector<Pending> queue_;
+  std::map<std::string, Interstitial, std::less<>> interstitials_;
+  std::map<std::string, Banner, std::less<>> banners_;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace heist

@@ -1,0 +1,82 @@
+// Real headless physics scenes for the props: built from a scene document and stepped as the loop steps
+// them (physics-step hooks, the world's step, its events, the end of the frame).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/scene/fields.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_file.h"
+#include "platform/time/game_time.h"
+#include "props/BrickKostil.h"
+#include "props/carkostil.h"
+#include "props/destroyssphere.h"
+
+namespace heist::test {
+
+using Json = nlohmann::json;
+
+class PropsScene {
+ public:
+  explicit PropsScene(Json objects) {
+    services_.time = &time_;
+    Json doc = {{"objects", std::move(objects)}};
+    scene_ = loadScene(doc, "props_test.json", services_);
+    scene_->start();
+  }
+  Scene& scene() { return *scene_; }
+  GameObject& find(const std::string& name) {
+    GameObject* o = scene_->find(name);
+    if (o == nullptr) throw std::runtime_error("no object " + name);
+    return *o;
+  }
+  RigidBody& body(const std::string& name) { return *find(name).get<RigidBody>(); }
+  void step(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      scene_->runStarts();
+      time_.inPhysicsStep = true;
+      scene_->runPhysicsStepHooks();
+      for (auto& s : scene_->systems()) s->physicsStep(time_.fixedDeltaTime);
+      for (auto& s : scene_->systems()) s->deliverEvents();
+      time_.inPhysicsStep = false;
+      ++time_.stepCount;
+      time_.time += time_.fixedDeltaTime;
+      for (auto& s : scene_->systems()) s->frameEnd();
+      scene_->flushDestroyed();
+    }
+  }
+
+ private:
+  GameTime time_;
+  Services services_;
+  std::unique_ptr<Scene> scene_;
+};
+
+// A brick: 0.4 x 0.2 x 0.2, 1 kg, on the loose layer.
+inline Json brick(const std::string& name, Vec3 at, Json extra = Json::array()) {
+  Json components = {{{"type", "RigidBody"}, {"mass", 1.0}},
+                     {{"type", "BoxCollider"}, {"size", {0.4, 0.2, 0.2}}},
+                     {{"type", "MeshRenderer"}, {"mesh", "box"}},
+                     {{"type", "BrickKostil"}}};
+  for (auto& c : extra) components.push_back(c);
+  return {{"name", name}, {"layer", 10}, {"position", {at.x, at.y, at.z}}, {"components", components}};
+}
+
+// A static box whose top is at `top`.
+inline Json slab(const std::string& name, float top, Vec3 centre = Vec3(0.0f), Vec3 size = Vec3(20, 1, 20)) {
+  return {{"name", name},
+          {"tag", "Ground"},
+          {"position", {centre.x, top - size.y / 2, centre.z}},
+          {"components", {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}}}}};
+}
+
+}  // namespace heist::test
