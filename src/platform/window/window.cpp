@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/ads/simulated_ads_sdk.h"
 #include "platform/input/pointer_pick.h"
 #include "platform/render/debug_draw.h"
 #include "platform/scene/scene.h"
@@ -59,9 +60,13 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
   }
   updateSize();
   pointer_.pick = [this](Vec2 p) {
+    // An interstitial covers the game: nothing under it can be touched.
+    if (auto* sim = dynamic_cast<const SimulatedAdsSdk*>(ads_); sim && !sim->interstitialOnScreen().empty())
+      return PointerHit{"", true};
     return scene_ ? pickAt(*scene_, p, Vec2(drawW_, drawH_)) : PointerHit{};
   };
   pointer_.clickButton = [this](Vec2 p) {
+    if (auto* sim = dynamic_cast<const SimulatedAdsSdk*>(ads_); sim && !sim->interstitialOnScreen().empty()) return;
     if (scene_)
       if (UISystem* ui = UISystem::of(*scene_)) ui->tapAt(p);
   };
@@ -94,6 +99,7 @@ Vec2 Window::toPixels(int x, int y) const {
 
 bool Window::pollEvents(Scene* scene, Services& services) {
   scene_ = scene;
+  ads_ = services.ads;
   updateSize();
   if (scene_)
     if (UISystem* ui = UISystem::of(*scene_)) ui->setScreen(Vec2(drawW_, drawH_));
@@ -147,6 +153,7 @@ gl::FrameStats Window::drawFrame(Scene& scene, Services& services) {
   target_->bind(drawW_, drawH_);
   gl::RenderOptions options;
   options.pointer = &pointer_;
+  options.ads = services.ads;
   DebugDraw debug;
   if (services.debugDraw) {
     debug.collect(scene);

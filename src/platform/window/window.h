@@ -20,6 +20,7 @@ namespace heist {
 class Scene;
 struct Services;
 class ToolsPanel;
+class AdsSdk;
 
 struct WindowOptions {
   // Window size in screen units; portrait, the proportions of the 1080 x 1920 reference layout.
@@ -69,6 +70,7 @@ class Window {
   int drawW_ = 0, drawH_ = 0;
   PointerDevice pointer_;
   Scene* scene_ = nullptr;  // the scene the pointer picks in (the one last polled for)
+  const AdsSdk* ads_ = nullptr;
   std::unique_ptr<gl::Renderer> renderer_;
   std::unique_ptr<OffscreenTarget> target_;
   std::unique_ptr<ToolsPanel> tools_;

@@ -7,6 +7,7 @@
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_text.h"
 #include "platform/ui/animator.h"
+#include "platform/render/camera.h"
 #include "platform/render/material.h"
 
 namespace heist::testing {
@@ -122,6 +123,73 @@ TEST_P(Moments, AreDrawnWithTheirInterface) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, Moments, ::testing::ValuesIn(kMoments), [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace heist::testing
+
+#include "platform/ads/simulated_ads_sdk.h"
+#include "platform/ui/draw/painter.h"
+#include "view/SmoothCamera.h"
+
+namespace heist::testing {
+namespace {
+
+TEST_F(Screenshots, BannerAtTheBottomAndInterstitialOverEverything) {
+  SimulatedAdsSdk ads;
+  services.ads = &ads;
+  load("town.json");
+  ads.createBanner("banner0", BannerPosition::BottomCenter);
+  ads.showBanner("banner0");
+  frames(10);
+  Pixels banner = shoot("banner");
+  const auto b = ui::Painter::bannerBox(banner.width, banner.height);
+  EXPECT_GT(share(banner, {b.min, b.max}, 247, 247, 250, 20), 0.5f) << "the banner's white strip";
+  EXPECT_LT(share(banner, {Vec2(0, b.min.y - 60), Vec2(banner.width, b.min.y - 10)}, 247, 247, 250, 20), 0.2f);
+
+  ads.loadInterstitial("inter0");
+  ads.deliverEvents(5.0);
+  ASSERT_TRUE(ads.isInterstitialReady("inter0"));
+  ads.showInterstitial("inter0");
+  ASSERT_EQ(ads.interstitialOnScreen(), "inter0");
+  frames(1);
+  Pixels inter = shoot("interstitial");
+  EXPECT_TRUE(looksDrawn(inter));
+  // Dark all round the card, the close control's white cross at the top right.
+  EXPECT_GT(share(inter, {Vec2(0, 0), Vec2(40, inter.height)}, 13, 15, 25, 40), 0.9f);
+  const auto x = ui::Painter::interstitialCloseBox(inter.width, inter.height);
+  EXPECT_GT(share(inter, {x.min, x.max}, 255, 255, 255, 30), 0.04f);
+  // Nothing under the ad takes a tap.
+  window->pollEvents(scenes.current(), services);
+  EXPECT_TRUE(window->pointer().pick(Vec2(inter.width / 2, inter.height / 2)).onButton);
+}
+
+TEST_F(Screenshots, CarModeCameraRisesAndLooksDown) {
+  Scene& s = load("town.json");
+  frames(5);
+  Pixels walk = shoot("walk_camera");
+  auto* cam = s.findPath("camera")->get<SmoothCamera>();
+  const float walkHeight = cam->object().position().y;
+  cam->incar = true;
+  s.findPath("robber")->setPosition(Vec3(5, 0, -2));  // in the car
+  frames(240);
+  Pixels car = shoot("car_camera");
+  EXPECT_TRUE(looksDrawn(car));
+  EXPECT_GT(cam->object().position().y, walkHeight + 20.0f);
+  EXPECT_FLOAT_EQ(s.findPath("camera")->get<Camera>()->nearClip, 100.0f);
+  // From higher up the picture shows more of the island and the sea: it differs from the walk view.
+  int differ = 0;
+  for (int y = 0; y < car.height; y += 8)
+    for (int x2 = 0; x2 < car.width; x2 += 8) differ += colourDistance(car.at(x2, y), walk.at(x2, y)[0], walk.at(x2, y)[1], walk.at(x2, y)[2]) > 60;
+  EXPECT_GT(differ, (car.width / 8) * (car.height / 8) / 4);
+  // Past the 100-unit near plane the island is still in view: grass among the sea.
+  int grass = 0, samples = 0;
+  for (int y = 0; y < car.height; y += 4)
+    for (int x2 = 0; x2 < car.width; x2 += 4, ++samples) {
+      const uint8_t* c = car.at(x2, y);
+      grass += c[1] > c[0] + 20 && c[1] > c[2] + 20;
+    }
+  EXPECT_GT(grass, samples / 50);
+}
 
 }  // namespace
 }  // namespace heist::testing

@@ -21,7 +21,7 @@ struct Vertex {
 // proportion p, height over diameter, is 1 wide and p high).
 std::vector<Vertex> boxVertices();
 std::vector<Vertex> sphereVertices(int rings = 14, int segments = 20);
-std::vector<Vertex> cylinderVertices(int segments = 20);
+std::vector<Vertex> cylinderVertices(int segments = 40);
 std::vector<Vertex> planeVertices();
 std::vector<Vertex> capsuleVertices(float proportion, int rings = 8, int segments = 16);
 

@@ -17,6 +17,7 @@ namespace heist {
 class Scene;
 class DebugDraw;
 class PointerDevice;
+class AdsSdk;
 namespace ui {
 class Painter;
 }
@@ -33,6 +34,7 @@ struct FrameStats {
 struct RenderOptions {
   const DebugDraw* debug = nullptr;       // lines and wire spheres to draw, or none
   const PointerDevice* pointer = nullptr; // the joystick to draw while a drag is under way
+  const AdsSdk* ads = nullptr;            // the banner and interstitial over the game
   bool shadows = true;
   int shadowMapSize = 2048;
   // Where the sea lies when the scene has no object named "Sea" of its own.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ads/simulated_ads_sdk.h"
 #include "platform/input/input.h"
 #include "platform/input/pointer.h"
 #include "platform/render/gl/shader_sources.h"
@@ -121,7 +122,7 @@ void Painter::flush(int width, int height, PaintStats& stats) {
   vertices_.clear();
 }
 
-PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevice* pointer) {
+PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevice* pointer, const AdsSdk* sdk) {
   PaintStats stats;
   vertices_.clear();
   UISystem* ui = UISystem::of(scene);
@@ -186,8 +187,65 @@ PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevic
     rect(k - Vec2(travel * 0.5f), k + Vec2(travel * 0.5f), Vec4(1, 1, 1, 0.92f), Shape::Disc);
     rect(k - Vec2(travel * 0.34f), k + Vec2(travel * 0.34f), Vec4(0.85f, 0.88f, 0.95f, 1.0f), Shape::Disc);
   }
+  if (sdk) ads(*sdk, width, height);
   flush(width, height, stats);
   return stats;
+}
+
+ScreenBox Painter::bannerBox(int width, int height) {
+  // An adaptive banner: the screen's full width, 50 units tall on a 360-unit-wide phone.
+  const float h = std::max(40.0f, width * 50.0f / 360.0f);
+  return {Vec2(0, height - h), Vec2(width, height)};
+}
+
+ScreenBox Painter::interstitialCloseBox(int width, int height) {
+  const float s = std::min(width, height) * 0.11f;
+  const Vec2 c(width - s * 0.9f, s * 0.9f);
+  return {c - Vec2(s * 0.5f), c + Vec2(s * 0.5f)};
+}
+
+void Painter::ads(const AdsSdk& sdk, int width, int height) {
+  const auto* sim = dynamic_cast<const SimulatedAdsSdk*>(&sdk);
+  if (sim == nullptr) return;  // a real SDK draws its own ads
+  const float u = std::min(width / 1080.0f, height / 1920.0f);
+  const nlohmann::json banners = sim->describeState().value("banners", nlohmann::json::object());
+  for (const auto& state : banners) {
+    if (!state.is_object() || !state.value("visible", false)) continue;
+    const ScreenBox b = bannerBox(width, height);
+    rect(b.min, b.max, Vec4(0.97f, 0.97f, 0.98f, 1.0f));
+    rect(b.min, Vec2(b.max.x, b.min.y + 2), Vec4(0.75f, 0.77f, 0.8f, 1.0f));
+    const float h = b.max.y - b.min.y;
+    rect(Vec2(b.min.x + h * 0.2f, b.min.y + h * 0.18f), Vec2(b.min.x + h * 0.84f, b.max.y - h * 0.18f),
+         Vec4(0.98f, 0.6f, 0.2f, 1.0f), Shape::RoundedRect, h * 0.14f);
+    text("Play more games like this", Vec2(b.min.x + h * 1.05f, b.min.y + h * 0.5f), h * 0.34f,
+         Vec4(0.2f, 0.22f, 0.28f, 1.0f), false);
+    rect(Vec2(b.max.x - h * 0.55f, b.min.y + 4 * u), Vec2(b.max.x - h * 0.1f, b.min.y + h * 0.3f),
+         Vec4(0.3f, 0.6f, 0.95f, 1.0f), Shape::RoundedRect, 4 * u);
+    text("Ad", Vec2(b.max.x - h * 0.5f, b.min.y + h * 0.17f), h * 0.22f, Vec4(1.0f), false);
+    break;  // one banner on screen
+  }
+  if (sim->interstitialOnScreen().empty()) return;
+  // The interstitial covers the game: a dark screen, the ad's card, and the close control at the top right.
+  const Vec2 screen(width, height);
+  rect(Vec2(0), screen, Vec4(0.05f, 0.06f, 0.1f, 0.94f));
+  const Vec2 c = screen * 0.5f, card(width * 0.82f, height * 0.62f);
+  rect(c - card * 0.5f, c + card * 0.5f, Vec4(0.2f, 0.45f, 0.95f, 1.0f), Shape::RoundedRect, 40 * u);
+  rect(c - card * Vec2(0.5f, 0.5f), c + card * Vec2(0.5f, -0.1f), Vec4(0.32f, 0.62f, 1.0f, 1.0f), Shape::RoundedRect,
+       40 * u);
+  rect(c + Vec2(-card.x * 0.22f, -card.y * 0.36f), c + Vec2(card.x * 0.22f, -card.y * 0.36f + card.x * 0.44f),
+       Vec4(1.0f, 0.8f, 0.2f, 1.0f), Shape::Coin);
+  const float title = 110 * u;
+  text("SUPER GAME", Vec2(c.x - textWidth("SUPER GAME", title) * 0.5f, c.y + card.y * 0.08f), title, Vec4(1.0f));
+  const Vec2 btn(card.x * 0.6f, 150 * u), bc(c.x, c.y + card.y * 0.32f);
+  rect(bc - btn * 0.5f + Vec2(0, 10 * u), bc + btn * 0.5f + Vec2(0, 10 * u), Vec4(0.15f, 0.55f, 0.25f, 1.0f),
+       Shape::RoundedRect, 60 * u);
+  rect(bc - btn * 0.5f, bc + btn * 0.5f, Vec4(0.24f, 0.78f, 0.36f, 1.0f), Shape::RoundedRect, 60 * u);
+  text("INSTALL", Vec2(bc.x - textWidth("INSTALL", 80 * u) * 0.5f, bc.y), 80 * u, Vec4(1.0f));
+  text("Advertisement", Vec2(c.x - textWidth("Advertisement", 44 * u) * 0.5f, c.y - card.y * 0.5f - 50 * u), 44 * u,
+       Vec4(0.7f, 0.72f, 0.78f, 1.0f), false);
+  const ScreenBox x = interstitialCloseBox(width, height);
+  rect(x.min, x.max, Vec4(0.0f, 0.0f, 0.0f, 0.55f), Shape::Disc);
+  rect(x.min + (x.max - x.min) * 0.25f, x.max - (x.max - x.min) * 0.25f, Vec4(1.0f), Shape::Cross);
 }
 
 }  // namespace heist::ui

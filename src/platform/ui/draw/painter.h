@@ -14,10 +14,16 @@ namespace heist {
 
 class Scene;
 class PointerDevice;
+class AdsSdk;
 class UIRect;
 class UISystem;
 
 namespace ui {
+
+struct ScreenBox {
+  Vec2 min{0.0f}, max{0.0f};
+  bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
 
 struct PaintStats {
   int drawCalls = 0;
@@ -47,13 +53,20 @@ class Painter {
   Painter& operator=(const Painter&) = delete;
 
   // Lays the interface out for the screen (UISystem::setScreen) and draws it.
-  PaintStats draw(Scene& scene, int width, int height, const PointerDevice* pointer);
+  PaintStats draw(Scene& scene, int width, int height, const PointerDevice* pointer, const AdsSdk* ads = nullptr);
+
+  // Where the advertising SDK's banner and interstitial show, for drawing and for taps (pixels).
+  static ScreenBox bannerBox(int width, int height);
+  static ScreenBox interstitialCloseBox(int width, int height);
 
   // Adding quads, in screen pixels (origin top left): used by draw, open for overlays.
   void rect(Vec2 min, Vec2 max, Vec4 colour, Shape shape = Shape::RoundedRect, float param = 0.0f);
   // One line of text of `pixels` line height, its box's left edge at x, its vertical centre at y.
   void text(std::string_view s, Vec2 leftCentre, float pixels, Vec4 colour, bool outline = true);
   float textWidth(std::string_view s, float pixels) const { return font_.width(s) * pixels; }
+
+  // The ads the SDK shows over the game: the banner along the bottom, an interstitial over everything.
+  void ads(const AdsSdk& sdk, int width, int height);
 
  private:
   void flush(int width, int height, PaintStats& stats);
