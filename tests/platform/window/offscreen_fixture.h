@@ -58,6 +58,7 @@ class OffscreenFixture : public ::testing::Test {
     };
     // Frames are drawn only when a test takes a picture: the loop runs headless-fast in between.
   }
+  // Only the scene and the loop, for tests that make their own GL context.
   Scene& load(const std::string& file) {
     auto s = loadSceneFile(testScene(file), services);
     Scene& scene = scenes.adopt(std::move(s));
