@@ -193,3 +193,59 @@ TEST_F(Screenshots, CarModeCameraRisesAndLooksDown) {
 
 }  // namespace
 }  // namespace heist::testing
+
+#include "platform/physics/collider.h"
+#include "platform/render/mesh_renderer.h"
+#include "view/SphereMask.h"
+
+namespace heist::testing {
+namespace {
+
+// A wall between the camera and the robber: with the mask sphere grown, the robber shows through it.
+class SeeThrough : public Screenshots {
+ protected:
+  void build(bool masked) {
+    Scene& s = load("town.json");
+    GameObject& wall = s.create("wall");
+    wall.setLayer(9);
+    wall.setPosition(Vec3(0, 6, -10));
+    auto& r = wall.add<MeshRenderer>();
+    r.size = Vec3(10, 12, 0.6f);
+    r.setMaterial(Materials::of(s)->find("wallPink"));
+    wall.add<BoxCollider>().size = Vec3(10, 12, 0.6f);
+    GameObject& clearing = *s.findPath("clearing");
+    clearing.setPosition(Vec3(0, 3, -6));
+    auto& mask = clearing.add<SphereMask>();
+    mask.mainCamera = s.findPath("camera");
+    mask.layer.bits = masked ? 1u << 9 : 1u << 4;
+    frames(90);
+  }
+  Vec2 robberOnScreen() {
+    Camera* cam = Camera::main(*scenes.current());
+    Vec4 c = cam->projection(float(window->pixelWidth()) / window->pixelHeight()) * cam->view() *
+             Vec4(object("robber/hips").position(), 1.0f);
+    Vec2 ndc = Vec2(c) / c.w;
+    return Vec2((ndc.x * 0.5f + 0.5f) * window->pixelWidth(), (0.5f - ndc.y * 0.5f) * window->pixelHeight());
+  }
+  float robberShare(const Pixels& p) {
+    const Vec2 at = robberOnScreen();
+    return share(p, {at - Vec2(6), at + Vec2(6)}, 0x2c, 0x2c, 0x34, 50);
+  }
+};
+
+TEST_F(SeeThrough, WallHidesTheRobberWithoutTheMask) {
+  build(false);
+  Pixels p = shoot("mask_off");
+  EXPECT_LT(object("clearing").localScale().x, 0.01f);
+  EXPECT_LT(robberShare(p), 0.1f);
+}
+
+TEST_F(SeeThrough, GrownMaskCutsTheWallAway) {
+  build(true);
+  Pixels p = shoot("mask_on");
+  EXPECT_GT(object("clearing").localScale().x, 28.0f);
+  EXPECT_GT(robberShare(p), 0.5f);
+}
+
+}  // namespace
+}  // namespace heist::testing

@@ -156,16 +156,10 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
     const Mat4 view = cam->view(), proj = cam->projection(aspect), viewProj = proj * view;
     const Vec3 bg(cam->background);
 
-    // Sky: deeper above, hazy toward the horizon; the fog fades into the same haze.
+    // Sky: deeper above, hazy toward the horizon; the fog fades into the same haze. Drawn after the
+    // opaque pieces, only where none lies (a fill-bound GPU shades each pixel once).
     const Vec3 skyTop = bg * 0.82f, skyLow = glm::mix(bg, Vec3(1.0f), 0.35f);
-    glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    sky_.use();
-    sky_.set("uTop", skyTop);
-    sky_.set("uBottom", skyLow);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    ++stats.drawCalls;
 
     // Gather what is drawn.
     std::vector<Item> items;
@@ -235,15 +229,22 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
     // Opaque pieces grouped by shape, so that each shape is one instanced draw.
     std::vector<Item*> opaque, clear;
     for (Item& it : items) (it.transparent ? clear : opaque).push_back(&it);
-    std::stable_sort(opaque.begin(), opaque.end(), [](const Item* a, const Item* b) { return a->key < b->key; });
+    // By shape, so each shape is one draw; the sea after the rest, since it lies behind nearly everything
+    // and early depth rejection then spares most of its pixels.
+    std::stable_sort(opaque.begin(), opaque.end(), [](const Item* a, const Item* b) {
+      const bool seaA = a->inst.flags.w > 0.5f, seaB = b->inst.flags.w > 0.5f;
+      return seaA != seaB ? seaB : a->key < b->key;
+    });
     std::stable_sort(clear.begin(), clear.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
     instances_.clear();
     std::vector<Batch> opaqueBatches, casterBatches, clearBatches;
     auto batchUp = [&](const std::vector<Item*>& list, std::vector<Batch>& out, bool castersOnly) {
       for (const Item* it : list) {
         if (castersOnly && !it->casts) continue;
-        if (out.empty() || !(out.back().shape == it->key) || out.back().first + out.back().count != instances_.size())
-          out.push_back({it->key, instances_.size(), 0});
+        const bool sea = it->inst.flags.w > 0.5f;
+        if (out.empty() || !(out.back().shape == it->key) || out.back().sea != sea ||
+            out.back().first + out.back().count != instances_.size())
+          out.push_back({it->key, instances_.size(), 0, sea});
         instances_.push_back(it->inst);
         ++out.back().count;
       }
@@ -328,6 +329,19 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
     }
     lit_.set("uMaskOn", maskOn ? 1.0f : 0.0f);
     drawBatches(opaqueBatches, stats);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    sky_.use();
+    sky_.set("uTop", skyTop);
+    sky_.set("uBottom", skyLow);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    ++stats.drawCalls;
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    lit_.use();
     if (!clearBatches.empty()) {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -36,7 +36,7 @@ struct RenderOptions {
   const PointerDevice* pointer = nullptr; // the joystick to draw while a drag is under way
   const AdsSdk* ads = nullptr;            // the banner and interstitial over the game
   bool shadows = true;
-  int shadowMapSize = 2048;
+  int shadowMapSize = 1024;
   // Where the sea lies when the scene has no object named "Sea" of its own.
   float seaLevel = -0.35f;
   Vec4 seaColour{0.12f, 0.52f, 0.78f, 1.0f};
@@ -58,6 +58,7 @@ class Renderer {
   struct Batch {
     ShapeKey shape;
     size_t first = 0, count = 0;
+    bool sea = false;
   };
   void ensureShadowMap(int size);
   void drawBatches(const std::vector<Batch>& batches, FrameStats& stats);

@@ -69,11 +69,13 @@ float shadowAt(vec3 n) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uSunDir), 0.0, 1.0));
+  // Four taps of the filtered comparison: a soft 3x3-texel edge for the cost of four.
   float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z - bias));
-  return sum / 9.0;
+  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z - bias));
+  return sum * 0.25;
 }
 
 void main() {
@@ -85,7 +87,7 @@ void main() {
     if (r < 0.5 && depth < uMaskDepth) {
       vec2 c = floor(gl_FragCoord.xy);
       float dither = fract(52.9829189 * fract(dot(c, vec2(0.06711056, 0.00583715))));
-      float edge = smoothstep(0.5, 0.4, r);
+      float edge = smoothstep(0.5, 0.45, r);
       if (dither < edge) discard;
     }
   }
