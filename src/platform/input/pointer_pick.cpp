@@ -3,6 +3,7 @@
 #include "platform/physics/contact.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl/view_math.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui_system.h"
 
@@ -12,7 +13,7 @@ ScreenRay screenRay(const Scene& scene, Vec2 pixels, Vec2 screen) {
   ScreenRay r;
   const Camera* cam = Camera::main(scene);
   if (cam == nullptr || screen.x <= 0 || screen.y <= 0) return r;
-  const Mat4 inv = glm::inverse(cam->projection(screen.x / screen.y) * cam->view());
+  const Mat4 inv = glm::inverse(gl::projectionOf(*cam, screen.x / screen.y) * gl::viewOf(*cam));
   const Vec2 ndc(pixels.x / screen.x * 2.0f - 1.0f, 1.0f - pixels.y / screen.y * 2.0f);
   Vec4 a = inv * Vec4(ndc, -1.0f, 1.0f), b = inv * Vec4(ndc, 1.0f, 1.0f);
   Vec3 near = Vec3(a) / a.w, far = Vec3(b) / b.w;

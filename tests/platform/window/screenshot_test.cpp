@@ -8,6 +8,7 @@
 #include "platform/ui/ui_text.h"
 #include "platform/ui/animator.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl/view_math.h"
 #include "platform/render/material.h"
 
 namespace heist::testing {
@@ -95,6 +96,7 @@ const Moment kMoments[] = {
      "canvas/lose/restart", 232, 73, 63, 0.3f},
     {"consent_window", [](Scene& s) { at(s, "canvas/consent").setActive(true); }, "canvas/consent/consentBox", 255, 255,
      255, 0.5f},
+    {"gate_price", [](Scene& s) { at(s, "robber").setPosition(Vec3(0, 0, 22)); }, "", 0, 0, 0, 0},
     {"renewed_world",
      [](Scene& s) {
        // The renewal repaints the shared wall and roof materials: every house changes with them.
@@ -221,11 +223,10 @@ class SeeThrough : public Screenshots {
     frames(90);
   }
   Vec2 robberOnScreen() {
-    Camera* cam = Camera::main(*scenes.current());
-    Vec4 c = cam->projection(float(window->pixelWidth()) / window->pixelHeight()) * cam->view() *
-             Vec4(object("robber/hips").position(), 1.0f);
-    Vec2 ndc = Vec2(c) / c.w;
-    return Vec2((ndc.x * 0.5f + 0.5f) * window->pixelWidth(), (0.5f - ndc.y * 0.5f) * window->pixelHeight());
+    Vec2 out;
+    EXPECT_TRUE(gl::worldToScreen(*Camera::main(*scenes.current()), object("robber/hips").position(),
+                                  Vec2(window->pixelWidth(), window->pixelHeight()), &out));
+    return out;
   }
   float robberShare(const Pixels& p) {
     const Vec2 at = robberOnScreen();

@@ -5,6 +5,7 @@
 #include "offscreen_fixture.h"
 #include "platform/input/pointer_pick.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl/view_math.h"
 #include "platform/scene/fields.h"
 
 namespace heist::testing {
@@ -48,10 +49,9 @@ class Taps : public OffscreenFixture {
   Vec2 screen() const { return Vec2(window->pixelWidth(), window->pixelHeight()); }
   // Where a world point shows on the screen, in pixels from the top left.
   Vec2 onScreen(const Vec3& p) {
-    Camera* cam = Camera::main(*scenes.current());
-    Vec4 c = cam->projection(screen().x / screen().y) * cam->view() * Vec4(p, 1.0f);
-    Vec2 ndc = Vec2(c) / c.w;
-    return Vec2((ndc.x * 0.5f + 0.5f) * screen().x, (0.5f - ndc.y * 0.5f) * screen().y);
+    Vec2 out;
+    EXPECT_TRUE(gl::worldToScreen(*Camera::main(*scenes.current()), p, screen(), &out));
+    return out;
   }
   void tap(Vec2 down, Vec2 up) {
     window->pointer().press(down, PointerDevice::Source::Touch);
@@ -63,6 +63,13 @@ class Taps : public OffscreenFixture {
   TapRecorder& rec(const char* name) { return *object(name).get<TapRecorder>(); }
   Vec2 buttonCentre() { return Vec2(screen().x * 0.5f, screen().y - 300.0f * window->pointer().pixelsPerUnit); }
 };
+
+TEST_F(Taps, WorldRightIsScreenRight) {
+  // The camera looks along +z: +x must show on the right, as the joystick steers.
+  EXPECT_LT(onScreen({-2, 0, 0}).x, screen().x * 0.5f);
+  EXPECT_GT(onScreen({2, 0, 0}).x, screen().x * 0.5f);
+  EXPECT_LT(onScreen({0, 2, 0}).y, screen().y * 0.5f);
+}
 
 TEST_F(Taps, TheRayFromTheCameraFindsTheCollider) {
   EXPECT_EQ(pickAt(*scenes.current(), onScreen({-2, 0, 0}), screen()).objectPath, "prompt");

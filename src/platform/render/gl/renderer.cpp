@@ -9,6 +9,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/debug_draw.h"
 #include "platform/render/gl/shader_sources.h"
+#include "platform/render/gl/view_math.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/text_mesh.h"
@@ -153,7 +154,7 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
     const GameObject& co = cam->object();
     const Vec3 camPos = co.position(), camFwd = glm::normalize(co.forward()), camRight = glm::normalize(co.right());
     const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
-    const Mat4 view = cam->view(), proj = cam->projection(aspect), viewProj = proj * view;
+    const Mat4 view = viewOf(*cam), proj = projectionOf(*cam, aspect), viewProj = proj * view;
     const Vec3 bg(cam->background);
 
     // Sky: deeper above, hazy toward the horizon; the fog fades into the same haze. Drawn after the
@@ -298,6 +299,9 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    // The shapes wind counter-clockwise seen from outside; the game's left-handed view shows that as
+    // clockwise on the screen.
+    glFrontFace(GL_CW);
     lit_.use();
     lit_.set("uViewProj", viewProj);
     lit_.set("uLightViewProj", lightViewProj);
@@ -350,6 +354,7 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
       glDepthMask(GL_TRUE);
     }
     glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
 
     // Price labels: every glyph of every label in one buffer, one draw.
     std::vector<float> text;
