@@ -64,6 +64,10 @@ void PointerDevice::cancel() {
 }
 
 void PointerDevice::feed(Input& input) {
+  for (std::string& t : taps_) input.tap(std::move(t));
+  taps_.clear();
+  // An idle device leaves Input to whoever else writes it (the scripted input of a window run).
+  if (edges_.empty() && !down_) return;
   // Replaying the edges keeps a press and release within one frame visible to the frame's hooks.
   for (const Edge& e : edges_) {
     if (!e.held) input.setKnob(knob_);
@@ -72,8 +76,6 @@ void PointerDevice::feed(Input& input) {
   edges_.clear();
   input.setPointer(down_, at_);
   input.setKnob(down_ ? knob_ : Vec2(0.0f));
-  for (std::string& t : taps_) input.tap(std::move(t));
-  taps_.clear();
 }
 
 }  // namespace heist

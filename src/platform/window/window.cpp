@@ -154,6 +154,7 @@ gl::FrameStats Window::drawFrame(Scene& scene, Services& services) {
   gl::RenderOptions options;
   options.pointer = &pointer_;
   options.ads = services.ads;
+  options.input = services.input;
   DebugDraw debug;
   if (services.debugDraw) {
     debug.collect(scene);

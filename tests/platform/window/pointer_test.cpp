@@ -136,6 +136,23 @@ TEST(Pointer, KnobFollowsTheDragWhileHeld) {
   }
 }
 
+TEST(Pointer, AnIdleDeviceLeavesInputToTheScript) {
+  PointerDevice dev;
+  Input input;
+  input.setPointer(true, {10, 10});  // the scripted finger
+  input.setKnob({0, 150});
+  dev.feed(input);
+  input.beginFrame();
+  EXPECT_TRUE(input.pointerHeld());
+  EXPECT_EQ(input.knob(), Vec2(0, 150));
+  // Once the device has a press of its own, it speaks for the pointer.
+  dev.press({50, 50}, Src::Mouse);
+  dev.release({50, 50}, Src::Mouse);
+  dev.feed(input);
+  input.beginFrame();
+  EXPECT_FALSE(input.pointerHeld());
+}
+
 TEST(Pointer, NoPickerMeansNoTaps) {
   PointerDevice dev;
   Input input;

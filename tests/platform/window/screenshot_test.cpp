@@ -250,3 +250,31 @@ TEST_F(SeeThrough, GrownMaskCutsTheWallAway) {
 
 }  // namespace
 }  // namespace heist::testing
+
+namespace heist::testing {
+namespace {
+
+TEST_F(Screenshots, JoystickShowsWhereTheFingerWentDownWithTheKnobOnTheDrag) {
+  load("town.json");
+  frames(5);
+  const Vec2 down(270, 700), drag(270 + 200, 700);  // far past the travel: the knob stops at its edge
+  window->pointer().press(down, PointerDevice::Source::Touch);
+  frames(1);
+  window->pointer().move(drag, PointerDevice::Source::Touch);
+  frames(20);
+  EXPECT_NEAR(input.knob().x, Input::kKnobTravel, 1e-3f);
+  EXPECT_NEAR(input.knob().y, 0.0f, 1e-3f);
+  Pixels p = shoot("joystick");
+  const float px = window->pointer().pixelsPerUnit;
+  const Vec2 knob = down + Vec2(Input::kKnobTravel * px, 0);
+  // The knob's light face at its centre; the ring's white edge left of the press point.
+  EXPECT_GT(share(p, {knob - Vec2(4), knob + Vec2(4)}, 217, 224, 242, 30), 0.8f);
+  const Vec2 ringEdge = down - Vec2(Input::kKnobTravel * px * 1.2f, 0);
+  EXPECT_GT(share(p, {ringEdge - Vec2(3), ringEdge + Vec2(3)}, 255, 255, 255, 90), 0.2f);
+  window->pointer().release(drag, PointerDevice::Source::Touch);
+  frames(1);
+  EXPECT_EQ(input.knob(), Vec2(0));
+}
+
+}  // namespace
+}  // namespace heist::testing

@@ -441,7 +441,7 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  ui::PaintStats ps = painter_->draw(scene, width, height, options.pointer, options.ads);
+  ui::PaintStats ps = painter_->draw(scene, width, height, options.pointer, options.ads, options.input);
   stats.drawCalls += ps.drawCalls;
   stats.uiQuads = ps.quads;
   glDisable(GL_BLEND);

@@ -18,6 +18,7 @@ class Scene;
 class DebugDraw;
 class PointerDevice;
 class AdsSdk;
+class Input;
 namespace ui {
 class Painter;
 }
@@ -35,6 +36,7 @@ struct RenderOptions {
   const DebugDraw* debug = nullptr;       // lines and wire spheres to draw, or none
   const PointerDevice* pointer = nullptr; // the joystick to draw while a drag is under way
   const AdsSdk* ads = nullptr;            // the banner and interstitial over the game
+  const Input* input = nullptr;           // a scripted drag's joystick, when the device is idle
   bool shadows = true;
   int shadowMapSize = 1024;
   // Where the sea lies when the scene has no object named "Sea" of its own.

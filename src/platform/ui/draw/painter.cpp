@@ -122,7 +122,8 @@ void Painter::flush(int width, int height, PaintStats& stats) {
   vertices_.clear();
 }
 
-PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevice* pointer, const AdsSdk* sdk) {
+PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevice* pointer, const AdsSdk* sdk,
+                         const Input* input) {
   PaintStats stats;
   vertices_.clear();
   UISystem* ui = UISystem::of(scene);
@@ -178,18 +179,20 @@ PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevic
     }
   }
   // The joystick: a ring where the finger went down, the knob where the drag has taken it.
-  if (pointer && pointer->dragging()) {
-    const float travel = Input::kKnobTravel * px;
-    const Vec2 c = pointer->joystickCentre();
-    const Vec2 k = c + Vec2(pointer->knob().x, -pointer->knob().y) * px;
-    rect(c - Vec2(travel * 1.25f), c + Vec2(travel * 1.25f), Vec4(0, 0, 0, 0.18f), Shape::Disc);
-    rect(c - Vec2(travel * 1.25f), c + Vec2(travel * 1.25f), Vec4(1, 1, 1, 0.75f), Shape::Ring, 0.08f);
-    rect(k - Vec2(travel * 0.5f), k + Vec2(travel * 0.5f), Vec4(1, 1, 1, 0.92f), Shape::Disc);
-    rect(k - Vec2(travel * 0.34f), k + Vec2(travel * 0.34f), Vec4(0.85f, 0.88f, 0.95f, 1.0f), Shape::Disc);
-  }
+  if (pointer && pointer->dragging()) joystick(pointer->joystickCentre(), pointer->knob(), px);
+  else if (input && input->pointerHeld() && (!pointer || !pointer->dragging())) joystick(input->pointerPosition(), input->knob(), px);
   if (sdk) ads(*sdk, width, height);
   flush(width, height, stats);
   return stats;
+}
+
+void Painter::joystick(Vec2 c, Vec2 knob, float px) {
+  const float travel = Input::kKnobTravel * px;
+  const Vec2 k = c + Vec2(knob.x, -knob.y) * px;
+  rect(c - Vec2(travel * 1.25f), c + Vec2(travel * 1.25f), Vec4(0, 0, 0, 0.18f), Shape::Disc);
+  rect(c - Vec2(travel * 1.25f), c + Vec2(travel * 1.25f), Vec4(1, 1, 1, 0.75f), Shape::Ring, 0.08f);
+  rect(k - Vec2(travel * 0.5f), k + Vec2(travel * 0.5f), Vec4(1, 1, 1, 0.92f), Shape::Disc);
+  rect(k - Vec2(travel * 0.34f), k + Vec2(travel * 0.34f), Vec4(0.85f, 0.88f, 0.95f, 1.0f), Shape::Disc);
 }
 
 ScreenBox Painter::bannerBox(int width, int height) {

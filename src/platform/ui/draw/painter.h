@@ -15,6 +15,7 @@ namespace heist {
 class Scene;
 class PointerDevice;
 class AdsSdk;
+class Input;
 class UIRect;
 class UISystem;
 
@@ -53,7 +54,9 @@ class Painter {
   Painter& operator=(const Painter&) = delete;
 
   // Lays the interface out for the screen (UISystem::setScreen) and draws it.
-  PaintStats draw(Scene& scene, int width, int height, const PointerDevice* pointer, const AdsSdk* ads = nullptr);
+  // The joystick follows the pointer device's drag, or, when the device is idle, a scripted one in Input.
+  PaintStats draw(Scene& scene, int width, int height, const PointerDevice* pointer, const AdsSdk* ads = nullptr,
+                  const Input* input = nullptr);
 
   // Where the advertising SDK's banner and interstitial show, for drawing and for taps (pixels).
   static ScreenBox bannerBox(int width, int height);
@@ -69,6 +72,7 @@ class Painter {
   void ads(const AdsSdk& sdk, int width, int height);
 
  private:
+  void joystick(Vec2 centre, Vec2 knob, float pixelsPerUnit);
   void flush(int width, int height, PaintStats& stats);
   gl::Font& font_;
   gl::Program program_;
