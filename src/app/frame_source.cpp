@@ -22,7 +22,7 @@ std::unique_ptr<FrameSource> makeFrameSource(const RunOptions& options, std::ost
     try {
       return std::make_unique<WindowFrames>(options, !window);
     } catch (const std::exception& e) {
-      err << "heist: " << e.what() << "; running headless\n";
+      err << "heist: no window (" << e.what() << "); running headless\n";
     }
   }
   return std::make_unique<HeadlessFrames>();

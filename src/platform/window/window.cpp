@@ -1,5 +1,6 @@
 #include "platform/window/window.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/ads/simulated_ads_sdk.h"
@@ -13,14 +14,27 @@
 namespace heist {
 
 Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
-  if (offscreen_) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (offscreen_) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  } else if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    // Only the display systems the environment names: probing the others prints their complaints.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (wayland && *wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && *x11 ? "wayland,x11" : "wayland");
+    else if (x11 && *x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   // A finger makes mouse events as well (marked SDL_TOUCH_MOUSEID, dropped below); the mouse must not
   // make touches, or a click would count twice.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("window: no video device (SDL: ") + SDL_GetError() + ")");
-  const char* driver = SDL_GetCurrentVideoDriver();
-  offscreen_ = driver && std::string(driver) == "offscreen";
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!offscreen_ && (driver == "offscreen" || driver == "dummy")) {
+    // SDL fell back to a driver with nothing to show on: there is no display to open a window on.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("no display could be opened (SDL found only its \"" + driver + "\" video driver)");
+  }
+  offscreen_ = driver == "offscreen";
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
