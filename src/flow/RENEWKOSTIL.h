@@ -2,6 +2,10 @@
 // and switches the world to its renewed colours. One per scene.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "flow/platform_parts.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/ref.h"
 
@@ -11,7 +15,19 @@ class RENEWKOSTIL : public Behaviour {
   HEIST_COMPONENT(RENEWKOSTIL)
  public:
   static Ref<RENEWKOSTIL> main;
+  std::vector<Ref<MeshRenderer>> colorone, colortwo, colorthree, colorfour;  // the four colour sets
+  MaterialRef one, two, three, four;  // their renewed materials
+  MaterialRef watermat;
+  Ref<MeshRenderer> water;
+
+  void onCreate() override;
+  void onStart() override;
   void CompleteRenew();
+
+  int32_t reservedMoney() const { return reservedmoney; }
+
+ private:
+  int32_t reservedmoney = 0;  // the balance just before the last erase
 };
 
 }  // namespace heist

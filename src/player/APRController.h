@@ -2,35 +2,90 @@
 // only through joint drives and pushes. One per player rig; it owns all of the character's state.
 #pragma once
 
+#include <array>
+#include <vector>
+
+#include "platform/physics/driven_joint.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/ref.h"
+#include "player/APRState.h"
 
 namespace heist {
 
 class HandController;
+class RigidBody;
+class AudioSource;
+class UIRect;
+class GameObject;
+class Main;
 
-class APRController : public Behaviour {
+// The flags and timers of the record (useControls, KnockedOut, ReachingRight, ReachingLeft, incar and the
+// rest) live in APRState, so the rules can be run and tested without a scene.
+class APRController : public Behaviour, public APRState {
   HEIST_COMPONENT(APRController)
  public:
-  // The player's input is accepted (steering and grabbing).
-  bool useControls = true;
-  bool KnockedOut = false;
-  bool ReachingRight = false;
-  bool ReachingLeft = false;
+  // The parts, in the order of the part array.
+  Ref<GameObject> Root, Body, Head, UpperRightArm, LowerRightArm, UpperLeftArm, LowerLeftArm, UpperRightLeg,
+      LowerRightLeg, UpperLeftLeg, LowerLeftLeg, RightFoot, LeftFoot;
+  std::array<Ref<GameObject>, kPartCount> APR_Parts;
+  // The hand bodies a punch pushes.
+  Ref<RigidBody> RightHand, LeftHand;
+  // Placed on the centre of mass every frame; read back by the next frame's balance.
+  Ref<GameObject> COMP;
   Ref<HandController> GrabRight;
   Ref<HandController> GrabLeft;
-  // Car mode: steering drives the body at car speed.
-  bool incar = false;
+  // Bodies taken over for a throw.
+  Ref<RigidBody> GrabbedRight, GrabbedLeft;
+  // The hips' body: the one steering moves.
+  Ref<RigidBody> rb;
+  // The joystick knob (kept for the scene; the offset is read from the input, where the knob's is kept).
+  Ref<UIRect> handle;
+  // Element 0 is the jump sound.
+  std::vector<Ref<AudioSource>> sounds;
+  // The cross over the vibration button, shown while vibration is off.
+  Ref<GameObject> vibrocross;
   // The player has switched vibration off; one value for the whole process.
   static bool disablevibrate;
+
+  DriveSettings BalanceOn{}, PoseOn{}, DriveOff{};
+  Ref<DrivenJoint> partsJoint;
 
   void SwitchVibrate();
   void ActivateRagdoll();
   void DeactivateRagdoll();
   void OnFeetContact();
   void Jump2();
+  void TimerOff();
   // Both hands let go at once (a level change).
   void DontHoldFuckingson();
+  void WaitForTake();
+  void PunchRight();
+  void PunchLeft();
+
+  void onCreate() override;
+  void onStart() override;
+  void onFrame() override;
+  void onPhysicsStep() override;
+  void onDebugDraw(DebugDraw& draw) override;
+
+  // For tests and tools: the part's joint and body.
+  DrivenJoint* jointOf(int part) const { return joints_[part].get(); }
+  RigidBody* bodyOf(int part) const;
+
+ private:
+  void InputControls();
+  void GroundCheck();
+  void Balance();
+  void CenterOfMass();
+  void Walking();
+  void Posing();
+  void setDrive(DrivenJoint* joint, const DriveSettings& d);
+  Routine rightPunch();
+  Routine leftPunch();
+
+  std::array<Ref<DrivenJoint>, kPartCount> joints_;
+  std::array<Ref<RigidBody>, kPartCount> bodies_;
+  Ref<Main> main_;
 };
 
 }  // namespace heist

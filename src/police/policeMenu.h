@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "flow/platform_parts.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/ref.h"
 
@@ -13,9 +14,22 @@ class policeMenu : public Behaviour {
  public:
   static Ref<policeMenu> main;
   bool on = false;  // a countdown is running
+  Ref<UIText> timertext;
 
+  void onCreate() override;
+  // Starts the countdown from `time`: it shows time - 1 at once and one less every second, and loses the
+  // round when it shows 0. A countdown already running is restarted from the new value.
   void StartTimer(int32_t time);
   void StopTimer();
+
+  int32_t timerValue() const { return timer; }
+
+ private:
+  Routine TimerGoes();
+  void showChildren(bool shown);
+
+  int32_t timer = 0;  // seconds left, as shown
+  RoutineId running_ = 0;
 };
 
 }  // namespace heist

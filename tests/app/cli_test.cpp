@@ -102,7 +102,7 @@ TEST(Cli, TheFirstSceneOfTheListIsTheDefault) {
   EXPECT_EQ(dump["scene"], "second");
   // With neither, the source tree's content.
   dump = runAndDump({"--headless", "--frames", "1"}, dir);
-  EXPECT_EQ(dump["scene"], "empty");
+  EXPECT_EQ(dump["scene"], "island");  // the island is build index 0
 }
 
 struct Length {

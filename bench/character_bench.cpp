@@ -1,0 +1,124 @@
+// The robber's own work per frame and per physics step, beside the physics step it drives: the walking
+// robber in the flat test scene, with heap allocations counted by replacing operator new.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics_world.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/time/game_loop.h"
+#include "platform/time/game_time.h"
+#include "platform/time/random.h"
+#include "player/APRController.h"
+
+namespace {
+std::atomic<uint64_t> gAllocations{0};
+}
+
+void* operator new(std::size_t n) {
+  ++gAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  ++gAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace heist;
+using Clock = std::chrono::steady_clock;
+
+struct World {
+  GameTime time;
+  Input input;
+  Random random{3};
+  Audio audio{Audio::Options{false}};
+  Services services;
+  std::unique_ptr<SceneManager> scenes;
+  std::unique_ptr<GameLoop> loop;
+  World() {
+    services.time = &time;
+    services.input = &input;
+    services.random = &random;
+    services.audio = &audio;
+    scenes = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{});
+    loop = std::make_unique<GameLoop>(services, *scenes);
+    scenes->loadFile(std::filesystem::path(HEIST_SOURCE_DIR) / "content/scenes/test_flat.json");
+    for (int i = 0; i < 30; ++i) loop->frame(1.0f / 60.0f);
+    // A full drag: the walking robber, the busiest case of the gait.
+    input.setPointer(true);
+    input.setKnob({0, 150});
+    for (int i = 0; i < 30; ++i) loop->frame(1.0f / 60.0f);
+  }
+};
+
+// One physics step and one frame of the robber's work, timed apart from the physics step itself.
+void BM_RobberBesidePhysics(benchmark::State& state) {
+  World w;
+  Scene& scene = *w.scenes->current();
+  APRController& robber = *scene.findFirst<APRController>();
+  PhysicsWorld& physics = physicsOf(scene);
+  double robberNs = 0, physicsNs = 0, gaitNs = 0;
+  uint64_t robberAllocs = 0, gaitAllocs = 0;
+  int64_t steps = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    uint64_t a0 = gAllocations;
+    robber.onPhysicsStep();
+    uint64_t a1 = gAllocations;
+    auto t1 = Clock::now();
+    physics.physicsStep(w.time.fixedDeltaTime);
+    physics.deliverEvents();
+    auto t2 = Clock::now();
+    uint64_t a2 = gAllocations;
+    robber.onFrame();
+    uint64_t a3 = gAllocations;
+    auto t3 = Clock::now();
+    gaitNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    robberNs += std::chrono::duration<double, std::nano>((t1 - t0) + (t3 - t2)).count();
+    physicsNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    gaitAllocs += a1 - a0;
+    robberAllocs += (a1 - a0) + (a3 - a2);
+    ++steps;
+  }
+  state.counters["robber_ns"] = robberNs / double(steps);
+  state.counters["gait_ns"] = gaitNs / double(steps);
+  state.counters["physics_ns"] = physicsNs / double(steps);
+  state.counters["robber_per_physics"] = robberNs / physicsNs;
+  state.counters["robber_allocs_per_step"] = double(robberAllocs) / double(steps);
+  state.counters["gait_allocs_per_step"] = double(gaitAllocs) / double(steps);
+}
+BENCHMARK(BM_RobberBesidePhysics)->Unit(benchmark::kMicrosecond);
+
+// A whole frame of the loop (input, one physics step, every hook, routines), for scale.
+void BM_WalkingFrame(benchmark::State& state) {
+  World w;
+  uint64_t allocs = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    uint64_t a = gAllocations;
+    w.loop->frame(1.0f / 50.0f);
+    allocs += gAllocations - a;
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = double(allocs) / double(frames);
+}
+BENCHMARK(BM_WalkingFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

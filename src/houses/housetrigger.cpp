@@ -1,0 +1,31 @@
+#include "houses/housetrigger.h"
+
+#include "flow/find_main.h"
+#include "platform/scene/fields.h"
+
+namespace heist {
+
+HEIST_REGISTER(housetrigger) { return std::move(describe<housetrigger>("housetrigger").field("popup", &housetrigger::popup)); }
+
+void housetrigger::onStart() { mainscr = findMain(scene()); }
+
+void housetrigger::onZoneEntered(Collider& other) {
+  if (other.object().layer() != 11) return;
+  checkforplayer = true;
+  if (popup) popup->setBool("go", true);
+  startRoutine(CheckPlayer());
+}
+
+Routine housetrigger::CheckPlayer() {
+  while (checkforplayer) {
+    co_await seconds(kWatchSeconds);
+    Main* m = mainscr.get();
+    GameObject* rig = m ? m->playerrig.get() : nullptr;
+    if (rig && glm::distance(rig->position(), object().position()) > kHideDistance) {
+      if (popup) popup->setBool("go", false);
+      checkforplayer = false;
+    }
+  }
+}
+
+}  // namespace heist

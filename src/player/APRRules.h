@@ -1,0 +1,84 @@
+// The robber's rules that decide from flags and numbers alone: drive states, steering, the release step,
+// the ground check, the walk flags, the gait, the pose pass and the jump. APRController reads the world,
+// calls these, and writes their results back to the bodies and joints. Free functions over APRState.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/scene/math.h"
+#include "player/APRState.h"
+
+namespace heist::apr {
+
+// --- Drive states ---
+enum class DriveState { Upright, Unbalanced, KnockedOut, KnockedOutHipsHeld };
+DriveState driveState(const APRState& s);
+// What the ground check gives the hips every frame.
+APRDrive rootDrive(const APRState& s);
+// The flag halves of ActivateRagdoll / DeactivateRagdoll (the drives are the controller's).
+void knockOut(APRState& s);
+void recover(APRState& s);
+
+// --- Steering ---
+// A drag is under way: the finger is down, the knob is off centre, and the round is not lost.
+bool isDrag(bool pointerHeld, Vec2 knob, bool roundLost);
+// The hips' velocity for a knob offset: world x from the knob's x, world z from its y.
+Vec3 steeringVelocity(Vec2 knob, bool incar, float currentVerticalVelocity);
+// The Root joint's heading target for a drag direction (the inverse of the look rotation).
+Quat headingFor(float x, float y);
+// How far the heading goes toward its target in one frame.
+float headingFraction(float frameSeconds);
+// Step A's flags for a drag; returns whether the body turns this frame.
+bool applyDrag(APRState& s, Vec2 knob);
+
+// Step B: what a lift of the finger does.
+struct ReleaseAction {
+  bool breakRight = false;  // set the right hand's fixed joint to break; GrabbedRight := none
+  bool breakLeft = false;
+  bool deactivate = false;  // call DeactivateRagdoll
+  friend bool operator==(const ReleaseAction&, const ReleaseAction&) = default;
+};
+ReleaseAction applyRelease(APRState& s, bool grabbedRightLive, bool grabbedLeftLive);
+
+// --- Ground, balance, feet ---
+// rayHit: the ground ray met something; hitIsGround: that object is tagged "Ground".
+void applyGroundRay(APRState& s, bool rayHit, bool hitIsGround);
+// z of the centre of mass (placed last frame) and of the feet, world units.
+void applyBalance(APRState& s, float comZ, float rightFootZ, float leftFootZ);
+// A contact began on a foot. Returns whether the torso's target goes back to identity.
+bool applyFeetContact(APRState& s);
+
+// --- Gait ---
+struct LegTargets {
+  Quat upperRight = kIdentity, lowerRight = kIdentity, upperLeft = kIdentity, lowerLeft = kIdentity;
+};
+struct FootPushes {
+  int right = 0, left = 0;  // how many times each foot gets the downward impulse this step
+};
+// One physics step of the gait (the step length `dt`), on the four leg targets (parts 7 to 10).
+FootPushes walk(APRState& s, float rightFootZ, float leftFootZ, float dt, LegTargets& legs);
+// Nudges a target's x component, unnormalised (the swing).
+inline void swingX(Quat& q, float d) { q.x += d; }
+// Normalised linear interpolation toward `to` by dt * rate (clamped to 0..1).
+Quat ease(const Quat& from, const Quat& to, float dt, float rate);
+
+// --- Poses and jump ---
+// The targets the pose pass writes this frame, by part index; later writes of a pass win.
+struct PoseWrites {
+  std::array<Quat, kPartCount> target{};
+  uint16_t mask = 0;
+  void set(int part, Quat q) {
+    target[part] = q;
+    mask |= uint16_t(1u << part);
+  }
+  bool has(int part) const { return (mask >> part) & 1u; }
+};
+PoseWrites posing(APRState& s);
+// The flag half of Jump2. Returns false when the jump is locked (nothing happens).
+bool beginJump(APRState& s);
+
+// Targets written as (x, y, z, w), kept exactly as written.
+constexpr Quat q(float x, float y, float z, float w) { return Quat(w, x, y, z); }
+
+}  // namespace heist::apr

@@ -1,0 +1,82 @@
+// The robber's controller state that is plain data: the steering, balance, gait and pose flags, the step
+// timers and the rest targets. APRController derives from it; the rules in APRRules.h change only this.
+#pragma once
+
+#include <array>
+
+#include "platform/scene/math.h"
+
+namespace heist {
+
+// Indices of the thirteen parts of the rig, in the order of the part array.
+enum APRPart : int {
+  kRoot = 0,
+  kBody,
+  kHead,
+  kUpperRightArm,
+  kLowerRightArm,
+  kUpperLeftArm,
+  kLowerLeftArm,
+  kUpperRightLeg,
+  kLowerRightLeg,
+  kUpperLeftLeg,
+  kLowerLeftLeg,
+  kRightFoot,
+  kLeftFoot,
+  kPartCount
+};
+
+// The three joint drive strengths the controller switches between.
+enum class APRDrive { BalanceOn, PoseOn, DriveOff };
+struct APRDriveValues {
+  float positionSpring, positionDamper, maximumForce;
+};
+APRDriveValues driveValues(APRDrive drive);
+
+struct APRState {
+  // The joystick knob offset read during the current drag, in UI units.
+  float resultx = 0, resulty = 0;
+  // The player's input is accepted (steering and grabbing).
+  bool useControls = true;
+  // Length of the ground ray from the hips, world units.
+  float balanceHeight = 2.0f;
+  // Length of one leg's step, seconds.
+  float StepDuration = 0.2f;
+  // Amplitude of the leg swing: quaternion x added per physics step (scaled per joint).
+  float StepHeight = 1.0f;
+  // Impulse of a punch.
+  float PunchForce = 10.0f;
+  // Impulse factor of a throw.
+  float ThrowForce = 5.0f;
+  // Downward push on the feet while walking (force).
+  float FeetMountForce = 25.0f;
+  float Step_R_timer = 0, Step_L_timer = 0;  // seconds
+  bool isKeyDown = false;
+  bool WalkForward = false, WalkBackward = false;
+  bool StepRight = false, StepLeft = false;
+  bool Alert_Leg_Right = false, Alert_Leg_Left = false;
+  bool balanced = true;
+  bool GettingUp = false;
+  bool KnockedOut = false;
+  bool inAir = false;
+  bool Landed = true;
+  bool Grounded = true;
+  bool ReachingRight = false;
+  bool ReachingLeft = false;
+  bool ResetPose = false;
+  bool PickedUp = false;
+  // The jump is locked against repeats for 0.1 s.
+  bool Timer = false;
+  bool editorDebugMode = false;
+  // Car mode: steering drives the body at car speed.
+  bool incar = false;
+
+  // Rest targets captured at creation from the scene's joints.
+  Quat BodyTarget = kIdentity;
+  Quat UpperRightArmTarget = kIdentity, LowerRightArmTarget = kIdentity;
+  Quat UpperLeftArmTarget = kIdentity, LowerLeftArmTarget = kIdentity;
+  Quat UpperRightLegTarget = kIdentity, LowerRightLegTarget = kIdentity;
+  Quat UpperLeftLegTarget = kIdentity, LowerLeftLegTarget = kIdentity;
+};
+
+}  // namespace heist

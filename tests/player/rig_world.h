@@ -1,0 +1,80 @@
+// A headless world around one scene file: the services, the scene manager, the loop and the input that a
+// player's finger would feed. Scenario tests drive the robber through it, frame by frame at 60 Hz.
+#pragma once
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/scene/services.h"
+#include "platform/time/game_loop.h"
+#include "platform/time/game_time.h"
+#include "platform/time/random.h"
+#include "player/APRController.h"
+
+namespace heist::testing {
+
+inline std::filesystem::path contentPath(const std::string& relative) {
+  return std::filesystem::path(HEIST_SOURCE_DIR) / "content" / relative;
+}
+
+struct RigWorld {
+  GameTime time;
+  Input input;
+  Random random{7};
+  Audio audio{Audio::Options{false}};
+  Services services;
+  std::unique_ptr<SceneManager> scenes;
+  std::unique_ptr<GameLoop> loop;
+  static constexpr float kFrame = 1.0f / 60.0f;
+
+  explicit RigWorld(const std::string& sceneFile) {
+    services.time = &time;
+    services.input = &input;
+    services.random = &random;
+    services.audio = &audio;
+    services.headless = true;
+    scenes = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{});
+    loop = std::make_unique<GameLoop>(services, *scenes);
+    scenes->loadFile(contentPath(sceneFile));
+  }
+
+  Scene& scene() const { return *scenes->current(); }
+  APRController& player() const { return *scene().findFirst<APRController>(); }
+  GameObject& hips() const { return *player().Root; }
+
+  void frame() { loop->frame(kFrame); }
+  // Runs frames for `seconds` of game time, calling `each` after every frame.
+  template <class F>
+  void run(double seconds, F&& each) {
+    int n = int(std::lround(seconds / kFrame));
+    for (int i = 0; i < n; ++i) {
+      frame();
+      each();
+    }
+  }
+  void run(double seconds) {
+    run(seconds, [] {});
+  }
+
+  // The finger on the joystick with the knob at `offset` (UI units), or lifted.
+  void drag(Vec2 offset) {
+    input.setPointer(true);
+    input.setKnob(offset);
+  }
+  void lift() { input.setPointer(false); }
+
+  // Tilt of the hips from upright, degrees.
+  float hipsTilt() const {
+    float c = glm::clamp(glm::dot(hips().up(), Vec3(0, 1, 0)), -1.0f, 1.0f);
+    return glm::degrees(std::acos(c));
+  }
+};
+
+}  // namespace heist::testing

@@ -1,0 +1,167 @@
+// The robber in real headless physics, driven through the input a finger gives: standing, walking,
+// falling and getting up, knock-outs, jumping. Tolerances are what a player would notice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "hands/HandController.h"
+#include "platform/audio/audio_source.h"
+#include "platform/physics/driven_joint.h"
+#include "platform/physics/rigid_body.h"
+#include "player/APRController.h"
+#include "rig_world.h"
+
+using namespace heist;
+using heist::testing::RigWorld;
+
+namespace {
+
+float horizontalDistance(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+
+// The hips' facing on the ground plane, against a direction.
+float headingError(const GameObject& hips, Vec3 dir) {
+  Vec3 f = hips.forward();
+  f.y = 0;
+  if (glm::length(f) < 1e-4f) return 180.0f;
+  float c = glm::clamp(glm::dot(glm::normalize(f), glm::normalize(dir)), -1.0f, 1.0f);
+  return glm::degrees(std::acos(c));
+}
+
+TEST(Standing, StaysUprightForAMinute) {
+  RigWorld w("scenes/test_flat.json");
+  float worst = 0;
+  bool everUnbalanced = false;
+  w.run(60.0, [&] {
+    worst = std::max(worst, w.hipsTilt());
+    everUnbalanced = everUnbalanced || !w.player().balanced;
+  });
+  EXPECT_LT(worst, 15.0f);
+  EXPECT_FALSE(everUnbalanced);
+  EXPECT_GT(w.hips().position().y, 1.5f);  // still on its legs
+}
+
+struct WalkCase {
+  Vec2 knob;
+  const char* name;
+};
+
+class Walking : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(Walking, MovesAtTheSteeringVelocityFacingTheDragWithAlternatingSteps) {
+  RigWorld w("scenes/test_flat.json");
+  w.run(0.5);
+  Vec2 knob = GetParam().knob;
+  Vec3 dir = glm::normalize(Vec3(knob.x, 0, knob.y));
+  Vec3 start = w.hips().position();
+  float worstTilt = 0, worstHeading = 0;
+  int gaitAlternations = 0, footAlternations = 0;
+  int lastStep = 0, lastLead = 0;
+  int frame = 0;
+  w.drag(knob);
+  w.run(5.0, [&] {
+    ++frame;
+    APRController& p = w.player();
+    worstTilt = std::max(worstTilt, w.hipsTilt());
+    if (frame > 30) worstHeading = std::max(worstHeading, headingError(w.hips(), dir));
+    int step = p.StepRight ? 1 : p.StepLeft ? -1 : 0;
+    if (step != 0 && step != lastStep) {
+      if (lastStep != 0) ++gaitAlternations;
+      lastStep = step;
+    }
+    // Which foot leads along the drag, with a margin so jitter does not count.
+    float lead = glm::dot(p.RightFoot->position() - p.LeftFoot->position(), dir);
+    int l = lead > 0.2f ? 1 : lead < -0.2f ? -1 : 0;
+    if (l != 0 && l != lastLead) {
+      if (lastLead != 0) ++footAlternations;
+      lastLead = l;
+    }
+  });
+  float expected = glm::length(Vec2(std::clamp(knob.x / 10, -15.f, 15.f), std::clamp(knob.y / 10, -15.f, 15.f))) * 5.0f;
+  float moved = horizontalDistance(w.hips().position(), start);
+  EXPECT_NEAR(moved, expected, expected * 0.25f);
+  EXPECT_LT(worstTilt, 30.0f);
+  EXPECT_LT(worstHeading, 30.0f);
+  EXPECT_GE(gaitAlternations, 10);  // 5 s of steps a little over 0.2 s long
+  EXPECT_GE(footAlternations, 6);   // the feet really pass each other
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, Walking,
+                         ::testing::Values(WalkCase{{0, 100}, "ahead"}, WalkCase{{150, 0}, "rightFull"},
+                                           WalkCase{{-60, -60}, "backLeft"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Falling, OffALedgeAndUpAgainOnTheGround) {
+  RigWorld w("scenes/test_ledge.json");
+  w.run(0.5);
+  w.drag({0, 100});
+  bool airborne = false;
+  for (int i = 0; i < 60 * 4 && !airborne; ++i) {
+    w.frame();
+    airborne = !w.player().balanced && w.player().inAir;
+  }
+  ASSERT_TRUE(airborne) << "never left the shelf";
+  // Keep the finger down but stop dragging: no drag, no lift; only the ground check may stand it up.
+  w.drag({0, 0});
+  double landedAt = -1;
+  for (int i = 0; i < 60 * 3 && landedAt < 0; ++i) {
+    w.frame();
+    if (w.player().Grounded) landedAt = w.time.time;
+  }
+  ASSERT_GE(landedAt, 0) << "never touched down";
+  bool stood = false;
+  for (int i = 0; i < 60 * 3 && !stood; ++i) {
+    w.frame();
+    stood = w.player().balanced && !w.player().GettingUp && w.hips().position().y < 3.0f;
+  }
+  EXPECT_TRUE(stood);
+  w.run(2.0);
+  EXPECT_LT(w.hipsTilt(), 30.0f);
+  EXPECT_TRUE(w.player().balanced);
+}
+
+TEST(KnockOut, GoesLimpAndALiftStandsItUp) {
+  RigWorld w("scenes/test_flat.json");
+  w.run(0.5);
+  float standing = w.hips().position().y;
+  w.player().ActivateRagdoll();
+  for (int i = 0; i < kPartCount; ++i) {
+    EXPECT_EQ(w.player().jointOf(i)->xDrive.positionSpring, 15.0f);
+    EXPECT_EQ(w.player().jointOf(i)->yzDrive.positionSpring, 15.0f);
+  }
+  w.run(3.0);
+  EXPECT_LT(w.hips().position().y, standing - 0.8f) << "the limp body should sink";
+  EXPECT_TRUE(w.player().KnockedOut);
+  // A tap: down for a frame, then up.
+  w.input.setPointer(true);
+  w.frame();
+  w.lift();
+  w.frame();
+  EXPECT_FALSE(w.player().KnockedOut);
+  EXPECT_EQ(w.player().jointOf(kRoot)->xDrive.positionSpring, 5000.0f);
+  EXPECT_EQ(w.player().jointOf(kLeftFoot)->yzDrive.positionSpring, 500.0f);
+  w.run(3.0);
+  EXPECT_LT(w.hipsTilt(), 30.0f);
+  EXPECT_GT(w.hips().position().y, standing - 0.6f);
+}
+
+TEST(Jumping, LiftsTheHipsAndLocksRepeatsForATenth) {
+  RigWorld w("scenes/test_flat.json");
+  w.run(1.0);
+  float before = w.hips().position().y;
+  w.player().Jump2();
+  EXPECT_NEAR(w.player().rb->velocity().y, 16.0f, 1e-3);
+  w.frame();  // 1/60 s later: locked
+  std::vector<Vec3> v;
+  for (int i = 0; i < kPartCount; ++i) v.push_back(w.player().bodyOf(i)->velocity());
+  uint32_t plays = w.player().sounds[0]->plays();
+  w.player().Jump2();
+  for (int i = 0; i < kPartCount; ++i) EXPECT_EQ(w.player().bodyOf(i)->velocity(), v[i]);
+  EXPECT_EQ(w.player().sounds[0]->plays(), plays);
+  float top = before;
+  w.run(1.5, [&] { top = std::max(top, w.hips().position().y); });
+  EXPECT_GT(top, before + 1.0f);
+  // Unlocked again after 0.1 s.
+  EXPECT_FALSE(w.player().Timer);
+}
+
+}  // namespace
