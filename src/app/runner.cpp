@@ -6,6 +6,8 @@
 #include <iostream>
 #include <random>
 
+#include "platform/ads/simulated_ads_sdk.h"
+#include "platform/analytics/events_file.h"
 #include "platform/scene/load_context.h"
 
 namespace heist {
@@ -111,11 +113,33 @@ void Runner::prepare(FrameSource& frames) {
   services_.time = &time_;
   services_.input = &input_;
   services_.store = store_.get();
+  // Sound: a device in a window; headless runs stay silent but still log what would have played.
+  AudioClips::library().setDirectory(content / "sounds");
+  Audio::Options audioOptions;
+  audioOptions.openDevice = !frames.headless();
+  audio_ = std::make_unique<Audio>(audioOptions);
+  services_.audio = audio_.get();
   services_.random = &random_;
-  services_.wallClock = &wallClock_;
+  WallClock* clock = &systemClock_;
+  if (frames.headless()) {
+    headlessClock_ = std::make_unique<GameFollowingWallClock>(time_.time);
+    clock = headlessClock_.get();
+  }
+  services_.wallClock = clock;
+  std::vector<fs::path> sceneList = SceneManager::readSceneList(content / "scenes.json");
+  // Settings (the ads SDK key, ad units, privacy address), then the ads, analytics and web services.
+  settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettingsPath()));
+  ads_ = std::make_unique<SimulatedAdsSdk>(settings_->adNetwork);
+  analytics_ = std::make_unique<EventsFileAnalytics>(defaultEventsPath(), *clock, err_);
+  if (frames.headless()) web_ = std::make_unique<RecordingWebOpener>(settings_->fixedNetwork.value_or(NetworkReachability::LocalNetwork));
+  else web_ = std::make_unique<SdlWebOpener>(settings_->fixedNetwork);
+  services_.settings = settings_.get();
+  services_.ads = ads_.get();
+  services_.analytics = analytics_.get();
+  services_.web = web_.get();
+  scenes_ = std::make_unique<SceneManager>(services_, std::move(sceneList));
   services_.headless = frames.headless();
   services_.debugDraw = options_.debug;
-  scenes_ = std::make_unique<SceneManager>(services_, SceneManager::readSceneList(content / "scenes.json"));
 
   loop_ = std::make_unique<GameLoop>(services_, *scenes_);
   loop_->realTimeFollowsGameTime = frames.headless();
@@ -202,6 +226,12 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
   } catch (const LoadError& e) {
     err << "heist: " << e.what() << "\n";
     return 1;
+  } catch (const SettingsError& e) {
+    err << "heist: " << e.what() << "\n";
+    return 1;
+  } catch (const AnalyticsFileError& e) {
+    err << "heist: " << e.what() << "\n";
+    return 2;
   } catch (const std::exception& e) {
     err << "heist: the run failed: " << e.what() << "\n";
     return 1;

@@ -3,6 +3,12 @@
 // Owned by runGame, or by a test that wants to look at the scene after the run.
 #pragma once
 
+#include "platform/ads/ads_sdk.h"
+#include "platform/analytics/analytics_sdk.h"
+#include "platform/audio/audio.h"
+#include "platform/settings/settings.h"
+#include "platform/web/web_opener.h"
+
 #include <fstream>
 #include <iosfwd>
 #include <memory>
@@ -66,8 +72,14 @@ class Runner {
   GameTime time_;
   Input input_;
   Random random_;
-  SystemWallClock wallClock_;
+  SystemWallClock systemClock_;
+  std::unique_ptr<WallClock> headlessClock_;
   std::unique_ptr<SaveStore> store_;
+  std::unique_ptr<Audio> audio_;
+  std::unique_ptr<Settings> settings_;
+  std::unique_ptr<AdsSdk> ads_;
+  std::unique_ptr<AnalyticsSdk> analytics_;
+  std::unique_ptr<WebOpener> web_;
   Services services_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<GameLoop> loop_;

@@ -87,7 +87,7 @@ AudioClips& AudioClips::library() {
 void AudioClips::setDirectory(fs::path folder) {
   folder_ = std::move(folder);
   // Clips loaded from the old folder go; added ones stay.
-  std::erase_if(clips_, [](auto& entry) { return entry.second == nullptr; });
+  clips_ = added_;
 }
 
 ClipRef AudioClips::find(std::string_view name) {
@@ -101,7 +101,10 @@ ClipRef AudioClips::find(std::string_view name) {
   return clip;
 }
 
-void AudioClips::add(ClipRef clip) { clips_[clip->name()] = std::move(clip); }
+void AudioClips::add(ClipRef clip) {
+  added_[clip->name()] = clip;
+  clips_[clip->name()] = std::move(clip);
+}
 
 std::vector<std::string> AudioClips::names() const {
   std::vector<std::string> out;

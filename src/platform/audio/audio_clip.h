@@ -54,6 +54,7 @@ class AudioClips {
  private:
   std::filesystem::path folder_;
   std::map<std::string, ClipRef, std::less<>> clips_;
+  std::map<std::string, ClipRef, std::less<>> added_;  // added in code: kept when the folder changes
 };
 
 // Named in scene files: "hit1". An unknown name is a load error at the value's path that lists the names

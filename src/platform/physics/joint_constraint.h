@@ -63,6 +63,10 @@ class JointConstraint : public btTypedConstraint {
   btScalar getParam(int, int) const override { return 0; }
 
   int rowCount() const { return rowCount_; }
+  const btVector3& anchorA() const { return anchorA_; }
+  const btVector3& anchorB() const { return anchorB_; }
+  const btQuaternion& frameA() const { return frameA_; }
+  const btQuaternion& frameB() const { return frameB_; }
   const RowInfo& row(int i) const { return rowInfo_[i]; }
   // The relative rotation of the joint frames now (identity at rest), for tests and tools.
   btQuaternion relativeRotation() const;

@@ -31,4 +31,21 @@ class ManualWallClock final : public WallClock {
   WallTime now_;
 };
 
+// The wall clock of a headless run: starts at the real time and then moves with game time, so that what
+// the game times on the wall clock (the spacing of ads) happens in a run that goes faster than real time,
+// and the same way every run.
+class GameFollowingWallClock final : public WallClock {
+ public:
+  GameFollowingWallClock(const double& gameSeconds, WallTime start = std::chrono::system_clock::now())
+      : seconds_(gameSeconds), start_(start) {}
+  WallTime now() const override {
+    return start_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                        std::chrono::duration<double>(seconds_));
+  }
+
+ private:
+  const double& seconds_;
+  WallTime start_;
+};
+
 }  // namespace heist

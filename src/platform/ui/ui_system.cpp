@@ -128,17 +128,16 @@ void UISystem::remove(ClipPlayer& p) { std::erase(players_, &p); }
 
 void UISystem::frameEnd() {
   const GameTime& t = scene_.time();
-  // Copies: a clip that shows an object may wake behaviours that add or remove components.
-  std::vector<Handle> players;
-  for (ClipPlayer* p : players_) players.push_back(p->handle());
-  for (Handle h : players) {
-    auto* p = static_cast<ClipPlayer*>(static_cast<Component*>(componentSlots().get(h)));
-    if (p && !p->destroyed() && !p->object().isTemplate()) p->advance(t.time);
-  }
-  std::vector<Animator*> animators = animators_;
-  for (Animator* a : animators)
-    if (std::find(animators_.begin(), animators_.end(), a) != animators_.end() && !a->destroyed() &&
-        !a->object().isTemplate())
+  // By handle, from a copy: a clip that shows an object may wake behaviours that add or remove components.
+  auto live = [](Handle h) { return static_cast<Component*>(componentSlots().get(h)); };
+  pass_.clear();
+  for (ClipPlayer* p : players_) pass_.push_back(p->handle());
+  for (Handle h : pass_)
+    if (auto* p = static_cast<ClipPlayer*>(live(h)); p && !p->destroyed() && !p->object().isTemplate()) p->advance(t.time);
+  pass_.clear();
+  for (Animator* a : animators_) pass_.push_back(a->handle());
+  for (Handle h : pass_)
+    if (auto* a = static_cast<Animator*>(live(h)); a && !a->destroyed() && !a->object().isTemplate())
       a->advance(t.deltaTime, t.time);
 }
 

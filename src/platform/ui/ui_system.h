@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/scene/handle.h"
 #include "platform/scene/math.h"
 #include "platform/scene/scene_system.h"
 
@@ -59,6 +60,7 @@ class UISystem : public SceneSystem {
   Vec2 screen_ = kDefaultScreen;
   std::vector<Animator*> animators_;
   std::vector<ClipPlayer*> players_;
+  std::vector<Handle> pass_;  // the frame's copy of both lists, kept to avoid allocating
   static constexpr Vec2 kDefaultScreen{1080.0f, 1920.0f};
 };
 

@@ -58,6 +58,18 @@ TEST(GeneratedSounds, EachLoadsAsAShortAudibleClip) {
   }
 }
 
+TEST(ClipLibrary, AnotherFolderKeepsTheClipsAddedInCode) {
+  AudioClips& library = AudioClips::library();
+  fs::path original = library.directory();
+  ClipRef added = flatClip("added_in_code", 0.01f);
+  ASSERT_TRUE(library.find("hit1"));
+  library.setDirectory(fs::temp_directory_path() / "heist_no_sounds_here");
+  EXPECT_FALSE(library.find("hit1"));
+  EXPECT_EQ(library.find("added_in_code"), added);
+  library.setDirectory(original);
+  EXPECT_TRUE(library.find("hit1"));
+}
+
 class WavFiles : public ::testing::Test {
  protected:
   fs::path write(const std::string& name, const std::vector<uint8_t>& bytes) {

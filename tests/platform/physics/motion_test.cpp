@@ -185,3 +185,30 @@ TEST(Bodies, CompoundOfChildCollidersFallsAsOne) {
 
 }  // namespace
 }  // namespace heist::test
+
+namespace heist::test {
+namespace {
+
+TEST(Bodies, RestingBodiesSleepAndWakeWhenTouched) {
+  Json box = {{"name", "Box"}, {"position", {0, 0.25, 0}},
+              {"components", {{{"type", "RigidBody"}}, {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}}}}};
+  SceneRun run(sceneWith({box}));
+  RigidBody& rb = run.get<RigidBody>("Box");
+  run.seconds(3);
+  EXPECT_TRUE(rb.isSleeping()) << "at rest for over two seconds";
+  EXPECT_EQ(rb.velocity(), Vec3(0.0f));
+  rb.addForce({0, 3, 0}, ForceMode::VelocityChange);
+  EXPECT_FALSE(rb.isSleeping());
+  run.step(10);
+  EXPECT_GT(run.find("Box").position().y, 0.3f);
+  rb.sleep();
+  float y = run.find("Box").position().y;
+  run.step(5);
+  EXPECT_EQ(run.find("Box").position().y, y) << "put to sleep in mid-air, it stays until woken";
+  rb.wakeUp();
+  run.step(5);
+  EXPECT_LT(run.find("Box").position().y, y);
+}
+
+}  // namespace
+}  // namespace heist::test

@@ -1,5 +1,8 @@
 // Rendering components as scene data: fields read from a scene file and copied with templates, shared
 // materials and a renderer's own copy, the camera's view, 3D text and debug drawing.
+#include <filesystem>
+#include <fstream>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/render/camera.h"
@@ -8,6 +11,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/behaviour.h"
+#include "platform/scene/scene_file.h"
 #include "render_fixture.h"
 
 namespace heist {
@@ -250,6 +254,33 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"objects": [{"components": [{"type": "Camera", "fieldOfView": "wide"}]}]})",
                  "/objects/0/components/0/fieldOfView", "expected a number"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A prefab file names the materials of the scene that uses it; a bad name points into the prefab file.
+TEST_F(RenderFixture, PrefabsNameTheScenesMaterials) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("heist_render_prefab_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto write = [&](const char* name, const char* text) { std::ofstream(dir / name) << text; };
+  write("house.json", R"({"root": {"name": "House", "components": [{"type": "MeshRenderer", "materials": ["wall"]}]}})");
+  write("badhouse.json", R"({"root": {"name": "House", "components": [{"type": "MeshRenderer", "materials": ["wal"]}]}})");
+  write("island.json", R"({"materials": {"wall": "#ffeedd"}, "objects": [{"prefab": "house.json"}, {"prefab": "house.json"}]})");
+  write("badisland.json", R"({"materials": {"wall": "#ffeedd"}, "objects": [{"prefab": "badhouse.json"}]})");
+
+  Scene& s = scenes.adopt(loadSceneFile(dir / "island.json", services));
+  std::vector<MeshRenderer*> renderers = s.findAll<MeshRenderer>();
+  ASSERT_EQ(renderers.size(), 2u);
+  EXPECT_EQ(renderers[0]->material(), Materials::of(s)->find("wall"));
+  EXPECT_EQ(renderers[0]->material(), renderers[1]->material());
+
+  try {
+    loadSceneFile(dir / "badisland.json", services);
+    ADD_FAILURE() << "loaded";
+  } catch (const LoadError& e) {
+    std::string m = e.what();
+    EXPECT_NE(m.find("badhouse.json: at /root/components/0/materials/0: no material named \"wal\""), std::string::npos) << m;
+  }
+  fs::remove_all(dir);
+}
 
 TEST_F(RenderFixture, TextMeshRevisionMovesOnlyWhenTheTextChanges) {
   load(kScene);
