@@ -63,7 +63,7 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
   try {
     renderer_ = std::make_unique<gl::Renderer>();
     target_ = std::make_unique<OffscreenTarget>();
-    if (options.tools && !offscreen_) tools_ = std::make_unique<ToolsPanel>(window_, context_);
+    if (options.tools) tools_ = std::make_unique<ToolsPanel>(window_, context_);
   } catch (...) {
     renderer_.reset();
     target_.reset();
@@ -175,7 +175,10 @@ gl::FrameStats Window::drawFrame(Scene& scene, Services& services) {
     options.debug = &debug;
   }
   lastStats_ = renderer_->draw(scene, drawW_, drawH_, options);
-  if (!offscreen_) {
+  if (offscreen_) {
+    // Offscreen the panel goes into the picture itself (screenshots of the tools).
+    if (tools_) tools_->draw(scene, services, lastStats_);
+  } else {
     target_->blitToScreen();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (tools_) tools_->draw(scene, services, lastStats_);

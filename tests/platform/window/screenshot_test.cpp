@@ -278,3 +278,30 @@ TEST_F(Screenshots, JoystickShowsWhereTheFingerWentDownWithTheKnobOnTheDrag) {
 
 }  // namespace
 }  // namespace heist::testing
+
+#include "platform/tools/tools_panel.h"
+
+namespace heist::testing {
+namespace {
+
+TEST_F(Screenshots, ToolsPanelOpensOverTheGame) {
+  load("town.json");
+  frames(5);
+  ASSERT_NE(window->tools(), nullptr);
+  Pixels before = shoot("tools_closed");
+  window->tools()->toggle();
+  shoot("tools_open");  // the first frame lays the panel out
+  Pixels after = shoot("tools_open");
+  window->tools()->toggle();
+  // The panel's dark body covers the top left of the picture.
+  int darker = 0, all = 0;
+  for (int y = 40; y < 200; y += 4)
+    for (int x = 20; x < 300; x += 4, ++all) {
+      const uint8_t *a = after.at(x, y), *b = before.at(x, y);
+      darker += a[0] + a[1] + a[2] + 60 < b[0] + b[1] + b[2];
+    }
+  EXPECT_GT(darker, all / 2);
+}
+
+}  // namespace
+}  // namespace heist::testing
