@@ -22,7 +22,9 @@ class Island : public OffscreenFixture {
     services.store = store.get();
   }
   void TearDown() override {
-    scenes.adopt(nullptr);
+    // The island ends while the saved progress it reaches is still open.
+    scenes.adopt(std::make_unique<Scene>(services, "empty"));
+    services.store = nullptr;
     store.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
