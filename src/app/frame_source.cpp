@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/options.h"
+#include "app/window_frames.h"
 
 namespace heist {
 
@@ -14,9 +15,15 @@ bool haveDisplay() {
 }
 
 std::unique_ptr<FrameSource> makeFrameSource(const RunOptions& options, std::ostream& err) {
-  if (!options.headless && haveDisplay()) {
-    // The window build plugs in here: return its FrameSource (SDL window, GL context, touch and mouse).
-    err << "heist: this build has no window yet; running headless (--headless says so and hides this line)\n";
+  // A window where there is a display; a picture asked for with no display (or with --headless) is drawn
+  // offscreen. A window that cannot be had leaves the run headless, said once.
+  const bool window = !options.headless && haveDisplay();
+  if (window || options.screenshot) {
+    try {
+      return std::make_unique<WindowFrames>(options, !window);
+    } catch (const std::exception& e) {
+      err << "heist: no window (" << e.what() << "); running headless\n";
+    }
   }
   return std::make_unique<HeadlessFrames>();
 }

@@ -57,8 +57,6 @@ TEST(Cli, ABadCommandLineOrFileIsRefusedWithExitCode2) {
        "heist: --content {dir}: the folder has no scenes.json (the scene list)\n"},
       {{"--headless", "--frames", "1", "--dump", "{dir}/no/such/folder/dump.json"},
        "heist: --dump {dir}/no/such/folder/dump.json: cannot write the file (No such file or directory)\n"},
-      {{"--headless", "--screenshot", "{dir}/s.png", "--at", "1"},
-       "heist: --screenshot needs the window build; this run is headless\n"},
   };
   for (const Refusal& c : cases) {
     std::vector<std::string> args;
@@ -139,13 +137,38 @@ TEST(Cli, ARunEndsWithOneLineOfWhatItDid) {
   EXPECT_EQ(Json::parse(run.out)["frame"], 30);
 }
 
-TEST(Cli, WithADisplayButNoWindowBuildTheRunGoesHeadlessAndSaysSo) {
+TEST(Cli, WithADisplayThatCannotBeOpenedTheRunGoesHeadlessAndSaysSo) {
   TempDir dir;
   HeistRun run = runHeist({"--frames", "1", "--scene", fixture("plain.json")}, dir, {{"DISPLAY", ":99"}});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err.rfind("heist: this build has no window yet; running headless", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind("heist: no window (", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("); running headless\n"), std::string::npos) << run.err;
   HeistRun quiet = runHeist({"--headless", "--frames", "1", "--scene", fixture("plain.json")}, dir, {{"DISPLAY", ":99"}});
   EXPECT_EQ(quiet.err.find("no window"), std::string::npos) << quiet.err;
+}
+
+// --screenshot with no display (or with --headless) draws offscreen: the picture is written and the run ends
+// after it when no other limit is given.
+TEST(Cli, AScreenshotIsDrawnOffscreenWhenThereIsNoWindow) {
+  TempDir dir;
+  for (std::vector<std::string> extra : {std::vector<std::string>{"--headless"}, std::vector<std::string>{}}) {
+    std::vector<std::string> args = {"--screenshot", (dir / "s.png").string(), "--at", "0.5", "--scene",
+                                     fixture("plain.json")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::filesystem::remove(dir / "s.png");
+    HeistRun run = runHeist(args, dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string png = readText(dir / "s.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_NE(run.err.find("ran 30 frames"), std::string::npos) << run.err;
+  }
+  // A folder that cannot be made is the option's fault, named.
+  writeText(dir / "file", "");
+  HeistRun bad = runHeist({"--screenshot", (dir / "file" / "s.png").string(), "--at", "0", "--scene",
+                           fixture("plain.json")}, dir);
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("--screenshot: screenshot " + (dir / "file" / "s.png").string()), std::string::npos) << bad.err;
 }
 
 // A run without a limit goes on until stopped; SIGTERM ends it after the frame under way, and the dump is still

@@ -1,0 +1,30 @@
+// What a screen point lies over, for the pointer device: an interface button first (the interface sits
+// above the world), else the object whose collider the ray from the camera through the point hits first.
+#pragma once
+
+#include <string>
+
+#include "platform/input/pointer.h"
+#include "platform/scene/math.h"
+
+namespace heist {
+
+class Scene;
+
+struct ScreenRay {
+  Vec3 origin{0.0f};
+  Vec3 direction{0.0f, 0.0f, 1.0f};  // unit length
+  bool valid = false;                // the scene has a camera
+};
+
+// The ray from the scene's camera through a point of a screen of `screen` pixels (origin top left).
+ScreenRay screenRay(const Scene& scene, Vec2 pixels, Vec2 screen);
+
+// How far a tap reaches into the world, units.
+inline constexpr float kTapReach = 1000.0f;
+
+// The button or the collider under a screen point. Trigger volumes count too: a purchase prompt is tapped
+// through its trigger.
+PointerHit pickAt(Scene& scene, Vec2 pixels, Vec2 screen);
+
+}  // namespace heist

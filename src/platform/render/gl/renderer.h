@@ -1,0 +1,83 @@
+// Draws a scene with OpenGL: the sky, every visible mesh renderer in instanced batches (one draw call per
+// shape and pass), the sun's shadow map, the sea, the 3D price labels, the view-clearing cut of the mask
+// sphere, debug lines, then the interface on top. Owned by the window (or a test or benchmark) and used
+// only while its GL context is current.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/render/gl/font.h"
+#include "platform/render/gl/geometry.h"
+#include "platform/render/gl/shader.h"
+#include "platform/scene/math.h"
+
+namespace heist {
+
+class Scene;
+class DebugDraw;
+class PointerDevice;
+class AdsSdk;
+class Input;
+namespace ui {
+class Painter;
+}
+
+namespace gl {
+
+struct FrameStats {
+  int drawCalls = 0;
+  int instances = 0;    // mesh pieces drawn in the main pass
+  int shadowCasters = 0;
+  int uiQuads = 0;
+};
+
+struct RenderOptions {
+  const DebugDraw* debug = nullptr;       // lines and wire spheres to draw, or none
+  const PointerDevice* pointer = nullptr; // the joystick to draw while a drag is under way
+  const AdsSdk* ads = nullptr;            // the banner and interstitial over the game
+  const Input* input = nullptr;           // a scripted drag's joystick, when the device is idle
+  bool shadows = true;
+  int shadowMapSize = 1024;
+  // Where the sea lies when the scene has no object named "Sea" of its own.
+  float seaLevel = -0.35f;
+  Vec4 seaColour{0.12f, 0.52f, 0.78f, 1.0f};
+};
+
+class Renderer {
+ public:
+  // Compiles the shaders and loads the font; throws ShaderError or std::runtime_error on failure.
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws into the framebuffer now bound, `width` x `height` pixels.
+  FrameStats draw(Scene& scene, int width, int height, const RenderOptions& options = {});
+  Font& font() { return *font_; }
+
+ private:
+  struct Batch {
+    ShapeKey shape;
+    size_t first = 0, count = 0;
+    bool sea = false;
+  };
+  void ensureShadowMap(int size);
+  void drawBatches(const std::vector<Batch>& batches, FrameStats& stats);
+  void bindInstanceRange(const MeshBuffer& mesh, size_t first);
+
+  Program lit_, shadow_, sky_, lines_, text3d_;
+  std::unique_ptr<Font> font_;
+  std::unique_ptr<ui::Painter> painter_;
+  GLuint instanceBuffer_ = 0;
+  std::unique_ptr<Geometry> geometry_;
+  GLuint skyVao_ = 0, skyVbo_ = 0;
+  GLuint dynVao_ = 0, dynVbo_ = 0;    // debug lines
+  GLuint textVao_ = 0, textVbo_ = 0;  // 3D labels
+  GLuint shadowFbo_ = 0, shadowTex_ = 0;
+  int shadowSize_ = 0;
+  std::vector<Instance> instances_;
+};
+
+}  // namespace gl
+}  // namespace heist

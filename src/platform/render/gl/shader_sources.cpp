@@ -1,0 +1,287 @@
+#include "platform/render/gl/shader_sources.h"
+
+namespace heist::gl::shaders {
+
+// Instance attributes shared by the lit and shadow programs: the model matrix in four columns, the
+// material colour and the flags (x: takes shadows, y: cut by the mask, z: unlit, w: sea).
+#define HEIST_INSTANCE_INPUTS                                                    \
+  "layout(location = 0) in vec3 aPos;\n"                                          \
+  "layout(location = 1) in vec3 aNormal;\n"                                       \
+  "layout(location = 2) in vec4 iM0;\n"                                           \
+  "layout(location = 3) in vec4 iM1;\n"                                           \
+  "layout(location = 4) in vec4 iM2;\n"                                           \
+  "layout(location = 5) in vec4 iM3;\n"                                           \
+  "layout(location = 6) in vec4 iColour;\n"                                       \
+  "layout(location = 7) in vec4 iFlags;\n"
+
+const Source kLit{"lit",
+                  HEIST_INSTANCE_INPUTS R"(
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform float uTime;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColour;
+out vec4 vFlags;
+out vec4 vLight;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 world = m * vec4(aPos, 1.0);
+  if (iFlags.w > 0.5) {
+    // The sea: a gentle swell, in world space so neighbouring tiles meet.
+    world.y += 0.08 * sin(world.x * 0.35 + uTime * 1.3) + 0.06 * sin(world.z * 0.5 + uTime * 0.9);
+  }
+  // Normals through the inverse scale: M (n / s^2) = R S^-1 n for M = R S.
+  vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
+  vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
+  vWorld = world.xyz;
+  vColour = iColour;
+  vFlags = iFlags;
+  vLight = uLightViewProj * world;
+  gl_Position = uViewProj * world;
+}
+)",
+                  R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColour;
+in vec4 vFlags;
+in vec4 vLight;
+uniform vec3 uSunDir;       // toward the sun
+uniform vec3 uSunColour;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform vec3 uCamForward;
+uniform vec3 uFogColour;
+uniform float uFogStart;
+uniform float uFogEnd;
+uniform float uShadowsOn;
+uniform float uTime;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+uniform float uMaskOn;
+uniform mat4 uMaskInv;      // world to the mask sphere's unit space (radius 0.5)
+uniform float uMaskDepth;   // the mask centre's distance along the view
+out vec4 fragColour;
+
+float shadowAt(vec3 n) {
+  if (uShadowsOn < 0.5 || vFlags.x < 0.5) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uSunDir), 0.0, 1.0));
+  // Four taps of the filtered comparison: a soft 3x3-texel edge for the cost of four.
+  float sum = 0.0;
+  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z - bias));
+  return sum * 0.25;
+}
+
+void main() {
+  if (uMaskOn > 0.5 && vFlags.y > 0.5) {
+    // The view-clearing sphere: what lies inside it and before its centre is cut away, with a dithered rim
+    // so the hole's edge reads as soft.
+    float r = length((uMaskInv * vec4(vWorld, 1.0)).xyz);
+    float depth = dot(vWorld - uCamPos, uCamForward);
+    if (r < 0.5 && depth < uMaskDepth) {
+      vec2 c = floor(gl_FragCoord.xy);
+      float dither = fract(52.9829189 * fract(dot(c, vec2(0.06711056, 0.00583715))));
+      float edge = smoothstep(0.5, 0.45, r);
+      if (dither < edge) discard;
+    }
+  }
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 base = vColour.rgb;
+  vec3 lit;
+  if (vFlags.z > 0.5) {
+    lit = base;
+  } else {
+    float ndl = max(dot(n, uSunDir), 0.0);
+    float sh = shadowAt(n);
+    vec3 sky = mix(uAmbient * 0.55, uAmbient, n.y * 0.5 + 0.5);
+    vec3 v = normalize(uCamPos - vWorld);
+    float spec = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.12;
+    if (vFlags.w > 0.5) {
+      // Sea: glints that move, a lighter colour toward the horizon.
+      float wave = sin(vWorld.x * 1.7 + uTime * 2.0) * sin(vWorld.z * 1.3 - uTime * 1.6);
+      spec = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 64.0) * 0.5 + max(wave, 0.0) * 0.05;
+      base = mix(base, base * 1.25 + 0.08, 1.0 - clamp(abs(v.y) * 1.5, 0.0, 1.0));
+    }
+    lit = base * (sky * 0.8 + uSunColour * ndl * sh * 0.72) + uSunColour * spec * sh;
+    // A soft shoulder keeps sunlit bright colours from clipping to flat.
+    lit = lit / (1.0 + max(lit - 0.8, 0.0) * 0.9);
+  }
+  float dist = length(vWorld - uCamPos);
+  float fog = clamp((dist - uFogStart) / max(uFogEnd - uFogStart, 1e-3), 0.0, 1.0);
+  fragColour = vec4(mix(lit, uFogColour, fog * fog), vColour.a);
+}
+)"};
+
+const Source kShadow{"shadow",
+                     HEIST_INSTANCE_INPUTS R"(
+uniform mat4 uLightViewProj;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  gl_Position = uLightViewProj * (m * vec4(aPos, 1.0));
+}
+)",
+                     R"(
+out vec4 fragColour;
+void main() { fragColour = vec4(1.0); }
+)"};
+
+const Source kSky{"sky", R"(
+layout(location = 0) in vec2 aPos;
+out vec2 vUv;
+void main() {
+  vUv = aPos * 0.5 + 0.5;
+  gl_Position = vec4(aPos, 0.9999, 1.0);
+}
+)",
+                  R"(
+in vec2 vUv;
+uniform vec3 uTop;
+uniform vec3 uBottom;
+out vec4 fragColour;
+void main() { fragColour = vec4(mix(uBottom, uTop, smoothstep(0.0, 1.0, vUv.y)), 1.0); }
+)"};
+
+const Source kLines{"lines", R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColour;
+uniform mat4 uViewProj;
+out vec4 vColour;
+void main() {
+  vColour = aColour;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)",
+                    R"(
+in vec4 vColour;
+out vec4 fragColour;
+void main() { fragColour = vColour; }
+)"};
+
+const Source kText3D{"text3d", R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColour;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColour;
+void main() {
+  vUv = aUv;
+  vColour = aColour;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)",
+                     R"(
+in vec2 vUv;
+in vec4 vColour;
+uniform sampler2D uFont;
+out vec4 fragColour;
+void main() {
+  float d = texture(uFont, vUv).r;
+  float w = max(fwidth(d) * 0.75, 1e-4);
+  float fill = smoothstep(0.5 - w, 0.5 + w, d);
+  float outline = smoothstep(0.32 - w, 0.32 + w, d);
+  vec3 c = mix(vec3(0.08, 0.06, 0.05), vColour.rgb, fill);
+  float a = outline * vColour.a;
+  if (a < 0.01) discard;
+  fragColour = vec4(c, a);
+}
+)"};
+
+// Interface quads. aShape.x picks what the quad is: 0 a rounded rectangle (aShape.y its corner radius in
+// pixels), 1 a disc, 2 a ring (aShape.y its thickness as a fraction of the radius), 3 a cross, 4 an arrow,
+// 5 a coin, 6 a glyph of the font (aShape.y the outline's width in distance units). aLocal is the pixel
+// offset from the quad's centre (shapes) or the atlas position (glyphs); aHalf the quad's half size.
+const Source kUI{"ui", R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec2 aHalf;
+layout(location = 3) in vec4 aColour;
+layout(location = 4) in vec4 aShape;
+uniform vec2 uScreen;
+out vec2 vLocal;
+out vec2 vHalf;
+out vec4 vColour;
+out vec4 vShape;
+void main() {
+  vLocal = aLocal;
+  vHalf = aHalf;
+  vColour = aColour;
+  vShape = aShape;
+  vec2 ndc = aPos / uScreen * 2.0 - 1.0;
+  gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
+}
+)",
+                 R"(
+in vec2 vLocal;
+in vec2 vHalf;
+in vec4 vColour;
+in vec4 vShape;
+uniform sampler2D uFont;
+out vec4 fragColour;
+
+float boxDist(vec2 p, vec2 hs, float r) {
+  vec2 q = abs(p) - hs + vec2(r);
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+float segDist(vec2 p, vec2 a, vec2 b) {
+  vec2 pa = p - a, ba = b - a;
+  float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
+  return length(pa - ba * h);
+}
+
+void main() {
+  int shape = int(vShape.x + 0.5);
+  vec4 c = vColour;
+  if (shape == 6) {
+    float d = texture(uFont, vLocal).r;
+    float w = max(fwidth(d) * 0.75, 1e-4);
+    float fill = smoothstep(0.5 - w, 0.5 + w, d);
+    float edge = 0.5 - vShape.y;
+    float outline = vShape.y > 0.0 ? smoothstep(edge - w, edge + w, d) : fill;
+    vec3 rgb = mix(vec3(0.1, 0.07, 0.06), c.rgb, fill);
+    fragColour = vec4(rgb, c.a * outline);
+    if (fragColour.a < 0.004) discard;
+    return;
+  }
+  float radius = min(vHalf.x, vHalf.y);
+  float d;
+  vec3 rgb = c.rgb;
+  if (shape == 0) {
+    d = boxDist(vLocal, vHalf, min(vShape.y, radius));
+  } else if (shape == 1) {
+    d = length(vLocal) - radius;
+  } else if (shape == 2) {
+    float t = radius * clamp(vShape.y, 0.02, 1.0);
+    d = abs(length(vLocal) - (radius - t * 0.5)) - t * 0.5;
+  } else if (shape == 3) {
+    float k = radius * 0.7;
+    d = min(segDist(vLocal, vec2(-k), vec2(k)), segDist(vLocal, vec2(-k, k), vec2(k, -k))) - radius * 0.16;
+  } else if (shape == 4) {
+    // An arrow pointing down (y grows downward on screen).
+    vec2 p = vLocal / radius;
+    float shaft = boxDist(p - vec2(0.0, -0.3), vec2(0.18, 0.5), 0.05);
+    float head = max(abs(p.x) * 0.9 + (p.y - 0.75) * 0.9, -(p.y - 0.1));
+    d = min(shaft, head) * radius;
+  } else {
+    // A coin: a gold disc with a darker rim.
+    float l = length(vLocal);
+    d = l - radius;
+    rgb = mix(rgb, rgb * 0.7, smoothstep(radius * 0.72, radius * 0.78, l));
+  }
+  float aa = max(fwidth(d), 0.75);
+  float a = 1.0 - smoothstep(-aa * 0.5, aa * 0.5, d);
+  if (a * c.a < 0.004) discard;
+  fragColour = vec4(rgb, c.a * a);
+}
+)"};
+
+std::vector<Source> all() { return {kLit, kShadow, kSky, kLines, kText3D, kUI}; }
+
+}  // namespace heist::gl::shaders

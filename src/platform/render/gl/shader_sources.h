@@ -1,0 +1,25 @@
+// The renderer's shader sources, in the common subset of GLSL ES 3.00 and GLSL 3.30 (no version line:
+// Program adds the one for the context). Kept in one place so the ES check compiles every one of them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace heist::gl::shaders {
+
+struct Source {
+  const char* name;
+  const char* vertex;
+  const char* fragment;
+};
+
+extern const Source kLit;      // meshes: sun, shadows, fog, sea waves, the view-clearing cut
+extern const Source kShadow;   // depth from the sun
+extern const Source kSky;      // the background gradient
+extern const Source kLines;    // debug lines
+extern const Source kText3D;   // price labels in the world
+extern const Source kUI;       // interface rectangles, shapes and text
+
+std::vector<Source> all();
+
+}  // namespace heist::gl::shaders

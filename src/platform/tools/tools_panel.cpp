@@ -1,0 +1,99 @@
+#include "platform/tools/tools_panel.h"
+
+#include <string>
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/render/gl/renderer.h"
+#include "platform/scene/behaviour.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/services.h"
+#include "platform/store/save_store.h"
+#include "platform/time/game_time.h"
+
+namespace heist {
+
+ToolsPanel::ToolsPanel(SDL_Window* window, SDL_GLContext context) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;  // nothing written beside the game
+  ImGui::StyleColorsDark();
+  ImGui_ImplSDL2_InitForOpenGL(window, context);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+ToolsPanel::~ToolsPanel() {
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+}
+
+bool ToolsPanel::handle(const SDL_Event& event) {
+  if (!visible_) return false;
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  const ImGuiIO& io = ImGui::GetIO();
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+      return io.WantCaptureMouse;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+      return io.WantCaptureKeyboard;
+    default:
+      return false;
+  }
+}
+
+void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& stats) {
+  if (!visible_) return;
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(360, 420), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin("Tools (F1)")) {
+    if (ImGui::Button("Delete Save")) {
+      if (services.store) {
+        services.store->deleteAll();
+        status_ = "saved progress deleted";
+      } else {
+        status_ = "no saved progress is open";
+      }
+    }
+    ImGui::SameLine();
+    ImGui::Checkbox("Debug drawing", &services.debugDraw);
+    if (*status_) ImGui::TextUnformatted(status_);
+    ImGui::Separator();
+    const GameTime& t = scene.time();
+    ImGui::Text("scene %s  time %.2f s  frame %llu", scene.name().c_str(), t.time,
+                static_cast<unsigned long long>(t.frameCount));
+    ImGui::Text("draw calls %d  pieces %d  shadow casters %d  ui quads %d", stats.drawCalls, stats.instances,
+                stats.shadowCasters, stats.uiQuads);
+    // The round: every field of the game controller, as the scene file would write it.
+    if (GameObject* main = scene.find("Main")) {
+      for (auto& c : main->components()) {
+        if (!c->typeInfo().isBehaviour) continue;
+        if (ImGui::CollapsingHeader(c->typeInfo().name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+          for (const FieldInfo* f : c->typeInfo().allFields()) {
+            std::string v = f->write ? f->write(*c).dump() : "?";
+            if (v.size() > 60) v = v.substr(0, 57) + "...";
+            ImGui::Text("%s = %s", f->name.c_str(), v.c_str());
+          }
+        }
+      }
+    } else {
+      ImGui::TextUnformatted("no object named \"Main\" in this scene");
+    }
+  }
+  ImGui::End();
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace heist

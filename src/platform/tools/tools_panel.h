@@ -1,0 +1,38 @@
+// The developer's tools panel over the game (F1): deletes the saved progress, switches debug drawing,
+// and shows the round's state (the game controller's fields, the clock, the frame's figures). Dear ImGui
+// with its SDL2 and OpenGL3 back ends. Owned by the window; lives inside its GL context.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+namespace heist {
+
+class Scene;
+struct Services;
+namespace gl {
+struct FrameStats;
+}
+
+class ToolsPanel {
+ public:
+  ToolsPanel(SDL_Window* window, SDL_GLContext context);
+  ~ToolsPanel();
+  ToolsPanel(const ToolsPanel&) = delete;
+  ToolsPanel& operator=(const ToolsPanel&) = delete;
+
+  bool visible() const { return visible_; }
+  void toggle() { visible_ = !visible_; }
+  // Gives the panel the event; true when the panel used it (the game should not see it).
+  bool handle(const SDL_Event& event);
+  // Draws over what the frame drew.
+  void draw(Scene& scene, Services& services, const gl::FrameStats& stats);
+
+  // What a button press did, for the panel's status line.
+  const char* status() const { return status_; }
+
+ private:
+  bool visible_ = false;
+  const char* status_ = "";
+};
+
+}  // namespace heist
