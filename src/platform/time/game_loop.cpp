@@ -12,7 +12,13 @@ void GameLoop::deliverTaps(Scene& scene) {
     GameObject* target = scene.findPath(path);
     if (target == nullptr) target = scene.find(path);
     if (target == nullptr) continue;
-    scene.forEachBehaviourOf(*target, [](Component& c) { c.onTapped(); });
+    // Behaviours hear the tap, and so do controls of the interface (a button's click).
+    if (!target->activeInHierarchy()) continue;
+    const size_t count = target->components().size();
+    for (size_t i = 0; i < count && i < target->components().size(); ++i) {
+      Component* c = target->components()[i].get();
+      if (!c->destroyed() && c->isActive()) c->onTapped();
+    }
   }
 }
 

@@ -37,6 +37,8 @@ class UIButton : public UIRect {
   // destroyed is skipped. Returns whether the button took the click.
   bool click();
   int clicks() const { return clicks_; }  // clicks taken so far
+  // A tap on the button's object by path (a scripted input or the autoplay) is a click.
+  void onTapped() override { click(); }
 
  private:
   int clicks_ = 0;

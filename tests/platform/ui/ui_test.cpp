@@ -126,6 +126,19 @@ TEST_F(UIFixture, ButtonCallsTheDeclaredOperation) {
   EXPECT_EQ(button->clicks(), 1);
 }
 
+// The input script and the autoplay tap controls by path; a tap on a button is its click.
+TEST_F(UIFixture, ScriptedTapByPathClicksTheButton) {
+  load(kScene);
+  auto* owner = object("Main").get<PanelOwner>();
+  input.tap("Canvas/Finish/Continue");
+  frames(1);
+  EXPECT_EQ(owner->continues, 1);
+  object("Canvas/Finish").setActive(false);
+  input.tap("Canvas/Finish/Continue");
+  frames(1);
+  EXPECT_EQ(owner->continues, 1);
+}
+
 TEST_F(UIFixture, ButtonWhoseTargetIsGoneSkipsTheCall) {
   load(kScene);
   auto* button = object("Canvas/Finish/Continue").get<UIButton>();
