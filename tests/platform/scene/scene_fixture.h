@@ -16,6 +16,7 @@
 #include "platform/time/game_loop.h"
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
+#include "support/headless_world.h"
 
 namespace heist::testing {
 
@@ -24,34 +25,14 @@ inline std::vector<std::string>& hookLog() {
   return log;
 }
 
-class SceneFixture : public ::testing::Test {
+class SceneFixture : public HeadlessWorld {
  protected:
-  SceneFixture() {
-    services.time = &time;
-    services.input = &input;
-    services.random = &random;
-    hookLog().clear();
-  }
-  Scene& adopt(std::unique_ptr<Scene> s) { return scenes.adopt(std::move(s)); }
-  Scene& load(const std::string& json) {
-    return adopt(loadScene(nlohmann::json::parse(json), "test.json", services));
-  }
+  SceneFixture() { hookLog().clear(); }
   Scene& empty() {
     auto s = std::make_unique<Scene>(services, "test");
     s->beginLoading();
     return adopt(std::move(s));
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) loop.frame(1.0f / 60.0f);
-  }
-  Scene& scene() { return *scenes.current(); }
-
-  GameTime time;
-  Input input;
-  Random random{7};
-  Services services;
-  SceneManager scenes{services, {}};
-  GameLoop loop{services, scenes};
 };
 
 }  // namespace heist::testing
