@@ -15,73 +15,19 @@ namespace heist {
 
 Ref<AM_Analytics> AM_Analytics::Instance;
 
-namespace {
-
-// A reference to a component of the kind registered under `kind`, read, copied and dumped as any other
-// reference field. The kind is found by name when the scene is read, so the ads service needs nothing of
-// the game controller but its header.
-template <class T>
-FieldInfo referenceByKindName(std::string name, Ref<T> AM_Analytics::*member, std::string kind,
-                              std::string (*typeName)()) {
-  FieldInfo f;
-  f.name = std::move(name);
-  f.typeName = typeName;
-  f.read = [member, kind](Component& c, const Json& v, LoadContext& ctx) {
-    Ref<T>& out = static_cast<AM_Analytics&>(c).*member;
-    if (v.is_null()) {
-      out = nullptr;
-      return;
-    }
-    if (!v.is_string()) ctx.fail("expected a reference to " + kind + " (an object's id) or null");
-    std::string id = v.get<std::string>();
-    std::string path = ctx.path();
-    const IdScope* scope = ctx.scope();
-    ctx.defer([&out, id, path, scope, kind, &ctx] {
-      GameObject& object = resolveId(ctx, scope, id, path);
-      const TypeInfo* type = TypeRegistry::instance().find(kind);
-      for (auto& comp : object.components())
-        if (type != nullptr && !comp->destroyed() && comp->typeInfo().isA(*type)) {
-          out = static_cast<T*>(comp.get());
-          return;
-        }
-      ctx.failAt(path, "object \"" + id + "\" has no " + kind);
-    });
-  };
-  f.write = [member](const Component& c) -> Json {
-    T* p = (static_cast<const AM_Analytics&>(c).*member).get();
-    return p ? Json(describeRef(&p->object(), p)) : Json(nullptr);
-  };
-  f.copy = [member](Component& to, const Component& from) {
-    static_cast<AM_Analytics&>(to).*member = static_cast<const AM_Analytics&>(from).*member;
-  };
-  f.remap = [member](Component& c, const RemapTable& table) {
-    Ref<T>& ref = static_cast<AM_Analytics&>(c).*member;
-    if (T* p = ref.get())
-      if (void* to = table.lookupComponent(static_cast<const Component*>(p)))
-        ref = static_cast<T*>(static_cast<Component*>(to));
-  };
-  return f;
-}
-
-}  // namespace
-
 HEIST_REGISTER(AM_Analytics) {
-  auto d = describe<AM_Analytics>("AM_Analytics");
-  d.field("gdprwindow", &AM_Analytics::gdprwindow)
-                      .operation("OpenGDPRURL", &AM_Analytics::OpenGDPRURL)
-                      .operation("CloseGDPR", &AM_Analytics::CloseGDPR)
-                      .operation("LoadInterstitial", &AM_Analytics::LoadInterstitial)
-                      .operation("LoadBanner", &AM_Analytics::LoadBanner)
-                      .operation("ShowBanned", &AM_Analytics::ShowBanned)
-                      .operation("HideBanned", &AM_Analytics::HideBanned)
-                      .operation("VideoLoaded", &AM_Analytics::VideoLoaded)
-                      .operation("AdStarted", &AM_Analytics::AdStarted)
-                      .operation("AdEnded", &AM_Analytics::AdEnded);
-  TypeInfo type = std::move(d);
-  // Declaration order: mainSc comes before gdprwindow.
-  type.fields.insert(type.fields.begin(), referenceByKindName("mainSc", &AM_Analytics::mainSc, "Main",
-                                                         [] { return std::string("reference to Main (an object's id)"); }));
-  return type;
+  return describe<AM_Analytics>("AM_Analytics")
+      .field("mainSc", &AM_Analytics::mainSc)
+      .field("gdprwindow", &AM_Analytics::gdprwindow)
+      .operation("OpenGDPRURL", &AM_Analytics::OpenGDPRURL)
+      .operation("CloseGDPR", &AM_Analytics::CloseGDPR)
+      .operation("LoadInterstitial", &AM_Analytics::LoadInterstitial)
+      .operation("LoadBanner", &AM_Analytics::LoadBanner)
+      .operation("ShowBanned", &AM_Analytics::ShowBanned)
+      .operation("HideBanned", &AM_Analytics::HideBanned)
+      .operation("VideoLoaded", &AM_Analytics::VideoLoaded)
+      .operation("AdStarted", &AM_Analytics::AdStarted)
+      .operation("AdEnded", &AM_Analytics::AdEnded);
 }
 
 void AM_Analytics::onCreate() {
