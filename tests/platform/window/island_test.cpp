@@ -5,10 +5,12 @@
 
 #include "flow/Main.h"
 #include "offscreen_fixture.h"
+#include "platform/ads/simulated_ads_sdk.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/view_math.h"
 #include "platform/store/save_store.h"
 #include "platform/ui/clip_player.h"
+#include "platform/ui/draw/painter.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_text.h"
@@ -167,6 +169,60 @@ TEST_F(Island, CarModeCameraRisesAndStillDraws) {
   Pixels p = shoot("island_car_mode");
   EXPECT_TRUE(looksDrawn(p));
   (void)s;
+}
+
+// The renewed world paints the island anew: the sand turns to grass, the houses change colour.
+TEST_F(Island, RenewedWorldShowsItsOwnColours) {
+  start();
+  Pixels before = shoot("island_start_colours");
+  store->setInt("renew", 1);
+  start();
+  Pixels after = shoot("island_renewed");
+  EXPECT_TRUE(looksDrawn(after));
+  // The bottom of the picture is open ground in both: sand first, then the renewed ground's green.
+  const ScreenRect ground{Vec2(40, 880), Vec2(500, 950)};
+  int greener = 0, all = 0;
+  for (int y = int(ground.min.y); y < int(ground.max.y); ++y)
+    for (int x = int(ground.min.x); x < int(ground.max.x); ++x, ++all) {
+      const uint8_t *a = before.at(x, y), *b = after.at(x, y);
+      greener += (b[1] - b[0]) > (a[1] - a[0]) + 20;
+    }
+  EXPECT_GT(greener, all / 2);
+}
+
+// The interstitial covers the island with its close control at the top right; closing it gives the island
+// back.
+TEST_F(Island, InterstitialCoversTheGameUntilClosed) {
+  start();
+  SimulatedAdNetworkConfig config;
+  config.loadLatency = 0.0;
+  config.adDuration = 30.0;
+  SimulatedAdsSdk ads(config);
+  services.ads = &ads;  // after the start, so the game's own ad service stays out of this picture
+  ads.loadInterstitial("unit");
+  ads.deliverEvents(1.0);
+  ads.showInterstitial("unit");
+  ASSERT_EQ(ads.interstitialOnScreen(), "unit");
+  Pixels covered = shoot("island_interstitial");
+  EXPECT_TRUE(looksDrawn(covered));
+  const ui::ScreenBox x = ui::Painter::interstitialCloseBox(covered.width, covered.height);
+  EXPECT_GT(x.min.x, covered.width / 2.0f);
+  EXPECT_LT(x.max.y, covered.height * 0.2f);
+  // The close control stands out from the darkened picture around it.
+  int bright = 0;
+  for (int py = int(x.min.y); py < int(x.max.y); ++py)
+    for (int px = int(x.min.x); px < int(x.max.x); ++px) bright += colourDistance(covered.at(px, py), 0, 0, 0) > 300;
+  EXPECT_GT(bright, 20);
+  ads.closeInterstitial();
+  ads.deliverEvents(2.0);
+  EXPECT_EQ(ads.interstitialOnScreen(), "");
+  Pixels after = shoot("island_interstitial_closed");
+  int changed = 0;
+  for (int py = int(x.min.y); py < int(x.max.y); ++py)
+    for (int px = int(x.min.x); px < int(x.max.x); ++px)
+      changed += colourDistance(after.at(px, py), covered.at(px, py)[0], covered.at(px, py)[1], covered.at(px, py)[2]) > 60;
+  EXPECT_GT(changed, 20) << "the close control is gone with the ad";
+  services.ads = nullptr;
 }
 
 }  // namespace
