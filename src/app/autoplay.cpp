@@ -12,6 +12,7 @@
 #include "flow/Main.h"
 #include "hands/HandController.h"
 #include "player/APRController.h"
+#include "services/AM_Analytics.h"
 #include "houses/HousePrefab.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene.h"
@@ -30,6 +31,15 @@ class RobberAutoplay final : public Autoplay {
     if (m == nullptr || !m->playerrig) {
       input.setPointer(false);
       return;
+    }
+    // The consent window holds the robber still until it is accepted: accept it, as a new player would.
+    if (AM_Analytics* ads = AM_Analytics::Instance.get()) {
+      GameObject* window = ads->gdprwindow.get();
+      if (window && window->activeInHierarchy()) {
+        input.setPointer(false);
+        ads->CloseGDPR();
+        return;
+      }
     }
     if (m->loose) {
       input.setPointer(false);

@@ -115,12 +115,15 @@ void SimulatedAdsSdk::showInterstitial(const std::string& adUnitId) {
     return;
   }
   ad.showing = true;
+  const int showing = ++ad.shows;
   if (drawClick())
     post(std::min(config_.clickAfter, config_.adDuration), [this, adUnitId, info] {
       if (interstitials_[adUnitId].showing) interstitialClicked.raise(adUnitId, info);
     });
-  post(config_.adDuration, [this, adUnitId, info] {
-    interstitials_[adUnitId].showing = false;
+  post(config_.adDuration, [this, adUnitId, info, showing] {
+    Interstitial& shown = interstitials_[adUnitId];
+    if (!shown.showing || shown.shows != showing) return;  // closed by the player already
+    shown.showing = false;
     interstitialHidden.raise(adUnitId, info);
   });
 }
@@ -132,6 +135,15 @@ void SimulatedAdsSdk::clickInterstitial() {
   post(0.0, [this, unit, info] {
     if (interstitials_[unit].showing) interstitialClicked.raise(unit, info);
   });
+}
+
+void SimulatedAdsSdk::closeInterstitial() {
+  std::string unit = interstitialOnScreen();
+  if (unit.empty()) return;
+  record("closeInterstitial " + unit);
+  interstitials_[unit].showing = false;
+  AdInfo info{unit, "simulated"};
+  post(0.0, [this, unit, info] { interstitialHidden.raise(unit, info); });
 }
 
 std::string SimulatedAdsSdk::interstitialOnScreen() const {

@@ -58,6 +58,7 @@ class SimulatedAdsSdk final : public AdsSdk {
   struct Interstitial {
     bool ready = false;    // loaded and not yet shown
     bool showing = false;  // up over the game
+    int shows = 0;         // times shown, so a hide planned for an earlier showing leaves a later one alone
     int loadsInFlight = 0;
   };
   bool keySet() const { return !key_.empty(); }
@@ -79,6 +80,9 @@ class SimulatedAdsSdk final : public AdsSdk {
 
   // Scripted from outside (a tool panel, a test): the interstitial on screen is clicked now.
   void clickInterstitial();
+  // The player closes the interstitial on screen now (its close control): it is hidden, as the SDK reports
+  // it, and the time-out that would have hidden it later is dropped. Nothing happens with none on screen.
+  void closeInterstitial();
 
  private:
   struct Pending {

@@ -1,6 +1,7 @@
 #include "platform/render/camera.h"
 
-#include <glm/gtc/matrix_transform.hpp>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
 
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
@@ -25,11 +26,12 @@ Camera* Camera::main(const Scene& scene) {
 Mat4 Camera::view() const {
   const GameObject& o = object();
   Vec3 eye = o.position();
-  return glm::lookAt(eye, eye + o.forward(), o.up());
+  // Left-handed: looking along +z, world +x is on the right of the screen (dragging right moves right).
+  return glm::lookAtLH(eye, eye + o.forward(), o.up());
 }
 
 Mat4 Camera::projection(float aspect) const {
-  return glm::perspective(glm::radians(fieldOfView), aspect, nearClip, farClip);
+  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClip, farClip);
 }
 
 }  // namespace heist

@@ -18,7 +18,8 @@ class Camera : public Component {
 
   // The first enabled camera on an active object, in creation order, or null.
   static Camera* main(const Scene& scene);
-  // Right-handed view with the camera looking along its object's forward; a GL clip-space projection.
+  // The one view and projection everything uses (drawing, taps, tests): left-handed, looking along the
+  // object's forward with +x on the right of the screen and +y up; GL clip space (-1..1 depth).
   Mat4 view() const;
   Mat4 projection(float aspect) const;
 };

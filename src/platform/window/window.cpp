@@ -9,6 +9,7 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/services.h"
 #include "platform/tools/tools_panel.h"
+#include "platform/ui/draw/painter.h"
 #include "platform/ui/ui_system.h"
 
 namespace heist {
@@ -80,7 +81,12 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
     return scene_ ? pickAt(*scene_, p, Vec2(drawW_, drawH_)) : PointerHit{};
   };
   pointer_.clickButton = [this](Vec2 p) {
-    if (auto* sim = dynamic_cast<const SimulatedAdsSdk*>(ads_); sim && !sim->interstitialOnScreen().empty()) return;
+    if (auto* sim = dynamic_cast<const SimulatedAdsSdk*>(ads_); sim && !sim->interstitialOnScreen().empty()) {
+      // Only the ad's own close control answers while it covers the game.
+      if (scene_ && ui::Painter::interstitialCloseBox(drawW_, drawH_).contains(p))
+        if (auto* live = dynamic_cast<SimulatedAdsSdk*>(scene_->services().ads)) live->closeInterstitial();
+      return;
+    }
     if (scene_)
       if (UISystem* ui = UISystem::of(*scene_)) ui->tapAt(p);
   };

@@ -145,6 +145,36 @@ TEST(SimulatedAdsSdk, ShowHidesAfterTheAdsDurationAndUsesTheAdUp) {
   EXPECT_FALSE(sdk.isInterstitialReady(kUnit));
 }
 
+// The player closes the ad: hidden once, at the next delivery, and the planned time-out stays quiet, also
+// when the same unit is shown again before that time-out would have fallen.
+TEST(SimulatedAdsSdk, ClosingHidesOnceAndTheTimeOutLeavesTheNextShowingAlone) {
+  SimulatedAdNetworkConfig config;
+  config.loadLatency = 0.0;
+  config.adDuration = 5.0;
+  SimulatedAdsSdk sdk(config);
+  Recorder r(sdk);
+  sdk.closeInterstitial();  // none on screen: nothing
+  sdk.loadInterstitial(kUnit);
+  sdk.deliverEvents(1.0);
+  r.take();
+  sdk.showInterstitial(kUnit);
+  sdk.closeInterstitial();
+  EXPECT_EQ(sdk.interstitialOnScreen(), "");
+  EXPECT_TRUE(r.take().empty());  // events come only from a delivery
+  sdk.deliverEvents(2.0);
+  EXPECT_EQ(r.take(), std::vector<std::string>{"hidden"});
+  sdk.loadInterstitial(kUnit);
+  sdk.deliverEvents(3.0);
+  r.take();
+  sdk.showInterstitial(kUnit);  // shown again at 3: hidden at 8, not by the first showing's time-out at 6
+  sdk.deliverEvents(6.5);
+  EXPECT_TRUE(r.take().empty());
+  EXPECT_EQ(sdk.interstitialOnScreen(), kUnit);
+  sdk.deliverEvents(8.5);
+  EXPECT_EQ(r.take(), std::vector<std::string>{"hidden"});
+  EXPECT_EQ(sdk.interstitialOnScreen(), "");
+}
+
 struct ShowCase {
   const char* name;
   bool loadFirst;

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/render/camera.h"
+#include "platform/render/gl/view_math.h"
 #include "platform/render/debug_draw.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
@@ -307,6 +308,39 @@ TEST_F(RenderFixture, CameraLooksAlongItsForward) {
   // A camera that is switched off is not the main one.
   cam->enabled = false;
   EXPECT_EQ(Camera::main(scene()), nullptr);
+}
+
+// Where points land on the screen for a camera at z = -10 looking along +z: world +x is on the right and
+// +y is up, so a drag to the right moves the robber to the right of the picture. Drawing and taps use the
+// camera's own matrices, so the renderer's helper must agree exactly.
+TEST_F(RenderFixture, CameraPutsWorldRightOnTheRightOfTheScreen) {
+  load(kScene);
+  auto* cam = object("Cam").get<Camera>();
+  struct Case {
+    Vec3 point;
+    int side;  // -1 left of centre / below, 0 centre, +1 right / above
+    int up;
+  };
+  const Case cases[] = {
+      {{0.0f, 0.0f, 0.0f}, 0, 0},   {{3.0f, 0.0f, 0.0f}, 1, 0},  {{-3.0f, 0.0f, 0.0f}, -1, 0},
+      {{0.0f, 2.0f, 0.0f}, 0, 1},   {{0.0f, -2.0f, 0.0f}, 0, -1}, {{2.0f, 2.0f, 20.0f}, 1, 1},
+  };
+  const Mat4 m = cam->projection(9.0f / 16.0f) * cam->view();
+  const Vec2 screen(540.0f, 960.0f);
+  for (const Case& c : cases) {
+    const Vec4 clip = m * Vec4(c.point, 1.0f);
+    ASSERT_GT(clip.w, 0.0f);
+    const Vec2 ndc = Vec2(clip) / clip.w;
+    auto sign = [](float v) { return std::abs(v) < 1e-4f ? 0 : (v > 0 ? 1 : -1); };
+    EXPECT_EQ(sign(ndc.x), c.side) << c.point.x << "," << c.point.y << "," << c.point.z;
+    EXPECT_EQ(sign(ndc.y), c.up) << c.point.x << "," << c.point.y << "," << c.point.z;
+    Vec2 px;
+    ASSERT_TRUE(gl::worldToScreen(*cam, c.point, screen, &px));
+    EXPECT_NEAR(px.x, (ndc.x * 0.5f + 0.5f) * screen.x, 1e-3f);
+    EXPECT_NEAR(px.y, (0.5f - ndc.y * 0.5f) * screen.y, 1e-3f);
+  }
+  EXPECT_EQ(gl::viewOf(*cam), cam->view());
+  EXPECT_EQ(gl::projectionOf(*cam, 0.5f), cam->projection(0.5f));
 }
 
 TEST_F(RenderFixture, DebugDrawCollectsFromActiveBehaviours) {

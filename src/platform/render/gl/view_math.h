@@ -11,15 +11,10 @@
 
 namespace heist::gl {
 
-inline Mat4 viewOf(const Camera& cam) {
-  const GameObject& o = cam.object();
-  const Vec3 eye = o.position();
-  return glm::lookAtLH(eye, eye + o.forward(), o.up());
-}
+// The camera's own matrices, so drawing and taps cannot disagree with it.
+inline Mat4 viewOf(const Camera& cam) { return cam.view(); }
 
-inline Mat4 projectionOf(const Camera& cam, float aspect) {
-  return glm::perspectiveLH_NO(glm::radians(cam.fieldOfView), aspect, cam.nearClip, cam.farClip);
-}
+inline Mat4 projectionOf(const Camera& cam, float aspect) { return cam.projection(aspect); }
 
 // Where a world point shows on a screen of `screen` pixels (origin top left); behind the camera it is
 // reported as not visible.
