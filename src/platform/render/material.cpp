@@ -72,6 +72,14 @@ void FieldCodec<MaterialRef>::read(MaterialRef& out, const Json& v, LoadContext&
   if (table == nullptr) ctx.fail("materials are named only in a scene file, which declares them under \"materials\"");
   std::string name = v.get<std::string>();
   out = table->find(name);
+  if (!out && name.starts_with('#')) {
+    // A colour written in place of a name ("#2c2c34") is a plain material of that colour, shared by
+    // every renderer that writes the same colour: prefabs can be coloured without the scene's table.
+    Vec4 colour;
+    FieldCodec<Vec4>::read(colour, v, ctx);
+    out = Material::make(name, colour);
+    table->add(out);
+  }
   if (!out) ctx.fail("no material named \"" + name + "\" (declared: " + listOfNames(table->names()) + ")");
 }
 

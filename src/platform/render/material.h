@@ -70,7 +70,7 @@ class Materials : public SceneSystem {
 // In scene files a material is named: "brickRed". An unknown name is a load error at the value's path.
 template <>
 struct FieldCodec<MaterialRef> {
-  static std::string typeName() { return "material (a name from the scene's \"materials\")"; }
+  static std::string typeName() { return "material (a name from the scene's \"materials\", or a colour \"#rrggbb\")"; }
   static void read(MaterialRef& out, const Json& v, LoadContext& ctx);
   // The name; a renderer's own copy as {"copyOf": name, "colour": [...]}.
   static Json write(const MaterialRef& v);
