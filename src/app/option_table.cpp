@@ -25,24 +25,24 @@ void parseOptions(const std::vector<OptionSpec>& table, const std::vector<std::s
       name = word.substr(0, eq);
       value = word.substr(eq + 1);
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& s : table)
-      if (s.name == name) spec = &s;
-    if (spec == nullptr) throw UsageError("unknown option " + name + " (see " + program + " --help)");
+      if (s.name == name) option = &s;
+    if (option == nullptr) throw UsageError("unknown option " + name + " (see " + program + " --help)");
     if (!seen.insert(name).second) throw UsageError(name + " is given twice");
-    if (spec->value.empty()) {
+    if (option->value.empty()) {
       if (value) throw UsageError(name + " takes no value");
-      spec->apply("");
+      option->apply("");
       continue;
     }
     if (!value) {
       // A following option word is not a value: "--dump --seconds 3" forgot the dump's file. A lone "-" is
       // a value (standard output).
       if (i + 1 >= args.size() || (args[i + 1].starts_with("--")))
-        throw UsageError(name + " needs a value: " + name + " " + spec->value);
+        throw UsageError(name + " needs a value: " + name + " " + option->value);
       value = args[++i];
     }
-    spec->apply(*value);
+    option->apply(*value);
   }
 }
 

@@ -22,9 +22,9 @@ class AutoplayTest : public World {
 
 TEST_F(AutoplayTest, DragsTowardTheNearestLootThenToTheZoneWithTheItemHeld) {
   fresh();
-  std::vector<HouseSpec> spec = houses(1);
-  spec[0].loot = 3;
-  Main& m = makeMain(spec);
+  std::vector<HouseSpec> plan = houses(1);
+  plan[0].loot = 3;
+  Main& m = makeMain(plan);
   start();
   m.playerrig->setPosition(m.levelStealItems[2]->position() + Vec3(-5, 0, 0));
   player->beforeFrame(*scene, input, time);

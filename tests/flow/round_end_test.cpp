@@ -20,10 +20,10 @@ TEST_F(World, UnlistedObjectsEnteringTheZoneChangeNothing) {
 
 TEST_F(World, DeliveryTakesTheItemOutOfPlayAndTheLastOneClearsTwoSecondsLater) {
   fresh();
-  std::vector<HouseSpec> spec = houses(1);
-  spec[0].loot = 2;
-  spec[0].timer = 30;
-  Main& m = makeMain(spec);
+  std::vector<HouseSpec> plan = houses(1);
+  plan[0].loot = 2;
+  plan[0].timer = 30;
+  Main& m = makeMain(plan);
   start();
   ASSERT_TRUE(policeMenu::main->on);
   GameObject& first = *m.levelStealItems[0];

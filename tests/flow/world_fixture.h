@@ -141,13 +141,13 @@ class World : public ::testing::Test {
 
   // A house with its named children, three looks of two children each, fences and `loot` items near the
   // spawn point.
-  GameObject& makeHouse(const HouseSpec& spec) {
-    GameObject& h = scene->create("House" + std::to_string(spec.id));
-    h.setPosition(spec.at);
+  GameObject& makeHouse(const HouseSpec& plan) {
+    GameObject& h = scene->create("House" + std::to_string(plan.id));
+    h.setPosition(plan.at);
     child(h, "PlayerSpawn", Vec3(0, 0, 2));
     child(h, "PLAYEREXIT", Vec3(0, 0, -6));
     GameObject& types = child(h, "types");
-    for (int i = 0; i < spec.loot; ++i) {
+    for (int i = 0; i < plan.loot; ++i) {
       GameObject& item = child(types, "Loot" + std::to_string(i), Vec3(float(i), 0.5f, 5));
       item.setTag("Object1");
       item.add<RigidBody>();
@@ -161,9 +161,9 @@ class World : public ::testing::Test {
       return l;
     };
     HousePrefab& p = h.add<HousePrefab>();
-    p.houseid = spec.id;
-    p.housecost = spec.cost;
-    p.policeTimer = spec.timer;
+    p.houseid = plan.id;
+    p.housecost = plan.cost;
+    p.policeTimer = plan.timer;
     p.types = types;
     p.showcase = look("showcase", true);
     p.playable = look("playable", false);

@@ -102,14 +102,14 @@ void main() {
     float sh = shadowAt(n);
     vec3 sky = mix(uAmbient * 0.55, uAmbient, n.y * 0.5 + 0.5);
     vec3 v = normalize(uCamPos - vWorld);
-    float spec = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.12;
+    float shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.12;
     if (vFlags.w > 0.5) {
       // Sea: glints that move, a lighter colour toward the horizon.
       float wave = sin(vWorld.x * 1.7 + uTime * 2.0) * sin(vWorld.z * 1.3 - uTime * 1.6);
-      spec = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 64.0) * 0.5 + max(wave, 0.0) * 0.05;
+      shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 64.0) * 0.5 + max(wave, 0.0) * 0.05;
       base = mix(base, base * 1.25 + 0.08, 1.0 - clamp(abs(v.y) * 1.5, 0.0, 1.0));
     }
-    lit = base * (sky * 0.8 + uSunColour * ndl * sh * 0.72) + uSunColour * spec * sh;
+    lit = base * (sky * 0.8 + uSunColour * ndl * sh * 0.72) + uSunColour * shine * sh;
     // A soft shoulder keeps sunlit bright colours from clipping to flat.
     lit = lit / (1.0 + max(lit - 0.8, 0.0) * 0.9);
   }
