@@ -92,8 +92,11 @@ TEST(SceneFile, GoodValuesLoadAndRoundTripThroughTheFieldList) {
   DrivenJoint& j = run.get<DrivenJoint>("A");
   EXPECT_EQ(j.xDrive, (DriveSettings{500, 2, INFINITY}));
   EXPECT_EQ(j.targetRotation, Quat(2, 0, 0, 0));
-  for (const FieldInfo* f : j.typeInfo().allFields())
-    if (f->name == "xDrive") EXPECT_EQ(f->write(j), drive);
+  for (const FieldInfo* f : j.typeInfo().allFields()) {
+    if (f->name == "xDrive") {
+      EXPECT_EQ(f->write(j), drive);
+    }
+  }
 }
 
 }  // namespace
