@@ -25,6 +25,22 @@ GameObject* IdScope::find(std::string_view id) const {
   return nullptr;
 }
 
+TextPosition positionInText(std::string_view text, size_t byteOffset) {
+  // The parser's offset counts the byte it stopped at from 1.
+  size_t at = byteOffset == 0 ? 0 : byteOffset - 1;
+  if (at > text.size()) at = text.size();
+  TextPosition pos;
+  for (size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++pos.line;
+      pos.column = 1;
+    } else {
+      ++pos.column;
+    }
+  }
+  return pos;
+}
+
 std::string LoadContext::path() const {
   std::string p;
   for (const std::string& s : segments_) p += "/" + s;

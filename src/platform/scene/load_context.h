@@ -15,6 +15,14 @@ namespace heist {
 class GameObject;
 class Scene;
 
+// Where a byte offset of a text falls, as a text editor counts it (both from 1): for messages about JSON
+// syntax errors, which the parser reports as an offset.
+struct TextPosition {
+  size_t line = 1;
+  size_t column = 1;
+};
+TextPosition positionInText(std::string_view text, size_t byteOffset);
+
 // A scene file that cannot be used: the message names the file, where in it, and why.
 class LoadError : public std::runtime_error {
  public:

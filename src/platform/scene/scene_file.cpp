@@ -19,21 +19,10 @@ Json readJsonFile(const fs::path& file) {
   try {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {
-    // Count lines for a position a text editor can go to.
-    size_t at = e.byte == 0 ? 0 : e.byte - 1;
-    if (at > text.size()) at = text.size();
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < at; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
+    TextPosition at = positionInText(text, e.byte);
     std::string what = e.what();
     if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-    throw LoadError(file.string() + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what);
+    throw LoadError(file.string() + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + what);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/settings/settings.h"
 
+#include "platform/scene/load_context.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,22 +53,12 @@ Json parseSettingsFile(const fs::path& file) {
   try {
     return Json::parse(text, nullptr, true, /*ignore_comments=*/true);
   } catch (const Json::parse_error& e) {
-    size_t at = e.byte == 0 ? 0 : e.byte - 1;
-    if (at > text.size()) at = text.size();
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < at; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
+    TextPosition at = positionInText(text, e.byte);
     std::string what = e.what();
     if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
     if (auto p = what.find("; last read"); p != std::string::npos) what = what.substr(0, p);
-    throw SettingsError("settings file " + file.string() + ":" + std::to_string(line) + ":" +
-                        std::to_string(column) + ": " + what);
+    throw SettingsError("settings file " + file.string() + ":" + std::to_string(at.line) + ":" +
+                        std::to_string(at.column) + ": " + what);
   }
 }
 
