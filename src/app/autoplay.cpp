@@ -3,6 +3,7 @@
 // the delivery zone with the item held, and when the finish panel opens tap its continue control. After
 // a loss it taps the lose panel's restart control. One line per round on the report stream.
 #include "app/autoplay.h"
+#include "app/seconds_text.h"
 
 #include <cmath>
 #include <iomanip>
@@ -80,10 +81,9 @@ class RobberAutoplay final : public Autoplay {
       // balance is now waiting at the trade house.
       int32_t reserve = services_.store->getInt("RESmoney");
       if (scene_ != nullptr && &scene != scene_ && !reported_ && reserve > reserveAtStart_)
-        report_ << "autoplay: house " << id_ << " cleared in " << std::fixed << std::setprecision(2)
-                << time.time - started_ << " s, world renewed, balance " << services_.store->getInt("money") << "$ and "
+        report_ << "autoplay: house " << id_ << " cleared in " << secondsText(time.time - started_)
+                << " s, world renewed, balance " << services_.store->getInt("money") << "$ and "
                 << reserve << "$ at the trade house\n";
-      report_.unsetf(std::ios::floatfield);
       reserveAtStart_ = reserve;
       scene_ = &scene;
       house_ = house;
@@ -101,10 +101,8 @@ class RobberAutoplay final : public Autoplay {
     bool cleared = services_.store->getInt("lvl") != lvlAtStart_;
     if (cleared || m->loose) {
       reported_ = true;
-      report_ << "autoplay: house " << id << " " << (cleared ? "cleared" : "lost") << " in " << std::fixed
-              << std::setprecision(2) << time.time - started_ << " s, balance " << services_.store->getInt("money")
-              << "$\n";
-      report_.unsetf(std::ios::floatfield);
+      report_ << "autoplay: house " << id << " " << (cleared ? "cleared" : "lost") << " in "
+              << secondsText(time.time - started_) << " s, balance " << services_.store->getInt("money") << "$\n";
     }
   }
 
