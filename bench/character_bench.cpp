@@ -18,25 +18,7 @@
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
 #include "player/APRController.h"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -81,16 +63,16 @@ void BM_RobberBesidePhysics(benchmark::State& state) {
     float a = float(steps) * w.time.fixedDeltaTime * 0.8f;
     w.input.setKnob({150.0f * std::sin(a), 150.0f * std::cos(a)});
     auto t0 = Clock::now();
-    uint64_t a0 = gAllocations;
+    uint64_t a0 = bench::allocations();
     robber.onPhysicsStep();
-    uint64_t a1 = gAllocations;
+    uint64_t a1 = bench::allocations();
     auto t1 = Clock::now();
     physics.physicsStep(w.time.fixedDeltaTime);
     physics.deliverEvents();
     auto t2 = Clock::now();
-    uint64_t a2 = gAllocations;
+    uint64_t a2 = bench::allocations();
     robber.onFrame();
-    uint64_t a3 = gAllocations;
+    uint64_t a3 = bench::allocations();
     auto t3 = Clock::now();
     gaitNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
     robberNs += std::chrono::duration<double, std::nano>((t1 - t0) + (t3 - t2)).count();
@@ -117,9 +99,9 @@ void BM_WalkingFrame(benchmark::State& state) {
   for (auto _ : state) {
     float t = float(frames) * 0.02f * 0.8f;
     w.input.setKnob({150.0f * std::sin(t), 150.0f * std::cos(t)});
-    uint64_t a = gAllocations;
+    uint64_t a = bench::allocations();
     w.loop->frame(1.0f / 50.0f);
-    allocs += gAllocations - a;
+    allocs += bench::allocations() - a;
     ++frames;
   }
   state.counters["allocs_per_frame"] = double(allocs) / double(frames);
