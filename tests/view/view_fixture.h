@@ -12,7 +12,7 @@
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
 
-namespace heist::testing {
+namespace heist::test {
 
 class ViewFixture : public ::testing::Test {
  protected:
@@ -37,4 +37,4 @@ class ViewFixture : public ::testing::Test {
   Scene* scene = nullptr;
 };
 
-}  // namespace heist::testing
+}  // namespace heist::test

@@ -22,6 +22,18 @@ const char* framePhaseName(FramePhase phase) {
   return "?";
 }
 
+void GameLoop::physicsStep(Scene& scene) {
+  GameTime& t = *services_.time;
+  scene.runStarts();
+  t.inPhysicsStep = true;
+  scene.runPhysicsStepHooks();
+  scene.runPhase(FramePhase::PhysicsHooks, t.fixedDeltaTime);
+  scene.runPhase(FramePhase::PhysicsStep, t.fixedDeltaTime);
+  scene.runPhase(FramePhase::PhysicsEvents, t.fixedDeltaTime);
+  t.inPhysicsStep = false;
+  ++t.stepCount;
+}
+
 // The phases in the order frame_phase.h lists them; each runs the behaviours' hooks that belong to it and
 // the systems registered for it.
 void GameLoop::frame(float seconds) {
@@ -42,14 +54,7 @@ void GameLoop::frame(float seconds) {
   const double step = t.fixedDeltaTime;
   while (accumulator_ + 1e-9 >= step) {
     accumulator_ -= step;
-    scene->runStarts();
-    t.inPhysicsStep = true;
-    scene->runPhysicsStepHooks();
-    scene->runPhase(FramePhase::PhysicsHooks, t.fixedDeltaTime);
-    scene->runPhase(FramePhase::PhysicsStep, t.fixedDeltaTime);
-    scene->runPhase(FramePhase::PhysicsEvents, t.fixedDeltaTime);
-    t.inPhysicsStep = false;
-    ++t.stepCount;
+    physicsStep(*scene);
   }
 
   // FrameHooks.

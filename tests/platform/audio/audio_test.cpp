@@ -13,7 +13,7 @@
 #include "platform/audio/sound_device.h"
 #include "platform/scene/behaviour.h"
 
-namespace heist {
+namespace heist::test {
 
 // Holds clip lists the way the impact sounds do.
 class SoundLists : public Behaviour {
@@ -31,7 +31,6 @@ HEIST_REGISTER(SoundLists) {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::AudioFixture;
 
 // A clip of exactly `seconds` at 1000 samples a second, every sample `level`.
 ClipRef flatClip(const std::string& name, float seconds, float level = 0.5f, int rate = 1000) {
@@ -392,4 +391,4 @@ TEST(AudioOutput, DummyDeviceConsumesSilently) {
 }
 
 }  // namespace
-}  // namespace heist
+}  // namespace heist::test

@@ -10,7 +10,7 @@
 #include "platform/render/gl/shader.h"
 #include "platform/render/gl/shader_sources.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 class GLES : public OffscreenFixture {
@@ -71,4 +71,4 @@ TEST_F(GLES, TheRendererDrawsTheTown) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

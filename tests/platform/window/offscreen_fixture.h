@@ -18,7 +18,7 @@
 #include "platform/time/random.h"
 #include "platform/window/window.h"
 
-namespace heist::testing {
+namespace heist::test {
 
 inline std::filesystem::path artefactDir() {
   if (const char* bin = std::getenv("HEIST_BIN")) return std::filesystem::path(bin).parent_path() / "artefacts";
@@ -107,4 +107,4 @@ inline ::testing::AssertionResult looksDrawn(const Pixels& p) {
   return ::testing::AssertionSuccess() << distinct << " distinct colours";
 }
 
-}  // namespace heist::testing
+}  // namespace heist::test
