@@ -52,7 +52,9 @@ TEST_F(Island, ContentHasWhatTheRoundsExpect) {
     EXPECT_EQ(p.houseid, i);
     EXPECT_GT(p.housecost, lastCost);
     EXPECT_GE(p.policeTimer, lastTimer);
-    if (i < 3) EXPECT_EQ(p.policeTimer, 0) << "the first houses have no countdown";
+    if (i < 3) {
+      EXPECT_EQ(p.policeTimer, 0) << "the first houses have no countdown";
+    }
     lastCost = p.housecost;
     lastTimer = p.policeTimer;
     GameObject* spawn = h.findChild("PlayerSpawn");

@@ -47,7 +47,9 @@ TEST_F(ChangeColorCommand, PaintsTheShownLookAndKeepsEverythingElse) {
   nlohmann::json after = read();
   // Only House2's overrides changed.
   for (size_t i = 0; i < before["objects"].size(); ++i)
-    if (before["objects"][i].value("name", "") != "House2") EXPECT_EQ(before["objects"][i], after["objects"][i]) << i;
+    if (before["objects"][i].value("name", "") != "House2") {
+      EXPECT_EQ(before["objects"][i], after["objects"][i]) << i;
+    }
   EXPECT_EQ(before["templates"], after["templates"]);
   GameTime time;
   Services services;

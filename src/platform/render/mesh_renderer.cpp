@@ -16,7 +16,9 @@ TypeInfo MeshRenderer::describeType() {
       .field("castShadows", &MeshRenderer::castShadows)
       .field("receiveShadows", &MeshRenderer::receiveShadows)
       .field("useLightProbes", &MeshRenderer::useLightProbes)
-      .field("useReflectionProbes", &MeshRenderer::useReflectionProbes));
+      .field("useReflectionProbes", &MeshRenderer::useReflectionProbes)
+      .field("cutByMask", &MeshRenderer::cutByMask)
+      .field("sea", &MeshRenderer::sea));
 }
 
 void MeshRenderer::setMaterials(std::vector<MaterialRef> materials) {

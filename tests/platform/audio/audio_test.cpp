@@ -373,7 +373,9 @@ TEST(SoundDevice, IsLookedForWhereASoundServerOrCardWouldBe) {
     p.deviceFolder = root / c.devices;
     const std::string why = whyNoSoundDevice(p);
     EXPECT_EQ(why.empty(), c.found) << c.what << ": " << why;
-    if (!c.found) EXPECT_EQ(why.rfind("no sound device: ", 0), 0u) << why;
+    if (!c.found) {
+      EXPECT_EQ(why.rfind("no sound device: ", 0), 0u) << why;
+    }
   }
   std::filesystem::remove_all(root);
 }

@@ -121,7 +121,9 @@ TEST_P(Moments, AreDrawnWithTheirInterface) {
   frames(40);
   Pixels p = shoot(m.name);
   EXPECT_TRUE(looksDrawn(p));
-  if (*m.element) EXPECT_GT(share(p, rectOf(m.element), m.r, m.g, m.b), m.minShare) << m.element;
+  if (*m.element) {
+    EXPECT_GT(share(p, rectOf(m.element), m.r, m.g, m.b), m.minShare) << m.element;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, Moments, ::testing::ValuesIn(kMoments), [](const auto& i) { return std::string(i.param.name); });

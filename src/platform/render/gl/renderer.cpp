@@ -30,15 +30,6 @@ struct Item {
 
 Program make(const shaders::Source& s) { return Program(s.name, s.vertex, s.fragment); }
 
-// A renderer's object is cut by the view-clearing mask unless it is ground or the robber himself.
-bool maskable(const GameObject& o) { return !o.compareTag("Ground") && !o.compareTag("Player"); }
-
-bool namedSea(const GameObject& o) {
-  for (const GameObject* p = &o; p; p = p->parent())
-    if (p->name() == "Sea") return true;
-  return false;
-}
-
 }  // namespace
 
 Renderer::Renderer()
@@ -173,7 +164,7 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
       for (MeshRenderer* r : o.getAll<MeshRenderer>()) {
         if (!r->visible()) continue;
         const Mat4 world = o.localToWorld();
-        const bool sea = namedSea(o);
+        const bool sea = r->sea;
         ownSea |= sea;
         auto add = [&](MeshKind kind, const Vec3& size, const Mat4& local, const MaterialRef& mat) {
           Material fallback;
@@ -192,7 +183,7 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
           it.key = key;
           it.inst.model = model;
           it.inst.colour = m.colour;
-          it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, maskable(o) && !sea ? 1.0f : 0.0f,
+          it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, r->cutByMask && !sea ? 1.0f : 0.0f,
                                m.shader == Shader::Unlit ? 1.0f : 0.0f, sea ? 1.0f : 0.0f);
           it.transparent = m.shader == Shader::Transparent || m.colour.w < 0.999f;
           it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit;
