@@ -11,7 +11,7 @@
 
 #include "flow/Main.h"
 #include "hands/HandController.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 #include "services/AM_Analytics.h"
 #include "houses/HousePrefab.h"
 #include "platform/input/input.h"
