@@ -19,6 +19,27 @@ namespace heist {
 
 bool RagdollController::disablevibrate = false;
 
+// The part array in the state dump: a list of thirteen references, read back only at its full length.
+template <class T, size_t N>
+struct FieldCodec<std::array<T, N>> {
+  static std::string typeName() { return "list of " + std::to_string(N) + " " + FieldCodec<T>::typeName(); }
+  static void read(std::array<T, N>& out, const Json& v, LoadContext& ctx) {
+    if (!v.is_array() || v.size() != N) ctx.fail("expected " + typeName());
+    for (size_t i = 0; i < N; ++i) {
+      auto g = ctx.enter(i);
+      FieldCodec<T>::read(out[i], v[i], ctx);
+    }
+  }
+  static Json write(const std::array<T, N>& v) {
+    Json a = Json::array();
+    for (auto& x : v) a.push_back(FieldCodec<T>::write(x));
+    return a;
+  }
+  static void remap(std::array<T, N>& v, const RemapTable& t) {
+    for (auto& x : v) FieldCodec<T>::remap(x, t);
+  }
+};
+
 namespace {
 
 DriveSettings toSettings(RagdollDrive d) {
@@ -336,37 +357,80 @@ void RagdollController::onDebugDraw(DebugDraw& draw) {
 }
 
 HEIST_REGISTER(RagdollController) {
-  return std::move(describe<RagdollController>("RagdollController")
-      .field("useControls", &RagdollController::useControls)
-      .field("balanceHeight", &RagdollController::balanceHeight)
-      .field("StepDuration", &RagdollController::StepDuration)
-      .field("StepHeight", &RagdollController::StepHeight)
-      .field("PunchForce", &RagdollController::PunchForce)
-      .field("ThrowForce", &RagdollController::ThrowForce)
-      .field("FeetMountForce", &RagdollController::FeetMountForce)
-      .field("Root", &RagdollController::Root, Need::Required)
-      .field("Body", &RagdollController::Body, Need::Required)
-      .field("Head", &RagdollController::Head, Need::Required)
-      .field("UpperRightArm", &RagdollController::UpperRightArm, Need::Required)
-      .field("LowerRightArm", &RagdollController::LowerRightArm, Need::Required)
-      .field("UpperLeftArm", &RagdollController::UpperLeftArm, Need::Required)
-      .field("LowerLeftArm", &RagdollController::LowerLeftArm, Need::Required)
-      .field("UpperRightLeg", &RagdollController::UpperRightLeg, Need::Required)
-      .field("LowerRightLeg", &RagdollController::LowerRightLeg, Need::Required)
-      .field("UpperLeftLeg", &RagdollController::UpperLeftLeg, Need::Required)
-      .field("LowerLeftLeg", &RagdollController::LowerLeftLeg, Need::Required)
-      .field("RightFoot", &RagdollController::RightFoot, Need::Required)
-      .field("LeftFoot", &RagdollController::LeftFoot, Need::Required)
-      .field("RightHand", &RagdollController::RightHand, Need::Required)
-      .field("LeftHand", &RagdollController::LeftHand, Need::Required)
-      .field("COMP", &RagdollController::COMP, Need::Required)
-      .field("GrabRight", &RagdollController::GrabRight)
-      .field("GrabLeft", &RagdollController::GrabLeft)
-      .field("handle", &RagdollController::handle)
-      .field("editorDebugMode", &RagdollController::editorDebugMode)
-      .field("sounds", &RagdollController::sounds)
-      .field("vibrocross", &RagdollController::vibrocross)
-      .field("incar", &RagdollController::incar)
+  // Every field of the record, in its order, so that the state dump shows the whole controller, flags
+  // included. Those the controller computes (flags, timers, the part array, the stored targets) may be
+  // written in a scene too; onCreate and the first frames overwrite what they own.
+  using R = RagdollController;
+  TypeInfo type = describe<R>("RagdollController")
+      .field("resultx", &R::resultx)
+      .field("resulty", &R::resulty)
+      .field("useControls", &R::useControls)
+      .field("balanceHeight", &R::balanceHeight)
+      .field("StepDuration", &R::StepDuration)
+      .field("StepHeight", &R::StepHeight)
+      .field("PunchForce", &R::PunchForce)
+      .field("ThrowForce", &R::ThrowForce)
+      .field("FeetMountForce", &R::FeetMountForce)
+      .field("Step_R_timer", &R::Step_R_timer)
+      .field("Step_L_timer", &R::Step_L_timer)
+      .field("isKeyDown", &R::isKeyDown)
+      .field("WalkForward", &R::WalkForward)
+      .field("WalkBackward", &R::WalkBackward)
+      .field("StepRight", &R::StepRight)
+      .field("StepLeft", &R::StepLeft)
+      .field("Alert_Leg_Right", &R::Alert_Leg_Right)
+      .field("Alert_Leg_Left", &R::Alert_Leg_Left)
+      .field("balanced", &R::balanced)
+      .field("GettingUp", &R::GettingUp)
+      .field("KnockedOut", &R::KnockedOut)
+      .field("inAir", &R::inAir)
+      .field("Landed", &R::Landed)
+      .field("Grounded", &R::Grounded)
+      .field("ReachingRight", &R::ReachingRight)
+      .field("ReachingLeft", &R::ReachingLeft)
+      .field("ResetPose", &R::ResetPose)
+      .field("PickedUp", &R::PickedUp)
+      .field("Root", &R::Root, Need::Required)
+      .field("Body", &R::Body, Need::Required)
+      .field("Head", &R::Head, Need::Required)
+      .field("UpperRightArm", &R::UpperRightArm, Need::Required)
+      .field("LowerRightArm", &R::LowerRightArm, Need::Required)
+      .field("UpperLeftArm", &R::UpperLeftArm, Need::Required)
+      .field("LowerLeftArm", &R::LowerLeftArm, Need::Required)
+      .field("UpperRightLeg", &R::UpperRightLeg, Need::Required)
+      .field("LowerRightLeg", &R::LowerRightLeg, Need::Required)
+      .field("UpperLeftLeg", &R::UpperLeftLeg, Need::Required)
+      .field("LowerLeftLeg", &R::LowerLeftLeg, Need::Required)
+      .field("RightFoot", &R::RightFoot, Need::Required)
+      .field("LeftFoot", &R::LeftFoot, Need::Required)
+      .field("RagdollParts", &R::RagdollParts)
+      .field("RightHand", &R::RightHand, Need::Required)
+      .field("LeftHand", &R::LeftHand, Need::Required)
+      .field("COMP", &R::COMP, Need::Required)
+      .field("GrabRight", &R::GrabRight)
+      .field("GrabLeft", &R::GrabLeft)
+      .field("GrabbedRight", &R::GrabbedRight)
+      .field("GrabbedLeft", &R::GrabbedLeft)
+      .field("rb", &R::rb)
+      .field("handle", &R::handle)
+      .field("Timer", &R::Timer)
+      .field("editorDebugMode", &R::editorDebugMode)
+      .field("sounds", &R::sounds)
+      .field("BalanceOn", &R::BalanceOn)
+      .field("PoseOn", &R::PoseOn)
+      .field("DriveOff", &R::DriveOff)
+      .field("BodyTarget", &R::BodyTarget)
+      .field("UpperRightArmTarget", &R::UpperRightArmTarget)
+      .field("LowerRightArmTarget", &R::LowerRightArmTarget)
+      .field("UpperLeftArmTarget", &R::UpperLeftArmTarget)
+      .field("LowerLeftArmTarget", &R::LowerLeftArmTarget)
+      .field("UpperRightLegTarget", &R::UpperRightLegTarget)
+      .field("LowerRightLegTarget", &R::LowerRightLegTarget)
+      .field("UpperLeftLegTarget", &R::UpperLeftLegTarget)
+      .field("LowerLeftLegTarget", &R::LowerLeftLegTarget)
+      .field("partsJoint", &R::partsJoint)
+      .field("vibrocross", &R::vibrocross)
+      .field("incar", &R::incar)
       .operation("SwitchVibrate", &RagdollController::SwitchVibrate)
       .operation("ActivateRagdoll", &RagdollController::ActivateRagdoll)
       .operation("DeactivateRagdoll", &RagdollController::DeactivateRagdoll)
@@ -375,7 +439,19 @@ HEIST_REGISTER(RagdollController) {
       .operation("DontHoldFuckingson", &RagdollController::DontHoldFuckingson)
       .operation("WaitForTake", &RagdollController::WaitForTake)
       .operation("PunchRight", &RagdollController::PunchRight)
-      .operation("PunchLeft", &RagdollController::PunchLeft));
+      .operation("PunchLeft", &RagdollController::PunchLeft);
+  // The vibration switch is one value for the whole process, not a member: it is shown with the rest.
+  FieldInfo vibrate;
+  vibrate.name = "disablevibrate";
+  vibrate.typeName = &FieldCodec<bool>::typeName;
+  vibrate.read = [](Component&, const nlohmann::json& v, LoadContext& ctx) {
+    FieldCodec<bool>::read(R::disablevibrate, v, ctx);
+  };
+  vibrate.write = [](const Component&) { return FieldCodec<bool>::write(R::disablevibrate); };
+  vibrate.copy = [](Component&, const Component&) {};
+  auto at = std::find_if(type.fields.begin(), type.fields.end(), [](const FieldInfo& f) { return f.name == "BalanceOn"; });
+  type.fields.insert(at, std::move(vibrate));
+  return type;
 }
 
 }  // namespace heist

@@ -10,6 +10,7 @@
 #include "platform/physics/rigid_body.h"
 #include "player/RagdollController.h"
 #include "player/RagdollRules.h"
+#include "app/state_dump.h"
 #include "rig_world.h"
 
 using namespace heist;
@@ -272,6 +273,46 @@ TEST(Punches, WindUpStrikeAndRestoreTheUpperArm) {
   EXPECT_GT(glm::dot(p.RightHand->velocity() - before, p.Root->forward()), 0.0f);
   w.run(0.4);
   EXPECT_EQ(p.jointOf(kUpperRightArm)->targetRotation, p.UpperRightArmTarget);
+}
+
+}  // namespace
+
+namespace {
+
+// The dump reads the whole record from outside, in its order, flags and the process-wide switch included.
+TEST(StateDump, ShowsEveryFieldOfTheRecord) {
+  RigWorld w("scenes/test_flat.json");
+  w.run(0.5);
+  w.player().ActivateRagdoll();
+  w.frame();
+  OrderedJson dumped = dumpObject(w.player().object());
+  const OrderedJson* fields = nullptr;
+  for (const OrderedJson& c : dumped["components"])
+    if (c["type"] == "RagdollController") fields = &c["fields"];
+  ASSERT_NE(fields, nullptr);
+  std::vector<std::string> names;
+  for (auto it = fields->begin(); it != fields->end(); ++it) names.push_back(it.key());
+  const std::vector<std::string> record = {
+      "resultx", "resulty", "useControls", "balanceHeight", "StepDuration", "StepHeight", "PunchForce",
+      "ThrowForce", "FeetMountForce", "Step_R_timer", "Step_L_timer", "isKeyDown", "WalkForward",
+      "WalkBackward", "StepRight", "StepLeft", "Alert_Leg_Right", "Alert_Leg_Left", "balanced", "GettingUp",
+      "KnockedOut", "inAir", "Landed", "Grounded", "ReachingRight", "ReachingLeft", "ResetPose", "PickedUp",
+      "Root", "Body", "Head", "UpperRightArm", "LowerRightArm", "UpperLeftArm", "LowerLeftArm",
+      "UpperRightLeg", "LowerRightLeg", "UpperLeftLeg", "LowerLeftLeg", "RightFoot", "LeftFoot",
+      "RagdollParts", "RightHand", "LeftHand", "COMP", "GrabRight", "GrabLeft", "GrabbedRight", "GrabbedLeft",
+      "rb", "handle", "Timer", "editorDebugMode", "sounds", "disablevibrate", "BalanceOn", "PoseOn",
+      "DriveOff", "BodyTarget", "UpperRightArmTarget", "LowerRightArmTarget", "UpperLeftArmTarget",
+      "LowerLeftArmTarget", "UpperRightLegTarget", "LowerRightLegTarget", "UpperLeftLegTarget",
+      "LowerLeftLegTarget", "partsJoint", "vibrocross", "incar"};
+  // The record's fields come first and in order; the rig's own settings may follow.
+  ASSERT_GE(names.size(), record.size());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + record.size()), record);
+  EXPECT_EQ((*fields)["KnockedOut"], true);
+  EXPECT_EQ((*fields)["balanced"], w.player().balanced);
+  EXPECT_EQ((*fields)["Grounded"], w.player().Grounded);
+  EXPECT_EQ((*fields)["disablevibrate"], RagdollController::disablevibrate);
+  EXPECT_EQ((*fields)["RagdollParts"].size(), 13u);
+  EXPECT_EQ((*fields)["BalanceOn"]["spring"], 5000);
 }
 
 }  // namespace
