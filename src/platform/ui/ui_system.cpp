@@ -87,6 +87,20 @@ ScreenRect UISystem::rectOf(const UIRect& element) const {
   return ScreenRect{Vec2(lo.x * s, screen_.y - hi.y * s), Vec2(hi.x * s, screen_.y - lo.y * s)};
 }
 
+Vec2 UISystem::frameScale(const UIRect& element) const {
+  return place(element, screen_ / scale()).scale;
+}
+
+bool UISystem::animating(const UIRect& element) {
+  for (const GameObject* o = &element.object(); o; o = o->parent()) {
+    for (ClipPlayer* p : o->getAll<ClipPlayer>())
+      if (p->isPlaying() && !p->find(p->currentClip())->loop) return true;
+    for (Animator* a : o->getAll<Animator>())
+      if (a->hasBool("go") && a->showAmount() < 1.0f) return true;
+  }
+  return false;
+}
+
 Vec2 UISystem::toReference(Vec2 pixels) const {
   float s = scale();
   return Vec2(pixels.x / s, (screen_.y - pixels.y) / s);
@@ -139,6 +153,12 @@ void UISystem::frameEnd() {
   for (Handle h : pass_)
     if (auto* a = static_cast<Animator*>(live(h)); a && !a->destroyed() && !a->object().isTemplate())
       a->advance(t.deltaTime, t.time);
+  // Buttons learn whether they stand still, from the frame's final state; a hidden one starts over.
+  for (UIButton* b : scene_.findAll<UIButton>()) {
+    if (b->object().isTemplate()) continue;
+    if (b->shown()) b->track(frameScale(*b), animating(*b));
+    else b->track(Vec2(0.0f), true);
+  }
 }
 
 }  // namespace heist

@@ -38,6 +38,10 @@ class UISystem : public SceneSystem {
   // Pixels per reference unit.
   float scale() const;
   ScreenRect rectOf(const UIRect& element) const;
+  // The scale the element is drawn at: its own local scale times its ancestors' (1, 1 at rest).
+  Vec2 frameScale(const UIRect& element) const;
+  // An entrance or exit is under way on the element or an ancestor: a clip playing, a fade not finished.
+  static bool animating(const UIRect& element);
   Vec2 toReference(Vec2 pixels) const;   // a screen point in the root's reference units (y up)
   Vec2 toPixels(Vec2 reference) const;
 
