@@ -135,6 +135,23 @@ TEST(Dump, WritesEveryDeclaredFieldOfEveryComponent) {
   EXPECT_EQ(other["components"][0]["fields"]["speed"], 1.5);
 }
 
+// The hints of a kind's fields come with its values: what each number counts and the range it keeps to.
+TEST(Dump, GivesTheHintsOfTheFieldsThatHaveThem) {
+  GameTime time;
+  Services services;
+  services.time = &time;
+  auto scene = loadScene(Json::parse(R"({"objects": [{"name": "Crate", "components": [
+      {"type": "RigidBody", "mass": 2}, {"type": "BoxCollider"}, {"type": "Probe"}]}]})"),
+                         "case.json", services);
+  OrderedJson dump = dumpState(*scene, time);
+  const OrderedJson& components = dump["objects"][0]["components"];
+  EXPECT_EQ(components[0]["hints"]["mass"], "kg, 0 or more");
+  EXPECT_EQ(components[0]["hints"]["drag"], "per second, 0 or more");
+  EXPECT_FALSE(components[0]["hints"].contains("isKinematic"));
+  EXPECT_EQ(components[1]["hints"]["size"], "units, 0 or more");
+  EXPECT_FALSE(components[2].contains("hints"));  // a kind without hints has none
+}
+
 TEST(Dump, FloatsKeepTheirShortestForm) {
   EXPECT_EQ(floatJson(0.1f).dump(), "0.1");
   EXPECT_EQ(floatJson(-2.5f).dump(), "-2.5");

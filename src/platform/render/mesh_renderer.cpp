@@ -10,7 +10,7 @@ TypeInfo MeshRenderer::describeType() {
   return std::move(describe<MeshRenderer>("MeshRenderer")
       .field("mesh", &MeshRenderer::mesh)
       .field("model", &MeshRenderer::model)
-      .field("size", &MeshRenderer::size)
+      .field("size", &MeshRenderer::size).unit("units")
       .field("materials", &MeshRenderer::materials_)
       .field("enabled", &MeshRenderer::enabled)
       .field("castShadows", &MeshRenderer::castShadows)

@@ -1,7 +1,10 @@
 // The developer's tools panel over the game (F1): deletes the saved progress, switches debug drawing,
-// and shows the round's state (the game controller's fields, the clock, the frame's figures). Dear ImGui
+// and shows the round's state (the clock, the frame's figures, and the fields of an object picked from those
+// that carry a behaviour). Dear ImGui
 // with its SDL2 and OpenGL3 back ends. Owned by the window; lives inside its GL context.
 #pragma once
+
+#include <string>
 
 #include <SDL2/SDL.h>
 
@@ -31,7 +34,9 @@ class ToolsPanel {
   const char* status() const { return status_; }
 
  private:
+  void inspector(Scene& scene);
   bool visible_ = false;
+  std::string selected_;  // the path of the object looked into
   const char* status_ = "";
 };
 

@@ -43,7 +43,7 @@ std::vector<BadCase> cases() {
        "/objects/0/components/2/connectedBody", "RigidBody"},
       {"joint without a body", with(shape({{"type", "FixedJoint"}})), "/objects/0/components/0", "needs a RigidBody"},
       {"negative break force", with(body({}, {{{"type", "FixedJoint"}, {"breakForce", -5}}})),
-       "/objects/0/components/2/breakForce", "0 N or more"},
+       "/objects/0/components/2/breakForce", "of N, 0 or more"},
       {"negative box size", with(shape({{"type", "BoxCollider"}, {"size", {1, -1, 1}}})), "/objects/0/components/0/size", "0 or more"},
       {"negative sphere radius", with(shape({{"type", "SphereCollider"}, {"radius", -0.5}})), "/objects/0/components/0/radius", "radius"},
       {"negative capsule height", with(shape({{"type", "CapsuleCollider"}, {"height", -2}})), "/objects/0/components/0/height", "height"},
