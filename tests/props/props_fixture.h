@@ -1,5 +1,5 @@
-// Real headless physics scenes for the props: built from a scene document and stepped as the loop steps
-// them (physics-step hooks, the world's step, its events, the end of the frame).
+// Real headless physics scenes for the props: built from a scene document in the headless world and
+// stepped as the loop steps them (physics-step hooks, the world's step, its events, the end of the frame).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "props/BrickKostil.h"
 #include "props/carkostil.h"
 #include "props/destroyssphere.h"
+#include "support/headless_world.h"
 
 namespace heist::test {
 
@@ -27,38 +28,14 @@ using Json = nlohmann::json;
 
 class PropsScene {
  public:
-  explicit PropsScene(Json objects) {
-    services_.time = &time_;
-    Json doc = {{"objects", std::move(objects)}};
-    scene_ = loadScene(doc, "props_test.json", services_);
-    scene_->start();
-  }
-  Scene& scene() { return *scene_; }
-  GameObject& find(const std::string& name) {
-    GameObject* o = scene_->find(name);
-    if (o == nullptr) throw std::runtime_error("no object " + name);
-    return *o;
-  }
+  explicit PropsScene(Json objects) { world_.loadDocument({{"objects", std::move(objects)}}, "props_test.json"); }
+  Scene& scene() { return world_.scene(); }
+  GameObject& find(const std::string& name) { return world_.object(name); }
   RigidBody& body(const std::string& name) { return *find(name).get<RigidBody>(); }
-  void step(int count = 1) {
-    for (int i = 0; i < count; ++i) {
-      scene_->runStarts();
-      time_.inPhysicsStep = true;
-      scene_->runPhysicsStepHooks();
-      scene_->runPhase(FramePhase::PhysicsStep, time_.fixedDeltaTime);
-      scene_->runPhase(FramePhase::PhysicsEvents, time_.fixedDeltaTime);
-      time_.inPhysicsStep = false;
-      ++time_.stepCount;
-      time_.time += time_.fixedDeltaTime;
-      scene_->runPhase(FramePhase::Removal, time_.fixedDeltaTime);
-      scene_->flushDestroyed();
-    }
-  }
+  void step(int count = 1) { world_.physicsSteps(count); }
 
  private:
-  GameTime time_;
-  Services services_;
-  std::unique_ptr<Scene> scene_;
+  HeadlessWorld world_;
 };
 
 // A brick: 0.4 x 0.2 x 0.2, 1 kg, on the loose layer.

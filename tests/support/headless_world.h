@@ -60,10 +60,21 @@ struct HeadlessWorld {
     for (int i = 0; i < n; ++i) loop.frame(seconds);
   }
   void seconds(double s) { frames(static_cast<int>(s / kFrame + 0.5)); }
-  // Fixed physics steps as a frame runs them, without the rest of a frame.
+  // Fixed physics steps as a frame runs them, each followed by the end of a frame (what was destroyed is
+  // removed) and with game time moved on by the step, without the rest of a frame.
   void physicsSteps(int n) {
-    for (int i = 0; i < n; ++i) loop.physicsStep(scene());
+    for (int i = 0; i < n; ++i) {
+      Scene& s = scene();
+      loop.physicsStep(s);
+      time.time += time.fixedDeltaTime;
+      s.runPhase(FramePhase::Removal, time.fixedDeltaTime);
+      s.flushDestroyed();
+    }
   }
+
+  // Ends the live scene: a test whose behaviours hold on to services the test owns (a store, an ad SDK)
+  // calls this before those go.
+  void endScene() { scenes.unload(); }
 
   Scene& scene() {
     if (scenes.current() == nullptr) throw std::runtime_error("no scene loaded");

@@ -29,9 +29,10 @@ void GameLoop::physicsStep(Scene& scene) {
   scene.runPhysicsStepHooks();
   scene.runPhase(FramePhase::PhysicsHooks, t.fixedDeltaTime);
   scene.runPhase(FramePhase::PhysicsStep, t.fixedDeltaTime);
+  // The step is done once the world has stepped: its events name the step they came after.
+  ++t.stepCount;
   scene.runPhase(FramePhase::PhysicsEvents, t.fixedDeltaTime);
   t.inPhysicsStep = false;
-  ++t.stepCount;
 }
 
 // The phases in the order frame_phase.h lists them; each runs the behaviours' hooks that belong to it and
