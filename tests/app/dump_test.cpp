@@ -9,6 +9,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/time/game_time.h"
 #include "support.h"
+#include "support/headless_world.h"
 
 namespace heist::test {
 namespace {
@@ -98,11 +99,9 @@ TEST_F(PlainDump, WritesFloatsAsTheyWereWritten) {
 }
 
 TEST(Dump, WritesEveryDeclaredFieldOfEveryComponent) {
-  GameTime time;
-  Input input;
-  Services services;
-  services.time = &time;
-  services.input = &input;
+  HeadlessWorld world;
+  Services& services = world.services;
+  GameTime& time = world.time;
   auto scene = loadScene(Json::parse(R"({"objects": [
       {"id": "holder", "name": "Holder", "children": [{"id": "child", "name": "Child"}]},
       {"id": "other", "name": "Other", "components": [{"type": "Probe"}]},
@@ -137,9 +136,9 @@ TEST(Dump, WritesEveryDeclaredFieldOfEveryComponent) {
 
 // The hints of a kind's fields come with its values: what each number counts and the range it keeps to.
 TEST(Dump, GivesTheHintsOfTheFieldsThatHaveThem) {
-  GameTime time;
-  Services services;
-  services.time = &time;
+  HeadlessWorld world;
+  Services& services = world.services;
+  GameTime& time = world.time;
   auto scene = loadScene(Json::parse(R"({"objects": [{"name": "Crate", "components": [
       {"type": "RigidBody", "mass": 2}, {"type": "BoxCollider"}, {"type": "Probe"}]}]})"),
                          "case.json", services);

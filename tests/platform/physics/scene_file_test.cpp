@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "physics_fixture.h"
+#include "support/headless_world.h"
 
 namespace heist::test {
 namespace {
@@ -64,9 +65,8 @@ std::vector<BadCase> cases() {
 }
 
 TEST(SceneFile, ImpossibleValuesFailNamingWhereAndWhy) {
-  GameTime time;
-  Services services;
-  services.time = &time;
+  HeadlessWorld world;
+  Services& services = world.services;
   for (const BadCase& c : cases()) {
     try {
       auto scene = loadScene(c.doc, "levels/bad.json", services);

@@ -27,9 +27,6 @@ class GLES : public OffscreenFixture {
     ctx = SDL_GL_CreateContext(win);
     if (!ctx) GTEST_SKIP() << "no OpenGL ES 3.0 context: " << SDL_GetError();
     SDL_GL_MakeCurrent(win, ctx);
-    services.time = &time;
-    services.input = &input;
-    services.random = &random;
   }
   void TearDown() override {
     if (ctx) SDL_GL_DeleteContext(ctx);
