@@ -19,40 +19,28 @@
 #include "platform/time/random.h"
 #include "player/RagdollController.h"
 #include "support/allocation_counter.h"
+#include "support/headless_world.h"
 
 namespace {
 
 using namespace heist;
 using Clock = std::chrono::steady_clock;
 
-struct World {
-  GameTime time;
-  Input input;
-  Random random{3};
-  Audio audio{Audio::Options{false}};
-  Services services;
-  std::unique_ptr<SceneManager> scenes;
-  std::unique_ptr<GameLoop> loop;
-  World() {
-    services.time = &time;
-    services.input = &input;
-    services.random = &random;
-    services.audio = &audio;
-    scenes = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{});
-    loop = std::make_unique<GameLoop>(services, *scenes);
-    scenes->loadFile(std::filesystem::path(HEIST_SOURCE_DIR) / "content/scenes/test_flat.json");
-    for (int i = 0; i < 30; ++i) loop->frame(1.0f / 60.0f);
+struct World : test::HeadlessWorld {
+  World() : HeadlessWorld(3) {
+    loadContent("test_flat.json");
+    frames(30);
     // A full drag: the walking robber, the busiest case of the gait.
     input.setPointer(true);
     input.setKnob({0, 150});
-    for (int i = 0; i < 30; ++i) loop->frame(1.0f / 60.0f);
+    frames(30);
   }
 };
 
 // One physics step and one frame of the robber's work, timed apart from the physics step itself.
 void BM_RobberBesidePhysics(benchmark::State& state) {
   World w;
-  Scene& scene = *w.scenes->current();
+  Scene& scene = *w.scenes.current();
   RagdollController& robber = *scene.findFirst<RagdollController>();
   PhysicsWorld& physics = physicsOf(scene);
   double robberNs = 0, physicsNs = 0, gaitNs = 0;
@@ -100,12 +88,12 @@ void BM_WalkingFrame(benchmark::State& state) {
     float t = float(frames) * 0.02f * 0.8f;
     w.input.setKnob({150.0f * std::sin(t), 150.0f * std::cos(t)});
     uint64_t a = bench::allocations();
-    w.loop->frame(1.0f / 50.0f);
+    w.loop.frame(1.0f / 50.0f);
     allocs += bench::allocations() - a;
     ++frames;
   }
   state.counters["allocs_per_frame"] = double(allocs) / double(frames);
-  state.counters["hips_height"] = w.scenes->current()->findFirst<RagdollController>()->Root->position().y;
+  state.counters["hips_height"] = w.scenes.current()->findFirst<RagdollController>()->Root->position().y;
 }
 BENCHMARK(BM_WalkingFrame)->Unit(benchmark::kMicrosecond);
 

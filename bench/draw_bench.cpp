@@ -15,32 +15,21 @@
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
 #include "platform/window/window.h"
+#include "support/headless_world.h"
 
 namespace heist {
 namespace {
 
-struct World {
-  GameTime time;
-  Input input;
-  Random random{1};
-  Services services;
-  std::unique_ptr<SceneManager> scenes;
-  std::unique_ptr<GameLoop> loop;
+struct World : test::HeadlessWorld {
   std::unique_ptr<Window> window;
-  World(int w, int h) {
-    services.time = &time;
-    services.input = &input;
-    services.random = &random;
-    scenes = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{});
-    loop = std::make_unique<GameLoop>(services, *scenes);
+  World(int w, int h) : HeadlessWorld(1) {
     WindowOptions o;
     o.offscreen = true;
     o.width = w;
     o.height = h;
     window = std::make_unique<Window>(o);
-    scenes->adopt(loadSceneFile(std::filesystem::path(HEIST_SOURCE_DIR) / "tests/platform/window/scenes/town.json",
-                                services));
-    for (int i = 0; i < 30; ++i) loop->frame(1.0f / 60.0f);
+    loadFile(std::filesystem::path(HEIST_SOURCE_DIR) / "tests/platform/window/scenes/town.json");
+    frames(30);
   }
 };
 
@@ -52,7 +41,7 @@ void drawFrame(benchmark::State& state, bool shadows) {
     state.SkipWithError(e.what());
     return;
   }
-  Scene& scene = *world->scenes->current();
+  Scene& scene = *world->scenes.current();
   OffscreenTarget target;
   target.bind(world->window->pixelWidth(), world->window->pixelHeight());
   gl::RenderOptions options;

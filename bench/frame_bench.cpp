@@ -20,6 +20,7 @@
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
 #include "support/allocation_counter.h"
+#include "support/headless_world.h"
 
 namespace {
 uint64_t gHooks = 0;  // hooks run, to see that the frame did its work
@@ -106,24 +107,13 @@ nlohmann::json benchScene(int routines) {
   return {{"name", "bench"}, {"objects", roots}};
 }
 
-struct World {
-  GameTime time;
-  Input input;
-  Random random;
-  Services services;
-  std::unique_ptr<SceneManager> scenes;
-  std::unique_ptr<GameLoop> loop;
-
-  explicit World(int routines) {
-    services.time = &time;
-    services.input = &input;
-    services.random = &random;
+struct World : test::HeadlessWorld {
+  explicit World(int routines) : HeadlessWorld(1) {
     auto file = std::filesystem::temp_directory_path() / ("heist-frame-bench-" + std::to_string(routines) + ".json");
     std::ofstream(file) << benchScene(routines).dump();
-    scenes = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{file});
-    scenes->load(0);
+    scenes.setBuildList({file});
+    scenes.load(0);
     std::filesystem::remove(file);
-    loop = std::make_unique<GameLoop>(services, *scenes);
     // A finger held on the joystick, as during play.
     input.setPointer(true, Vec2(100, 100));
     input.setKnob(Vec2(0, 150));
@@ -134,14 +124,14 @@ void runFrames(benchmark::State& state, int routines) {
   uint64_t atLoad = bench::allocations();
   World world(routines);
   atLoad = bench::allocations() - atLoad;
-  const Scene& scene = *world.scenes->current();
+  const Scene& scene = *world.scenes.current();
   if (scene.objects().size() != kObjects) state.SkipWithError("the scene does not hold 2,000 objects");
   // Warm up: lists grow to the scene's needs, routines reach their waits.
-  for (int i = 0; i < 600; ++i) world.loop->frame(1.0f / 60.0f);
+  for (int i = 0; i < 600; ++i) world.loop.frame(1.0f / 60.0f);
   uint64_t before = bench::allocations();
   uint64_t framesBefore = world.time.frameCount;
   uint64_t hooksBefore = gHooks;
-  for (auto _ : state) world.loop->frame(1.0f / 60.0f);
+  for (auto _ : state) world.loop.frame(1.0f / 60.0f);
   uint64_t allocations = bench::allocations() - before;
   uint64_t hooks = gHooks - hooksBefore;
   double frames = static_cast<double>(world.time.frameCount - framesBefore);

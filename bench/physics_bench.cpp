@@ -27,6 +27,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/time/game_time.h"
 #include "support/allocation_counter.h"
+#include "support/headless_world.h"
 
 namespace heist {
 namespace {
@@ -93,17 +94,13 @@ Vec3 circleVelocity(Vec3 p) {
 Quat sway(long step) { return glm::angleAxis(0.3f * std::sin(float(step) * 0.05f), Vec3(0, 1, 0)); }
 
 // Our scene, stepped as the loop steps it.
-struct Ours {
-  GameTime time;
-  Services services;
-  std::unique_ptr<Scene> scene;
+struct Ours : test::HeadlessWorld {
+  Scene* scene = nullptr;
   std::vector<RigidBody*> moving;
   DrivenJoint* hips = nullptr;
   long steps = 0;
   Ours() {
-    services.time = &time;
-    scene = loadScene(benchScene(), "bench.json", services);
-    scene->start();
+    scene = &loadDocument(benchScene(), "bench.json");
     for (auto* rb : scene->findAll<RigidBody>())
       if (rb->object().name() == "Move") moving.push_back(rb);
     hips = scene->find("Hips")->get<DrivenJoint>();
