@@ -16,6 +16,7 @@ namespace {
 using Levels = LevelsWorld;
 
 const Vec2 kWalk{0.0f, 60.0f};  // a steady walk up the course (+z), 6 units a second
+constexpr float kDeck = 12.0f;    // the courses' walking height
 
 TEST_F(Levels, TheFirstLevelEndsInItsFinishZoneAndNextPutsTheRobberAtTheStart) {
   store->setInt("lvl", 7);  // the island's own counter: house 7 next
@@ -26,17 +27,19 @@ TEST_F(Levels, TheFirstLevelEndsInItsFinishZoneAndNextPutsTheRobberAtTheStart) {
   drag(kWalk);
   ASSERT_TRUE(until(12.0, [&] { return finishPanelOpen(); })) << "hips reached z " << hips().position().z;
   lift();
-  std::cerr << "finished at " << time.time << " s, hips " << hips().position().x << " " << hips().position().y << " " << hips().position().z << "\n";
   EXPECT_GT(hips().position().z, 26.0f) << "the panel opened with the robber at the finish";
   EXPECT_EQ(savedLevel(), 1);
   EXPECT_EQ(islandLevel(), 7) << "the levels never move the island's counter";
 
+  frames(30);  // a moment to read the panel
   tap("UI/FinishPanel/Next");
   frames(30);
   EXPECT_FALSE(object("UI/FinishPanel").activeSelf());
   EXPECT_EQ(label("UI/LevelNumber"), "LVL 2");
   EXPECT_EQ(label("UI/LevelCaption"), "Break the wall");
-  EXPECT_LT(glm::distance(hips().position(), start), 1.5f) << "back at the start, standing";
+  EXPECT_LT(glm::distance(Vec2(hips().position().x, hips().position().z), Vec2(start.x, start.z)), 1.0f)
+      << "back at the start";
+  EXPECT_GT(hips().position().y, kDeck + 1.2f) << "on his feet on the start pad";
   EXPECT_EQ(scene().findAll<finishplayercollider>().size(), 1u) << "one level copy lives at a time";
 }
 
@@ -105,6 +108,7 @@ TEST_F(Levels, TheLastLevelWrapsToTheThirdAndRestartRebuildsTheLevel) {
   ASSERT_TRUE(until(25.0, [&] { return finishPanelOpen(); })) << "hips at z " << hips().position().z;
   lift();
   EXPECT_EQ(savedLevel(), 2) << "after the last level the sequence goes on at the third";
+  frames(30);  // a moment to read the panel
   tap("UI/FinishPanel/Next");
   frames(30);
   EXPECT_EQ(label("UI/LevelNumber"), "LVL 3");
@@ -116,7 +120,8 @@ TEST_F(Levels, TheLastLevelWrapsToTheThirdAndRestartRebuildsTheLevel) {
   tap("UI/Restart");
   frames(30);
   EXPECT_FALSE(first.live());
-  EXPECT_LT(std::abs(hips().position().z), 1.5f);
+  EXPECT_LT(std::abs(hips().position().z), 1.0f);
+  EXPECT_GT(hips().position().y, kDeck + 1.2f);
   EXPECT_EQ(label("UI/LevelNumber"), "LVL 3");
 }
 

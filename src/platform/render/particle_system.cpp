@@ -8,9 +8,10 @@
 
 namespace heist {
 
-// Before the interface (100): an effect's last frame is simulated with the rest of the world's.
+// With the interface: after the frame's hooks and routines (an effect spawned by either starts in the same
+// frame), before the removal of what was destroyed.
 static const SceneSystemRegistrar particlesRegistrar{
-    {"", 90, [](Scene& scene) { return std::make_unique<ParticleSystem>(scene); }}};
+    {"particles", "", {FramePhase::Interface}, [](Scene& scene) { return std::make_unique<ParticleSystem>(scene); }}};
 
 ParticleSystem* ParticleSystem::of(const Scene& scene) { return scene.system<ParticleSystem>(); }
 
@@ -36,8 +37,7 @@ size_t ParticleSystem::aliveParticles() const {
   return n;
 }
 
-void ParticleSystem::frameEnd() {
-  const float seconds = scene_.time().deltaTime;
+void ParticleSystem::run(FramePhase, float seconds) {
   // By handle, from a copy: removing a finished effect's object detaches emitters while we go.
   pass_.clear();
   for (ParticleEmitter* e : emitters_) pass_.push_back(e->handle());

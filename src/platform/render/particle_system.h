@@ -1,6 +1,6 @@
-// The scene's particle effects: every ParticleEmitter registers here, and at the end of every frame each
-// one active in the scene is advanced by the frame's game time; finished one-shot effects remove their
-// objects. One per scene, made with it; reach it with ParticleSystem::of(scene).
+// The scene's particle effects: every ParticleEmitter registers here, and in every frame, once the hooks
+// and routines have run, each one active in the scene is advanced by the frame's game time; finished
+// one-shot effects remove their objects (taken away in the same frame's removal). One per scene, made with it; reach it with ParticleSystem::of(scene).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,7 @@ class ParticleSystem : public SceneSystem {
   // run is the same every time.
   uint64_t nextSeed();
 
-  void frameEnd() override;
+  void run(FramePhase phase, float seconds) override;
 
  private:
   Scene& scene_;
