@@ -125,6 +125,19 @@ TEST_F(Levels, TheLastLevelWrapsToTheThirdAndRestartRebuildsTheLevel) {
   EXPECT_EQ(label("UI/LevelNumber"), "LVL 3");
 }
 
+TEST_F(Levels, ASavedCounterNamingNoLevelIsReportedAndTheSequenceStartsAgain) {
+  store->setInt("lvl", 5);
+  ::testing::internal::CaptureStderr();
+  open(9);
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("holds 9"), std::string::npos) << said;
+  EXPECT_NE(said.find("progress.db"), std::string::npos) << said;
+  EXPECT_EQ(label("UI/LevelNumber"), "LVL 1");
+  EXPECT_EQ(scene().findAll<finishplayercollider>().size(), 1u);
+  EXPECT_EQ(savedLevel(), 0);
+  EXPECT_EQ(islandLevel(), 5);
+}
+
 TEST_F(Levels, TheIslandControlGoesBackToTheIslandWithItsProgress) {
   store->setInt("lvl", 4);
   store->setInt("money", 1234);
