@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/store/data_folder.h"
+#include "platform/scene/data_folder.h"
 #include "platform/time/wall_clock.h"
 
 namespace heist {

@@ -1,7 +1,7 @@
 #include "platform/settings/settings.h"
 
 #include "platform/scene/scene_file.h"
-#include "platform/store/data_folder.h"
+#include "platform/scene/data_folder.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "platform/store/data_folder.h"
+#include "platform/scene/data_folder.h"
 #include "platform/store/save_files.h"
 #include "platform/store/save_store.h"
 

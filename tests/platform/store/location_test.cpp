@@ -7,7 +7,7 @@
 
 #include "platform/analytics/events_file.h"
 #include "platform/settings/settings.h"
-#include "platform/store/data_folder.h"
+#include "platform/scene/data_folder.h"
 #include "platform/store/store_fixture.h"
 
 namespace heist::test {

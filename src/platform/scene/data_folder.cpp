@@ -1,4 +1,4 @@
-#include "platform/store/data_folder.h"
+#include "platform/scene/data_folder.h"
 
 #include <cstdlib>
 
