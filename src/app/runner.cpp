@@ -73,6 +73,10 @@ fs::path Runner::resolveScene(const fs::path& content) const {
   if (isFile(scene)) return scene;
   // "--scene scenes/island.json" also finds the file in the content folder.
   if (scene.is_relative() && isFile(content / scene)) return content / scene;
+  // "--scene levels" names a scene of the scene list, as the game's controls load it.
+  if (scene.is_relative() && !scene.has_extension() && !scene.has_parent_path())
+    for (const fs::path& listed : SceneManager::readSceneList(content / "scenes.json"))
+      if (listed.stem() == scene) return listed;
   throw UsageError("--scene " + scene.string() + ": no such file" +
                    (scene.is_relative() ? " (nor in " + content.string() + ")" : std::string()));
 }

@@ -98,6 +98,8 @@ void Main::onStart() {
   else s.setInt("money", 0);
   playerReservedMoney = s.getInt("RESmoney");
   ChangeMoney();
+  // A scene with no houses (the level sequence) plays no house round: its levels are built by its controls.
+  if (houses.empty()) return;
   if (GameObject* house = houseAt(s.getInt("lvl"), "at start")) NewLevelChanger(*house);
 }
 

@@ -294,7 +294,17 @@ void SaveStore::fail(const std::string& what) const {
   throw StoreError("save file " + quoted(file_) + ": " + what + ": " + describe(db_, sqlite3_errcode(db_)));
 }
 
+void SaveStore::forgetKeyName(std::string_view key) {
+  if (auto it = keyNames_.find(key); it != keyNames_.end()) keyNames_.erase(it);
+}
+
+std::string_view SaveStore::stored(std::string_view key) const {
+  auto it = keyNames_.find(key);
+  return it == keyNames_.end() ? key : std::string_view(it->second);
+}
+
 bool SaveStore::hasKey(std::string_view key) const {
+  key = stored(key);
   ResetOnExit reset{select_};
   bindKey(select_, key);
   const int rc = sqlite3_step(select_);
@@ -303,6 +313,7 @@ bool SaveStore::hasKey(std::string_view key) const {
 }
 
 int32_t SaveStore::getInt(std::string_view key) const {
+  key = stored(key);
   ResetOnExit reset{select_};
   bindKey(select_, key);
   const int rc = sqlite3_step(select_);
@@ -319,6 +330,7 @@ int32_t SaveStore::getInt(std::string_view key) const {
 }
 
 void SaveStore::setInt(std::string_view key, int32_t value) {
+  key = stored(key);
   ResetOnExit reset{upsert_};
   bindKey(upsert_, key);
   sqlite3_bind_int(upsert_, 2, value);

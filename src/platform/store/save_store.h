@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,14 @@ class SaveStore {
   // The save file, made absolute when opened.
   const std::filesystem::path& path() const;
 
+  // A key that the scene in play keeps under a name of its own: until forgotten, every read and write of
+  // `key` goes to `storedAs`. The level sequence keeps its level counter "lvl" apart from the island's this
+  // way (see SaveKeyName, which sets it for as long as its scene lives).
+  using KeyNames = std::map<std::string, std::string, std::less<>>;
+  void setKeyName(const std::string& key, const std::string& storedAs) { keyNames_[key] = storedAs; }
+  void forgetKeyName(std::string_view key);
+  const KeyNames& keyNames() const { return keyNames_; }
+
  private:
   SaveStore(std::filesystem::path file, sqlite3* db, std::shared_ptr<store_files::SaveLock> lock);
   [[noreturn]] void fail(const std::string& what) const;
@@ -66,6 +75,8 @@ class SaveStore {
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
   int groupDepth_ = 0;
+  KeyNames keyNames_;
+  std::string_view stored(std::string_view key) const;
 };
 
 // Where the save file lives: the --save flag wins (the caller passes it), else $HEIST_SAVE, else
