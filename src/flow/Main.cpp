@@ -170,7 +170,7 @@ void Main::startRound(GameObject& house) {
   if (GameObject* spawn = house.findChild("PlayerSpawn")) {
     Vec3 at = spawn->position();
     object().setPosition(at);
-    if (playerrig) playerrig->setPosition(at);
+    placeRobber(at);
   }
   if (prefab) prefab->MakeMePlayable();
 }
@@ -194,7 +194,22 @@ void Main::SetSpawn() {
     if (h->houseid == id) found = h;
   if (found == nullptr) return;  // no house of that id on this island: the player stays where they are
   if (GameObject* exit = found->object().findChild("PLAYEREXIT"))
-    if (playerrig) playerrig->setPosition(exit->position());
+    placeRobber(exit->position());
+}
+
+// Puts the robber at a point. The ragdoll's parts walk away from its root object, which stays where it was
+// put; moving the root carries every part by the same distance. So the root goes where the hips, carried
+// along, come to stand over the point: a robber that walked or drove far from the root still lands there.
+void Main::placeRobber(Vec3 at) {
+  if (!playerrig) return;
+  Vec3 root = playerrig->position();
+  Vec3 stray(0.0f);
+  if (playerscript)
+    if (GameObject* hips = playerscript->Root.get(); hips && hips != playerrig.get()) {
+      stray = hips->position() - root;
+      stray.y = 0.0f;
+    }
+  playerrig->setPosition(at - stray);
 }
 
 void Main::SetInCar(bool what) {
@@ -325,7 +340,7 @@ void Main::HouseClear() {
     prefab->ImRobbed();
     if (finishPanelAnim) finishPanelAnim->play("FinishClose");
     if (GameObject* exit = house->findChild("PLAYEREXIT"))
-      if (playerrig) playerrig->setPosition(exit->position());
+      placeRobber(exit->position());
     SetInCar(true);
     return;
   }
@@ -345,7 +360,7 @@ void Main::HouseClear() {
     ChangeMoney();
     prefab->ImRobbed();
     if (GameObject* exit = house->findChild("PLAYEREXIT"))
-      if (playerrig) playerrig->setPosition(exit->position());
+      placeRobber(exit->position());
     SetInCar(true);
     if (lvl == 19)
       if (RENEWKOSTIL* renew = RENEWKOSTIL::main.get()) renew->CompleteRenew();

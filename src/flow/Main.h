@@ -100,6 +100,7 @@ class Main : public Behaviour {
   Routine CreatemoneySteps();
   Routine LoseLevelSteps();
   void startRound(GameObject& house);
+  void placeRobber(Vec3 at);
   void adSpacing();
   void bannerStep();
   void buildLevel();
