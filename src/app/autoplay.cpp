@@ -24,10 +24,11 @@
 #include "houses/tradehouse.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/ui_button.h"
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 #include "police/policeMenu.h"
 #include "services/AM_Analytics.h"
 #include "view/scaler.h"
@@ -89,7 +90,7 @@ class RobberAutoplay final : public Autoplay {
     // The purchase menu is open (a gate was walked into): buy when the balance reaches the price.
     if (m->housemenuscale && m->housemenuscale->go) {
       input.setPointer(false);
-      if (!menuAnswered_) {
+      if (!menuAnswered_ && settled(m->housemenuscale->object())) {
         menuAnswered_ = true;
         nextisland* gate = m->reservedStopIsland() ? m->reservedStopIsland()->get<nextisland>() : nullptr;
         bool buy = gate && services_.store->getInt("money") >= gate->levelcost;
@@ -180,11 +181,21 @@ class RobberAutoplay final : public Autoplay {
   }
 
  private:
+  // A panel is shown once its entrance has finished and its buttons stand still: a player taps then.
   static bool finishShown(const Main& m) {
-    return m.finishPanelAnim && m.finishPanelAnim->plays() > 0 && m.finishPanelAnim->currentClip() == "FinishOpen";
+    return m.finishPanelAnim && m.finishPanelAnim->plays() > 0 && m.finishPanelAnim->currentClip() == "FinishOpen" &&
+           settled(m.finishPanelAnim->object());
   }
   static bool loseShown(const Main& m) {
-    return m.losePanelAnim && m.losePanelAnim->plays() > 0 && m.losePanelAnim->currentClip() == "FinishOpen";
+    return m.losePanelAnim && m.losePanelAnim->plays() > 0 && m.losePanelAnim->currentClip() == "FinishOpen" &&
+           settled(m.losePanelAnim->object());
+  }
+  static bool settled(const GameObject& panel) {
+    for (const UIButton* b : panel.getAll<UIButton>())
+      if (!b->settled()) return false;
+    for (const GameObject* c : panel.children())
+      if (!settled(*c)) return false;
+    return true;
   }
 
   double pause() { return std::uniform_real_distribution<double>(0.1, 0.9)(rng_); }
