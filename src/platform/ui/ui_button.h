@@ -5,7 +5,7 @@
 // In a scene file:
 //   {"type": "UIButton", "size": [500, 160], "onClick": [
 //       {"target": "main", "operation": "NewContinueButton"},
-//       {"target": "player", "behaviour": "APRController", "operation": "SwitchVibrate"}]}
+//       {"target": "player", "behaviour": "RagdollController", "operation": "SwitchVibrate"}]}
 // "target" is an object's id; "behaviour" picks the kind when more than one behaviour of the target
 // declares that operation (otherwise the one that declares it is called).
 #pragma once

@@ -11,8 +11,9 @@
 
 namespace heist {
 
-// After physics (order 0) and the other platform systems: animations show the frame's final state.
-static const SceneSystemRegistrar uiRegistrar{{"", 100, [](Scene& scene) { return std::make_unique<UISystem>(scene); }}};
+// After the hooks and routines (FramePhase::Interface): animations show the frame's final state.
+static const SceneSystemRegistrar uiRegistrar{
+    {"interface", "", {FramePhase::Interface}, [](Scene& scene) { return std::make_unique<UISystem>(scene); }}};
 
 UISystem* UISystem::of(const Scene& scene) { return scene.system<UISystem>(); }
 
@@ -176,7 +177,7 @@ void UISystem::remove(Animator& a) { std::erase(animators_, &a); }
 void UISystem::add(ClipPlayer& p) { players_.push_back(&p); }
 void UISystem::remove(ClipPlayer& p) { std::erase(players_, &p); }
 
-void UISystem::frameEnd() {
+void UISystem::run(FramePhase, float) {
   const GameTime& t = scene_.time();
   // By handle, from a copy: a clip that shows an object may wake behaviours that add or remove components.
   auto live = [](Handle h) { return static_cast<Component*>(componentSlots().get(h)); };

@@ -66,7 +66,7 @@ class UISystem : public SceneSystem {
   void remove(Animator& a);
   void add(ClipPlayer& p);
   void remove(ClipPlayer& p);
-  void frameEnd() override;
+  void run(FramePhase phase, float seconds) override;  // clips and animators advance
 
  private:
   Scene& scene_;

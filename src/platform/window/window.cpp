@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "platform/ads/simulated_ads_sdk.h"
-#include "platform/input/pointer_pick.h"
+#include "platform/window/pointer_pick.h"
 #include "platform/render/debug_draw.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/services.h"
 #include "platform/tools/tools_panel.h"
-#include "platform/ui/draw/painter.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/ui/ui_system.h"
 
 namespace heist {

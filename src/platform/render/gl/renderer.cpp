@@ -14,7 +14,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/scene.h"
-#include "platform/ui/draw/painter.h"
+#include "platform/render/gl/ui_painter.h"
 
 namespace heist::gl {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/draw/painter.h"
+#include "platform/render/gl/ui_painter.h"
 
 #include <algorithm>
 #include <cmath>
