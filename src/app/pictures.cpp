@@ -37,7 +37,7 @@
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_text.h"
 #include "platform/window/window.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 #include "services/AM_Analytics.h"
 #include "view/scaler.h"
 
