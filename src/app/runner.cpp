@@ -128,7 +128,7 @@ void Runner::prepare(FrameSource& frames) {
   services_.audio = audio_.get();
   services_.random = &random_;
   WallClock* clock = &systemClock_;
-  if (frames.headless()) {
+  if (frames.gameTimed()) {
     headlessClock_ = std::make_unique<GameFollowingWallClock>(time_.time);
     clock = headlessClock_.get();
   }
