@@ -17,6 +17,10 @@ struct sqlite3_stmt;
 
 namespace heist {
 
+namespace store_files {
+class SaveLock;
+}
+
 // The save file cannot be used at all (unwritable folder, read-only file, disk error, another process holding
 // it). The message names the file and the reason.
 class StoreError : public std::runtime_error {
@@ -25,8 +29,10 @@ class StoreError : public std::runtime_error {
 
 class SaveStore {
  public:
-  // Opens or creates the save file. A corrupt, truncated or foreign file (not SQLite, or SQLite without our
-  // schema / with a wrong application_id or user_version) is set aside under a new name (with its -wal and -shm
+  // Opens or creates the save file and holds it for this process until the store closes: a second game on the
+  // same save is refused with a StoreError naming the process that has it, before anything is read or written.
+  // A corrupt, truncated or foreign file (not SQLite, or SQLite without exactly our schema / with a wrong
+  // application_id or user_version) is set aside under a new name (with its -wal and -shm
   // files), ONE clear line says so and where (written to `report`), and the store starts fresh. Never crashes,
   // never silently empties progress. An unwritable location throws StoreError with a clear message (path and
   // reason). An empty (0-byte) file is a save that was never written and simply becomes the new store.
@@ -58,11 +64,12 @@ class SaveStore {
   const KeyNames& keyNames() const { return keyNames_; }
 
  private:
-  SaveStore(std::filesystem::path file, sqlite3* db);
+  SaveStore(std::filesystem::path file, sqlite3* db, std::shared_ptr<store_files::SaveLock> lock);
   [[noreturn]] void fail(const std::string& what) const;
   void exec(const char* sql);
 
   std::filesystem::path file_;
+  std::shared_ptr<store_files::SaveLock> lock_;  // let go after the database is closed
   sqlite3* db_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
