@@ -98,6 +98,8 @@ void Main::onStart() {
   else s.setInt("money", 0);
   playerReservedMoney = s.getInt("RESmoney");
   ChangeMoney();
+  // A scene with no houses (the level sequence) plays no house round: its levels are built by its controls.
+  if (houses.empty()) return;
   if (GameObject* house = houseAt(s.getInt("lvl"), "at start")) NewLevelChanger(*house);
 }
 
@@ -392,7 +394,11 @@ void Main::LoseLevel() { startRoutine(LoseLevelSteps()); }
 Routine Main::LoseLevelSteps() {
   loose = true;
   if (pilicemens) {
-    Vec3 above = playerrig ? playerrig->position() + Vec3(0.0f, 10.0f, 0.0f) : Vec3(0.0f, 10.0f, 0.0f);
+    // Over the robber itself: its parts walk away from the rig's root, which stays where the round put it.
+    GameObject* hips = playerscript ? playerscript->Root.get() : nullptr;
+    Vec3 robber = hips ? Vec3(hips->position().x, playerrig ? playerrig->position().y : 0.0f, hips->position().z)
+                       : (playerrig ? playerrig->position() : Vec3(0.0f));
+    Vec3 above = robber + Vec3(0.0f, 10.0f, 0.0f);
     GameObject& police = scene().instantiate(*pilicemens);
     police.setPosition(above);
     police.setActive(true);

@@ -31,7 +31,7 @@ class Main : public Behaviour {
   Ref<HandController> leftHandController;
   Ref<HandController> rightHandController;
   Ref<GameObject> itemFindParticle;      // effect left where a loot item is delivered
-  Ref<GameObject> blockDestroyBarticle;  // kept for the scene; nothing uses it
+  Ref<GameObject> blockDestroyBarticle;  // effect where the clearing sphere breaks a brick loose
   Ref<ClipPlayer> finishPanelAnim;       // "FinishOpen" / "FinishClose"
   Ref<ClipPlayer> losePanelAnim;         // "FinishOpen"
   int32_t blocksBreaked = 0;

@@ -8,6 +8,7 @@
 #include "platform/input/pointer.h"
 #include "platform/render/camera.h"
 #include "platform/render/debug_draw.h"
+#include "platform/render/gl/particle_drawer.h"
 #include "platform/render/gl/shader_sources.h"
 #include "platform/render/gl/view_math.h"
 #include "platform/render/light.h"
@@ -64,7 +65,8 @@ Renderer::Renderer()
       lines_(make(shaders::kLines)),
       text3d_(make(shaders::kText3D)),
       font_(std::make_unique<Font>()),
-      painter_(std::make_unique<ui::Painter>(*font_)) {
+      painter_(std::make_unique<ui::Painter>(*font_)),
+      particles_(std::make_unique<ParticleDrawer>()) {
   glGenBuffers(1, &instanceBuffer_);
   geometry_ = std::make_unique<Geometry>(instanceBuffer_);
 
@@ -101,6 +103,7 @@ Renderer::Renderer()
 
 Renderer::~Renderer() {
   geometry_.reset();
+  particles_.reset();
   painter_.reset();
   font_.reset();
   glDeleteBuffers(1, &instanceBuffer_);
@@ -165,6 +168,7 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
     // The sky after the opaque pieces, only where none lies: a fill-bound GPU shades each pixel once.
     skyPass(f, stats);
     transparentPass(f, stats);
+    stats.drawCalls += particles_->draw(scene, f.view, f.viewProj);
     labelPass(f, scene, stats);
     if (options.debug && !options.debug->empty()) debugPass(f, *options.debug, stats);
   }
