@@ -59,7 +59,10 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
   ImGui::SetNextWindowSize(ImVec2(360, 420), ImGuiCond_FirstUseEver);
   if (ImGui::Begin("Tools (F1)")) {
     if (ImGui::Button("Delete Save")) {
-      if (services.store) {
+      if (deleteSave) {
+        deleteSave();
+        status_ = "saved progress deleted";
+      } else if (services.store) {
         services.store->deleteAll();
         status_ = "saved progress deleted";
       } else {
@@ -68,7 +71,8 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
     }
     ImGui::SameLine();
     ImGui::Checkbox("Debug drawing", &services.debugDraw);
-    if (*status_) ImGui::TextUnformatted(status_);
+    if (saveRecording && ImGui::Button("Save recording")) status_ = saveRecording();
+    if (!status_.empty()) ImGui::TextWrapped("%s", status_.c_str());
     ImGui::Separator();
     const GameTime& t = scene.time();
     ImGui::Text("scene %s  time %.2f s  frame %llu", scene.name().c_str(), t.time,
