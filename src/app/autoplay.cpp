@@ -18,6 +18,7 @@
 #include "platform/scene/scene.h"
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
+#include "platform/ui/ui_button.h"
 
 namespace heist {
 namespace {
@@ -37,7 +38,9 @@ class RobberAutoplay final : public Autoplay {
       GameObject* window = ads->gdprwindow.get();
       if (window && window->activeInHierarchy()) {
         input.setPointer(false);
-        ads->CloseGDPR();
+        // The consent window's own button, through Input, as a finger would (and a recording keeps).
+        if (UIButton* b = buttonFor(window, "CloseGDPR")) input.tap(b->object().path());
+        else ads->CloseGDPR();
         return;
       }
     }
@@ -140,7 +143,22 @@ class RobberAutoplay final : public Autoplay {
 
   // Taps the panel's control: the first child of the panel that has a behaviour to take the tap. When the
   // panel's control takes no tap (no button on it), the panel's operation is called as its button would.
+  // The button under `root` whose click makes `operation`; null when there is none.
+  static UIButton* buttonFor(GameObject* root, const std::string& operation) {
+    if (root == nullptr) return nullptr;
+    if (UIButton* b = root->get<UIButton>())
+      for (const ButtonCall& call : b->onClick)
+        if (call.operation == operation) return b;
+    for (GameObject* c : root->children())
+      if (UIButton* b = buttonFor(c, operation)) return b;
+    return nullptr;
+  }
+
   void press(Scene& scene, Input& input, Main& m, GameObject* panel, const char* operation) {
+    if (UIButton* b = buttonFor(panel, operation)) {
+      input.tap(b->object().path());
+      return;
+    }
     if (panel)
       for (GameObject* c : panel->children())
         for (auto& comp : c->components())
