@@ -15,7 +15,7 @@ namespace heist {
 std::optional<float> ReplayFrames::nextFrame() {
   if (frame_ >= recording_.frameSeconds.size()) return std::nullopt;
   const float seconds = recording_.frameSeconds[frame_++];
-  if (services_ && services_->time) services_->time->realTime += seconds;
+  if (!realTimeFollowsGameTime() && services_ && services_->time) services_->time->realTime += seconds;
   const auto& events = recording_.events;
   for (; nextBefore_ < events.size() && events[nextBefore_].frame <= frame_; ++nextBefore_)
     if (events[nextBefore_].frame == frame_ && events[nextBefore_].beforeFrame()) applyBeforeFrame(events[nextBefore_]);

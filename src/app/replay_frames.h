@@ -17,8 +17,9 @@ class ReplayFrames final : public FrameSource {
   explicit ReplayFrames(const Recording& recording) : recording_(recording) {}
 
   bool headless() const override { return true; }
-  // Real time moves by the frame's whole length, as it did in the window (past the cap on a frame's game time).
-  bool realTimeFollowsGameTime() const override { return false; }
+  // Real time moves as it did in the session: by the frame's whole length in a window (past the cap on a
+  // frame's game time), with game time headless.
+  bool realTimeFollowsGameTime() const override { return recording_.header.source != "window"; }
   void open(Services& services) override { services_ = &services; }
   std::optional<float> nextFrame() override;
   void readDevices(Input& input) override;

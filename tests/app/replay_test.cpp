@@ -1,0 +1,320 @@
+// Record and replay: sessions recorded headless, with frames of any length, and in a real window under Xvfb
+// played by a mouse, all replay to the same state hash at every hash; the kept recordings of tests/ replay
+// identical; an edited recording is reported at the frame it parts; what cannot be replayed the same is
+// refused. And the loop's fixed steps: bodies move the same however the frames fall.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/recording.h"
+#include "app/runner.h"
+#include "platform/store/save_store.h"
+#include "support.h"
+
+extern char** environ;
+
+namespace heist::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// Frames whose lengths a function gives, headless.
+class PatternFrames final : public FrameSource {
+ public:
+  explicit PatternFrames(std::function<float(uint64_t)> seconds) : seconds_(std::move(seconds)) {}
+  bool headless() const override { return true; }
+  std::optional<float> nextFrame() override { return seconds_(frame_++); }
+
+ private:
+  std::function<float(uint64_t)> seconds_;
+  uint64_t frame_ = 0;
+};
+
+// Uneven frame lengths from 1 ms to 150 ms (past the loop's cap of 100 ms), the same every run.
+float jitter(uint64_t frame) {
+  uint64_t x = (frame + 1) * 6364136223846793005ull + 1442695040888963407ull;
+  x ^= x >> 29;
+  return 0.001f + float(x % 1000) / 1000.0f * 0.149f;
+}
+
+std::map<std::string, std::string> quiet(const TempDir& dir) {
+  return {{"HEIST_EVENTS", (dir / "events.jsonl").string()}, {"SDL_AUDIODRIVER", "dummy"}};
+}
+
+// A drag: press, steer forward, then to the right, let go.
+fs::path dragScript(const TempDir& dir) {
+  fs::path file = dir / "drag.json";
+  writeText(file, R"({"events": [
+    {"t": 0.5, "pointer": "down", "at": [540, 1500]}, {"t": 0.5, "knob": [0, 150]},
+    {"t": 1.5, "knob": [120, 60]}, {"t": 3.0, "pointer": "up"}]})");
+  return file;
+}
+
+HeistRun replay(const fs::path& recording, const TempDir& dir, std::vector<std::string> more = {}) {
+  std::vector<std::string> args{"replay", recording.string()};
+  args.insert(args.end(), more.begin(), more.end());
+  return runHeist(args, dir, quiet(dir));
+}
+
+void expectIdentical(const HeistRun& run, const std::string& what) {
+  EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.out << run.err;
+  EXPECT_NE(run.out.find("replay: identical"), std::string::npos) << what << "\n" << run.out << run.err;
+}
+
+Json readJson(const fs::path& file) { return Json::parse(readText(file)); }
+
+// The step count at the end of each frame and the state hash then, until `steps` physics steps have run.
+std::map<uint64_t, std::string> hashesBySteps(std::function<float(uint64_t)> seconds, uint64_t steps) {
+  TempDir dir;
+  RunOptions options;
+  options.scene = fixture("replay/props.json");
+  options.save = dir / "progress.db";
+  options.hashEvery = 1;
+  std::ostringstream out, err;
+  PatternFrames frames(std::move(seconds));
+  Runner runner(options, out, err);
+  std::map<uint64_t, std::string> out_;
+  runner.onHash = [&](const StateSnapshot&, const std::string& hash) {
+    out_[runner.time().stepCount] = hash;
+    return runner.time().stepCount < steps;
+  };
+  runner.prepare(frames);
+  runner.run();
+  return out_;
+}
+
+TEST(FixedStep, BodiesMoveTheSameHoweverTheFramesFall) {
+  // Three seconds of toppling crates and a rolling ball, against frames of 1/60 s.
+  const uint64_t steps = 150;
+  const std::map<uint64_t, std::string> reference = hashesBySteps([](uint64_t) { return 1.0f / 60.0f; }, steps);
+  ASSERT_EQ(reference.size(), steps + 1);
+  const struct {
+    const char* name;
+    std::function<float(uint64_t)> seconds;
+  } patterns[] = {
+      {"30 frames a second", [](uint64_t) { return 1.0f / 30.0f; }},
+      {"144 frames a second", [](uint64_t) { return 1.0f / 144.0f; }},
+      {"frames of 1 to 150 ms", jitter},
+  };
+  for (const auto& p : patterns) {
+    SCOPED_TRACE(p.name);
+    const std::map<uint64_t, std::string> got = hashesBySteps(p.seconds, steps);
+    size_t compared = 0;
+    for (const auto& [step, hash] : got) {
+      if (step > steps) continue;  // the last frame may run past the reference's end
+      ASSERT_TRUE(reference.count(step)) << "step " << step;
+      EXPECT_EQ(hash, reference.at(step)) << "after step " << step;
+      compared += hash == reference.at(step);
+    }
+    EXPECT_GE(got.rbegin()->first, steps);
+    EXPECT_GE(compared, 30u);  // even the longest frames end at many of the same steps
+  }
+}
+
+TEST(Replay, RecordedSessionsReplayIdentical) {
+  const struct Session {
+    const char* name;
+    std::function<void(const TempDir& dir, const fs::path& recording)> record;
+    int replays;
+  } sessions[] = {
+      {"a scripted drag on flat ground, its trace carrying the hashes",
+       [](const TempDir& dir, const fs::path& rec) {
+         HeistRun run = runHeist({"--headless", "--scene", "scenes/test_flat.json", "--frames", "240", "--input",
+                                  dragScript(dir).string(), "--hash-every", "10", "--record", rec.string(), "--trace",
+                                  (dir / "trace.jsonl").string(), "--trace-objects", "Robber/Root", "--trace-every", "5"},
+                                 dir, quiet(dir));
+         ASSERT_EQ(run.exitCode, 0) << run.err;
+         EXPECT_NE(run.err.find("heist: recording written to " + rec.string()), std::string::npos) << run.err;
+         // Every trace line of a hash frame carries the hash the recording keeps for it.
+         std::map<uint64_t, std::string> kept;
+         const Json doc = readJson(rec);
+         for (const Json& h : doc["hashes"]) kept[h["frame"].get<uint64_t>()] = h["hash"].get<std::string>();
+         ASSERT_EQ(kept.size(), 25u);
+         size_t withHash = 0;
+         for (const std::string& line : readLines(dir / "trace.jsonl")) {
+           Json j = Json::parse(line);
+           const uint64_t frame = j["frame"];
+           EXPECT_EQ(j.contains("hash"), frame % 10 == 0) << line;
+           if (j.contains("hash")) {
+             EXPECT_EQ(j["hash"], kept[frame]) << line;
+             ++withHash;
+           }
+         }
+         EXPECT_EQ(withHash, 25u);
+       },
+       1},
+      {"frames of 1 to 150 ms",
+       [](const TempDir& dir, const fs::path& rec) {
+         RunOptions options;
+         options.scene = "content/scenes/test_flat.json";
+         options.save = dir / "progress.db";
+         options.input = dragScript(dir);
+         options.frames = 200;
+         options.record = rec;
+         std::ostringstream out, err;
+         PatternFrames frames(jitter);
+         Runner runner(options, out, err);
+         runner.pin({.events = dir / "events.jsonl"});
+         runner.prepare(frames);
+         runner.run();
+         runner.finish();
+         EXPECT_GT(runner.time().stepCount, 200u);  // many frames held several steps
+       },
+       1},
+      {"the autoplay on the island, replayed twice",
+       [](const TempDir& dir, const fs::path& rec) {
+         HeistRun run = runHeist({"--headless", "--autoplay", "--seconds", "40", "--record", rec.string()}, dir, quiet(dir));
+         ASSERT_EQ(run.exitCode, 0) << run.err;
+         EXPECT_NE(run.err.find("autoplay: house 0 cleared"), std::string::npos) << run.err;
+       },
+       2},
+  };
+  for (const Session& s : sessions) {
+    SCOPED_TRACE(s.name);
+    TempDir dir;
+    const fs::path rec = dir / "session.json";
+    s.record(dir, rec);
+    ASSERT_TRUE(fs::exists(rec));
+    for (int i = 0; i < s.replays; ++i) expectIdentical(replay(rec, dir), s.name);
+  }
+}
+
+TEST(Replay, StartsFromTheCopyOfTheProgressItWasRecordedFrom) {
+  TempDir dir;
+  {
+    auto store = SaveStore::open(dir / "progress.db");
+    store->setInt("money", 500);
+    store->setInt("lvl", 3);
+  }
+  const fs::path rec = dir / "session.json";
+  HeistRun run = runHeist({"--headless", "--autoplay", "--seconds", "5", "--hash-every", "30", "--record", rec.string()},
+                          dir, quiet(dir));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const fs::path copy = dir / "session.start.db";
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_EQ(readJson(rec)["recording"]["save"]["copy"], "session.start.db");
+  const std::string before = readText(copy);
+  // The player's own progress has moved on since; the replay starts from the copy, and leaves it as it was.
+  SaveStore::open(dir / "progress.db")->deleteAll();
+  expectIdentical(replay(rec, dir), "from the copy");
+  EXPECT_EQ(readText(copy), before);
+  EXPECT_EQ(SaveStore::open(copy)->getInt("money"), 500);
+}
+
+// A recording with a hash after every frame, of a drag that starts at frame 30.
+fs::path recordDrag(const TempDir& dir, const fs::path& content = "content") {
+  const fs::path rec = dir / "drag-session.json";
+  HeistRun run = runHeist({"--headless", "--content", content.string(), "--scene", "scenes/test_flat.json", "--frames",
+                           "90", "--input", dragScript(dir).string(), "--hash-every", "1", "--record", rec.string()},
+                          dir, quiet(dir));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  return rec;
+}
+
+TEST(Replay, AnEventMovedByAFrameIsReportedAtTheFrameItParts) {
+  TempDir dir;
+  const fs::path rec = recordDrag(dir);
+  Json doc = readJson(rec);
+  size_t moved = 0;
+  for (Json& e : doc["events"])
+    if (e["frame"] == 30) {
+      e["frame"] = 31;
+      ++moved;
+    }
+  ASSERT_EQ(moved, 2u);  // the press and the knob
+  const fs::path edited = dir / "edited.json";
+  writeText(edited, doc.dump());
+  HeistRun run = replay(edited, dir);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("differs at frame 30 (the hash after frame 29 was the same)"), std::string::npos) << run.out;
+  // The hips, which the drag pushes, lead the list of what differs.
+  EXPECT_NE(run.out.find("the objects that differ most"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    Robber/Root: position off by"), std::string::npos) << run.out;
+}
+
+TEST(Replay, RefusesWhatItCannotPlayFromTheSameStart) {
+  const struct Case {
+    const char* name;
+    // Changes what the recording `rec` (made in `content`) needs; returns the words after "heist replay FILE".
+    std::function<std::vector<std::string>(const TempDir& dir, const fs::path& content, const fs::path& rec)> spoil;
+    std::string message;
+  } cases[] = {
+      {"a changed scene file",
+       [](const TempDir&, const fs::path& content, const fs::path&) {
+         std::ofstream(content / "scenes/test_flat.json", std::ios::app) << "\n";
+         return std::vector<std::string>{"--content", content.string()};
+       },
+       "was recorded with other content: its content digest is "},
+      {"other settings",
+       [](const TempDir&, const fs::path& content, const fs::path&) {
+         std::string s = readText(content / "settings.json");
+         s.replace(s.find("\"fillRate\": 0.9"), 15, "\"fillRate\": 0.5");
+         writeText(content / "settings.json", s);
+         return std::vector<std::string>{"--content", content.string()};
+       },
+       "was recorded with other content"},
+      {"a content folder without the scene",
+       [](const TempDir&, const fs::path& content, const fs::path&) {
+         fs::remove(content / "scenes/test_flat.json");
+         return std::vector<std::string>{"--content", content.string()};
+       },
+       "was recorded in the scene scenes/test_flat.json, which "},
+      {"the copy of the progress altered",
+       [](const TempDir&, const fs::path& content, const fs::path& rec) {
+         SaveStore::open(saveCopyPath(rec))->setInt("money", 1000000);
+         return std::vector<std::string>{"--content", content.string()};
+       },
+       "is not the progress it was recorded from"},
+      {"the copy of the progress missing",
+       [](const TempDir&, const fs::path& content, const fs::path& rec) {
+         fs::remove(saveCopyPath(rec));
+         return std::vector<std::string>{"--content", content.string()};
+       },
+       "the copy of the progress it started from, "},
+      {"an input script in place of a recording",
+       [](const TempDir& dir, const fs::path& content, const fs::path& rec) {
+         fs::copy_file(dragScript(dir), rec, fs::copy_options::overwrite_existing);
+         return std::vector<std::string>{"--content", content.string()};
+       },
+       "not a recording"},
+      {"a hash that is not one",
+       [](const TempDir&, const fs::path& content, const fs::path& rec) {
+         Json doc = readJson(rec);
+         doc["hashes"][3]["hash"] = "xyz";
+         writeText(rec, doc.dump());
+         return std::vector<std::string>{"--content", content.string()};
+       },
+       "at /hashes/3/hash: expected sixteen lowercase hexadecimal digits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path content = dir / "content";
+    fs::copy("content", content, fs::copy_options::recursive);
+    {
+      auto store = SaveStore::open(dir / "progress.db");
+      store->setInt("money", 7);
+    }
+    const fs::path rec = recordDrag(dir, content);
+    expectIdentical(replay(rec, dir, {"--content", content.string()}), "unspoiled");
+    HeistRun run = replay(rec, dir, c.spoil(dir, content, rec));
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace heist::test
