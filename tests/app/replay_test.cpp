@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -314,6 +317,158 @@ TEST(Replay, RefusesWhatItCannotPlayFromTheSameStart) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
+}
+
+// --- A real window under Xvfb, played by a mouse through xdotool. ---
+
+bool onPath(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A program started in the background; ended (by its id) when the test is done with it.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& output,
+        int keepFd = -1) {
+    std::vector<std::string> argText = args, envText = env;
+    std::vector<char*> argv, envp;
+    for (auto& a : argText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    (void)keepFd;  // inherited as it is: not close-on-exec
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::vector<std::string> environment(const std::map<std::string, std::string>& set) {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    if (auto eq = kv.find('='); eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  vars.erase("WAYLAND_DISPLAY");
+  for (auto& [k, v] : set) vars[k] = v;
+  std::vector<std::string> out;
+  for (auto& [k, v] : vars) out.push_back(k + "=" + v);
+  return out;
+}
+
+// An X server of the test's own; its display number, read from what it writes once it is ready.
+struct VirtualDisplay {
+  std::unique_ptr<Child> server;
+  std::string display;
+  explicit VirtualDisplay(const TempDir& dir) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server = std::make_unique<Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x1024x24", "-nolisten", "tcp"},
+        environment({}), dir / "xvfb.log", fds[1]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display = ":" + number;
+  }
+};
+
+// The session the mouse plays, in window pixels of the 540 x 960 window: a drag forward that bends to the
+// right, a key, a click on each button (knock out, vibration), a second drag to the left.
+constexpr const char* kMouseSession = R"(set -e
+W=$(xdotool search --sync --name 'Island Heist' | head -1)
+sleep 0.3
+xdotool mousemove --window $W 270 700 mousedown 1
+for i in $(seq 1 15); do xdotool mousemove --window $W $((270 + i * 2)) $((700 - i * 8)); sleep 0.04; done
+sleep 1.2
+xdotool mouseup 1
+xdotool key --window $W space
+xdotool mousemove --window $W 120 130 click 1
+sleep 0.8
+xdotool mousemove --window $W 420 130 click 1
+sleep 1.5
+xdotool mousemove --window $W 270 700 mousedown 1 mousemove --window $W 180 620
+sleep 0.8
+xdotool mouseup 1
+)";
+
+TEST(Replay, AWindowSessionPlayedByMouseReplaysIdenticalHeadless) {
+  if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt)";
+  TempDir dir;
+  const fs::path content = dir / "content";
+  fs::copy("content", content, fs::copy_options::recursive);
+  fs::copy_file(fixture("replay/window_drag.json"), content / "scenes/window_drag.json");
+  VirtualDisplay x(dir);
+  ASSERT_FALSE(x.display.empty()) << readText(dir / "xvfb.log");
+
+  const fs::path rec = dir / "window.json";
+  Child game({std::getenv("HEIST_BIN"), "--content", content.string(), "--scene", "scenes/window_drag.json", "--seconds",
+              "7", "--record", rec.string()},
+             environment({{"DISPLAY", x.display}, {"HEIST_SAVE", (dir / "progress.db").string()},
+                          {"HEIST_EVENTS", (dir / "events.jsonl").string()}, {"SDL_AUDIODRIVER", "dummy"}}),
+             dir / "game.log");
+  ASSERT_TRUE(game.started());
+  writeText(dir / "mouse.sh", kMouseSession);
+  const int mouse = std::system(("DISPLAY=" + x.display + " bash " + (dir / "mouse.sh").string()).c_str());
+  ASSERT_EQ(game.wait(), 0) << readText(dir / "game.log");
+  ASSERT_EQ(mouse, 0);
+  const std::string log = readText(dir / "game.log");
+  ASSERT_EQ(log.find("running headless"), std::string::npos) << log;
+
+  // What the window kept: its own uneven frames, the mouse, the key, both clicks and the screen.
+  const Recording r = Recording::readFile(rec);
+  EXPECT_EQ(r.header.source, "window");
+  std::set<float> lengths(r.frameSeconds.begin(), r.frameSeconds.end());
+  EXPECT_GT(lengths.size(), 10u);
+  std::map<RecordedEvent::Kind, int> kinds;
+  std::vector<std::string> clicks;
+  for (const RecordedEvent& e : r.events) {
+    ++kinds[e.kind];
+    if (e.kind == RecordedEvent::Kind::Click) clicks.push_back(e.target);
+  }
+  EXPECT_GE(kinds[RecordedEvent::Kind::Pointer], 4);  // two presses, two releases, the moves between
+  EXPECT_GE(kinds[RecordedEvent::Kind::Knob], 10);
+  EXPECT_EQ(kinds[RecordedEvent::Kind::Key], 2);
+  EXPECT_EQ(kinds[RecordedEvent::Kind::Screen], 1);
+  EXPECT_EQ(clicks, (std::vector<std::string>{"UI/KnockOut", "UI/Vibration"}));
+  // The drag walked the robber off his spot.
+  const StateSnapshot end = r.stateAt(r.hashes.size() - 1);
+  auto root = std::find_if(end.objects.begin(), end.objects.end(), [](auto& o) { return o.key == "Robber/Root"; });
+  ASSERT_NE(root, end.objects.end());
+  EXPECT_GT(std::hypot(root->values[0], root->values[2]), 1.0f);
+
+  expectIdentical(replay(rec, dir, {"--content", content.string()}), "the window session");
+  // The clicks are played back too: without them the replay parts from the recording.
+  Json doc = readJson(rec);
+  Json kept = Json::array();
+  for (const Json& e : doc["events"])
+    if (!e.contains("click")) kept.push_back(e);
+  doc["events"] = kept;
+  writeText(dir / "noclicks.json", doc.dump());
+  HeistRun noClicks = replay(dir / "noclicks.json", dir, {"--content", content.string()});
+  EXPECT_EQ(noClicks.exitCode, 1) << noClicks.out << noClicks.err;
 }
 
 }  // namespace
