@@ -194,6 +194,24 @@ TEST(Replay, RecordedSessionsReplayIdentical) {
   }
 }
 
+// The sessions kept in tests/app/recordings (the autoplay on the island, a mouse in a window), on the copy of
+// the content they were made on.
+TEST(Replay, KeptRecordingsReplayIdentical) {
+  const fs::path kept = "tests/app/recordings";
+  size_t played = 0;
+  for (const char* name : {"autoplay.json", "window_drag.json"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(kept / name));
+    TempDir dir;
+    HeistRun run = replay(kept / name, dir, {"--content", (kept / "content").string()});
+    expectIdentical(run, std::string(name) +
+                             ": if a change of the game's play is meant, re-make the kept recordings with "
+                             "bash scripts/make-recordings and commit them");
+    ++played;
+  }
+  EXPECT_EQ(played, 2u);
+}
+
 TEST(Replay, StartsFromTheCopyOfTheProgressItWasRecordedFrom) {
   TempDir dir;
   {
@@ -395,24 +413,6 @@ struct VirtualDisplay {
   }
 };
 
-// The session the mouse plays, in window pixels of the 540 x 960 window: a drag forward that bends to the
-// right, a key, a click on each button (knock out, vibration), a second drag to the left.
-constexpr const char* kMouseSession = R"(set -e
-W=$(xdotool search --sync --name 'Island Heist' | head -1)
-sleep 0.3
-xdotool mousemove --window $W 270 700 mousedown 1
-for i in $(seq 1 15); do xdotool mousemove --window $W $((270 + i * 2)) $((700 - i * 8)); sleep 0.04; done
-sleep 1.2
-xdotool mouseup 1
-xdotool key --window $W space
-xdotool mousemove --window $W 120 130 click 1
-sleep 0.8
-xdotool mousemove --window $W 420 130 click 1
-sleep 1.5
-xdotool mousemove --window $W 270 700 mousedown 1 mousemove --window $W 180 620
-sleep 0.8
-xdotool mouseup 1
-)";
 
 TEST(Replay, AWindowSessionPlayedByMouseReplaysIdenticalHeadless) {
   if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt)";
@@ -430,8 +430,7 @@ TEST(Replay, AWindowSessionPlayedByMouseReplaysIdenticalHeadless) {
                           {"HEIST_EVENTS", (dir / "events.jsonl").string()}, {"SDL_AUDIODRIVER", "dummy"}}),
              dir / "game.log");
   ASSERT_TRUE(game.started());
-  writeText(dir / "mouse.sh", kMouseSession);
-  const int mouse = std::system(("DISPLAY=" + x.display + " bash " + (dir / "mouse.sh").string()).c_str());
+  const int mouse = std::system(("DISPLAY=" + x.display + " bash " + fixture("replay/mouse_session.sh")).c_str());
   ASSERT_EQ(game.wait(), 0) << readText(dir / "game.log");
   ASSERT_EQ(mouse, 0);
   const std::string log = readText(dir / "game.log");
