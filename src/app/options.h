@@ -35,6 +35,7 @@ struct RunOptions {
   std::optional<uint64_t> hashEvery;             // frames between state hashes (recording, trace lines)
   bool autoplay = false;
   bool debug = false;
+  bool gles = false;                             // draw with an OpenGL ES 3.0 context, as phones do
   std::optional<std::filesystem::path> screenshot;
   std::optional<double> screenshotAt;            // game seconds
   bool help = false;
