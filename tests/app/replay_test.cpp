@@ -45,6 +45,25 @@ class PatternFrames final : public FrameSource {
   uint64_t frame_ = 0;
 };
 
+// Frames as a window gives them: not headless, so the run keeps a recording for the tools panel, and real
+// time moves by each frame's whole length.
+class WindowLikeFrames final : public FrameSource {
+ public:
+  explicit WindowLikeFrames(std::function<float(uint64_t)> seconds) : seconds_(std::move(seconds)) {}
+  bool headless() const override { return false; }
+  void open(Services& services) override { services_ = &services; }
+  std::optional<float> nextFrame() override {
+    const float s = seconds_(frame_++);
+    services_->time->realTime += s;
+    return s;
+  }
+
+ private:
+  std::function<float(uint64_t)> seconds_;
+  Services* services_ = nullptr;
+  uint64_t frame_ = 0;
+};
+
 // Uneven frame lengths from 1 ms to 150 ms (past the loop's cap of 100 ms), the same every run.
 float jitter(uint64_t frame) {
   uint64_t x = (frame + 1) * 6364136223846793005ull + 1442695040888963407ull;
@@ -234,6 +253,44 @@ TEST(Replay, StartsFromTheCopyOfTheProgressItWasRecordedFrom) {
   expectIdentical(replay(rec, dir), "from the copy");
   EXPECT_EQ(readText(copy), before);
   EXPECT_EQ(SaveStore::open(copy)->getInt("money"), 500);
+}
+
+TEST(Replay, SaveRecordingKeepsTheSessionSoFarWithTheProgressItStartedFrom) {
+  TempDir dir;
+  {
+    auto store = SaveStore::open(dir / "progress.db");
+    store->setInt("money", 42);
+  }
+  RunOptions options;
+  options.save = dir / "progress.db";
+  options.autoplay = true;
+  options.frames = 150;
+  options.seed = 9;
+  std::ostringstream out, err;
+  WindowLikeFrames frames(jitter);  // frames past the cap: real time runs ahead of game time
+  Runner runner(options, out, err);
+  Runner::Pinned pinned;
+  pinned.events = dir / "events.jsonl";
+  runner.pin(pinned);
+  std::string said;
+  // The tools panel's button, pressed after frame 120 of 150.
+  runner.onHash = [&](const StateSnapshot&, const std::string&) {
+    if (runner.time().frameCount == 120) said = runner.saveRecording();
+    return true;
+  };
+  runner.prepare(frames);
+  runner.run();
+  const std::string prefix = "recording saved to " + (dir / "recordings" / "session-").string();
+  ASSERT_EQ(said.rfind(prefix, 0), 0u) << said;
+  const fs::path rec = said.substr(std::string("recording saved to ").size());
+  const Recording r = Recording::readFile(rec);
+  EXPECT_EQ(r.header.source, "window");
+  EXPECT_EQ(r.header.seed, 9u);
+  EXPECT_EQ(r.frameSeconds.size(), 120u);
+  EXPECT_EQ(r.hashes.back().frame, 120u);
+  EXPECT_GT(runner.time().realTime, runner.time().time + 1.0);
+  EXPECT_EQ(SaveStore::open(saveCopyPath(rec))->getInt("money"), 42);
+  expectIdentical(replay(rec, dir), "the session so far");
 }
 
 // A recording with a hash after every frame, of a drag that starts at frame 30.
