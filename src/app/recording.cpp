@@ -410,8 +410,9 @@ Recording Recording::parse(const Json& doc, const std::string& file) {
       }
       auto g3 = ctx.enter(1);
       const uint64_t n = readCount(run[1], ctx, "a number of frames");
-      if (n == 0 || n > 100'000'000 || r.frameSeconds.size() + n > 100'000'000)
-        ctx.fail("expected a number of frames from 1 to 100000000");
+      // Ten million frames: nine hours of a window at 300 frames a second.
+      if (n == 0 || n > 10'000'000 || r.frameSeconds.size() + n > 10'000'000)
+        ctx.fail("expected at most 10000000 frames in all");
       r.frameSeconds.insert(r.frameSeconds.end(), n, seconds);
     }
   }

@@ -44,6 +44,7 @@ Runner::Runner(RunOptions options, std::ostream& out, std::ostream& err)
 
 Runner::~Runner() {
   // The scene's behaviours end before the services they use.
+  input_.setObserver(nullptr);
   loop_.reset();
   scenes_.reset();
 }
@@ -106,6 +107,13 @@ void Runner::prepare(FrameSource& frames) {
     }
   }
   if (options_.dump) dumpOut_ = &openOutput(*options_.dump, dumpFile_, "--dump");
+  if (options_.record) {
+    // Written at the end of the run: a folder that is not there fails now, not after the session.
+    const fs::path folder = fs::absolute(*options_.record).parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+      throw UsageError("--record " + options_.record->string() + ": no such folder " + folder.string());
+  }
   if (options_.trace)
     trace_ = std::make_unique<Trace>(openOutput(*options_.trace, traceFile_, "--trace"), options_.traceObjects,
                                      options_.traceEvery);
