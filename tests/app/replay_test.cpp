@@ -261,6 +261,7 @@ TEST(Replay, SaveRecordingKeepsTheSessionSoFarWithTheProgressItStartedFrom) {
     auto store = SaveStore::open(dir / "progress.db");
     store->setInt("money", 42);
   }
+  setenv("SDL_AUDIODRIVER", "dummy", 0);  // a run that is not headless opens a sound device
   RunOptions options;
   options.save = dir / "progress.db";
   options.autoplay = true;
