@@ -15,13 +15,21 @@ namespace heist {
 std::optional<float> ReplayFrames::nextFrame() {
   if (frame_ >= recording_.frameSeconds.size()) return std::nullopt;
   const float seconds = recording_.frameSeconds[frame_++];
-  if (!realTimeFollowsGameTime() && services_ && services_->time) services_->time->realTime += seconds;
   const auto& events = recording_.events;
-  for (; nextBefore_ < events.size() && events[nextBefore_].frame <= frame_; ++nextBefore_)
-    if (events[nextBefore_].frame == frame_ && events[nextBefore_].beforeFrame()) applyBeforeFrame(events[nextBefore_]);
-  // The window tells the interface the screen's size before every frame.
+  // As the window does it: the interface learns the screen's size, then the clicks and the rest act, and
+  // only then does real time move on by the frame's length.
+  size_t end = nextBefore_;
+  while (end < events.size() && events[end].frame <= frame_) ++end;
+  for (size_t i = nextBefore_; i < end; ++i)
+    if (events[i].frame == frame_ && events[i].kind == RecordedEvent::Kind::Screen) {
+      haveScreen_ = true;
+      screen_ = events[i].at;
+    }
   if (haveScreen_ && services_ && services_->scenes && services_->scenes->current())
     if (UISystem* ui = UISystem::of(*services_->scenes->current())) ui->setScreen(screen_);
+  for (; nextBefore_ < end; ++nextBefore_)
+    if (events[nextBefore_].frame == frame_ && events[nextBefore_].beforeFrame()) applyBeforeFrame(events[nextBefore_]);
+  if (!realTimeFollowsGameTime() && services_ && services_->time) services_->time->realTime += seconds;
   return seconds;
 }
 
@@ -38,9 +46,7 @@ void ReplayFrames::applyBeforeFrame(const RecordedEvent& e) {
     case RecordedEvent::Kind::CloseAd:
       if (auto* ads = dynamic_cast<SimulatedAdsSdk*>(services_->ads)) ads->closeInterstitial();
       break;
-    case RecordedEvent::Kind::Screen:
-      haveScreen_ = true;
-      screen_ = e.at;
+    case RecordedEvent::Kind::Screen:  // taken before the others
       break;
     case RecordedEvent::Kind::DeleteSave:
       if (services_->store) services_->store->deleteAll();
