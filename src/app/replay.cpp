@@ -87,7 +87,7 @@ void describeObjects(const std::vector<ObjectDifference>& diffs, size_t most, st
 }  // namespace
 
 int runReplay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::optional<fs::path> content;
+  std::optional<fs::path> content, dump;
   uint64_t most = 5;
   bool help = false;
   std::vector<OptionSpec> table = {
@@ -95,6 +95,8 @@ int runReplay(const std::vector<std::string>& args, std::ostream& out, std::ostr
        [&](const std::string& v) { content = parseNonEmpty("--content", v, "a folder"); }},
       {"--objects", "N", "how many of the objects that differ most to name (default: 5)",
        [&](const std::string& v) { most = parsePositiveCount("--objects", v); }},
+      {"--dump", "FILE", "write the state of the scene where the replay ends (- for standard output)",
+       [&](const std::string& v) { dump = parseNonEmpty("--dump", v, "a file name"); }},
       {"--help", "", "show this help", [&](const std::string&) { help = true; }},
   };
   std::vector<std::string> rest = args;
@@ -105,7 +107,7 @@ int runReplay(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   parseOptions(table, rest, "heist replay");
   if (help) {
-    out << "Usage: heist replay FILE [--content DIR]\n\n"
+    out << "Usage: heist replay FILE [--content DIR] [--objects N] [--dump FILE]\n\n"
            "Plays a recording (heist --record FILE, or the tools panel's Save recording) headless from the same\n"
            "start and compares its state hashes: \"identical\" and exit 0, else the first frame that differs and\n"
            "exit 1.\n\nOptions:\n";
@@ -167,8 +169,9 @@ int runReplay(const std::vector<std::string>& args, std::ostream& out, std::ostr
   options.seed = h.seed;
   options.frames = recording.frameSeconds.size();
   options.hashEvery = h.hashEvery;
-  std::ostringstream runOut, runErr;
-  Runner runner(options, runOut, runErr);
+  options.dump = dump;
+  std::ostringstream runErr;
+  Runner runner(options, out, runErr);
   Runner::Pinned pinned;
   pinned.wallClockStart = h.wallClockStart;
   pinned.network = reachabilityNamed(h.network);
@@ -199,17 +202,19 @@ int runReplay(const std::vector<std::string>& args, std::ostream& out, std::ostr
   try {
     runner.prepare(frames);
     runner.run();
+    runner.finish();  // the dump: the state where the replay stopped
   } catch (const LoadError& e) {
-    err << "heist replay: " << e.what() << "\n";
+    err << runErr.str() << "heist replay: " << e.what() << "\n";
     return 1;
   }
+  err << runErr.str();  // what the run itself had to say (the autoplay does not play here; the game may)
 
   if (differs) {
     const RecordedHash& at = recording.hashes[*differs];
     out << "replay: " << file->string() << " differs at frame " << at.frame;
     if (anySame) out << " (the hash after frame " << lastSame << " was the same)";
     else out << " (the first hash)";
-    out << "\n";
+    out << "\n  state hash: recorded " << at.hash << ", replayed " << hashText(hashSnapshot(*replayed)) << "\n";
     const StateSnapshot expected = recording.stateAt(*differs);
     if (expected.scene != replayed->scene)
       out << "  scene: recorded \"" << expected.scene << "\", replayed \"" << replayed->scene << "\"\n";

@@ -378,6 +378,22 @@ TEST(Replay, RefusesWhatItCannotPlayFromTheSameStart) {
          return std::vector<std::string>{"--content", content.string()};
        },
        "at /hashes/3/hash: expected sixteen lowercase hexadecimal digits"},
+      {"an event past the last frame",
+       [](const TempDir&, const fs::path& content, const fs::path& rec) {
+         Json doc = readJson(rec);
+         doc["events"][0]["frame"] = 91;
+         writeText(rec, doc.dump());
+         return std::vector<std::string>{"--content", content.string()};
+       },
+       "at /events/0/frame: the frame is outside the recording (frames 1 to 90)"},
+      {"a copy of the progress named outside the recording's folder",
+       [](const TempDir&, const fs::path& content, const fs::path& rec) {
+         Json doc = readJson(rec);
+         doc["recording"]["save"]["copy"] = "../elsewhere/progress.db";
+         writeText(rec, doc.dump());
+         return std::vector<std::string>{"--content", content.string()};
+       },
+       "at /recording/save/copy: expected the name of a file beside the recording"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
