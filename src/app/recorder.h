@@ -41,6 +41,7 @@ class Recorder final : public InputObserver {
 
   const RecordingHeader& header() const { return header_; }
   void setScene(std::string name) { header_.scene = std::move(name); }
+  void setUserSettings(bool given) { header_.userSettings = given; }
   uint64_t hashEvery() const { return header_.hashEvery; }
 
  private:

@@ -251,7 +251,7 @@ RecordedHash readHash(const Json& v, LoadContext& ctx, bool first) {
 
 RecordingHeader readHeader(const Json& v, LoadContext& ctx) {
   if (!v.is_object()) ctx.fail("expected the recording's header");
-  onlyKeys(v, {"version", "seed", "content", "scene", "sceneFile", "save", "hashEvery", "wallClockStart", "network", "source"},
+  onlyKeys(v, {"version", "seed", "content", "scene", "sceneFile", "save", "hashEvery", "wallClockStart", "network", "userSettings", "source"},
            ctx, "the header");
   RecordingHeader h;
   {
@@ -312,6 +312,11 @@ RecordingHeader readHeader(const Json& v, LoadContext& ctx) {
     auto g = ctx.enter("network");
     h.network = readText(v["network"], ctx, "the network's reachability");
   }
+  if (v.contains("userSettings")) {
+    auto g = ctx.enter("userSettings");
+    if (!v["userSettings"].is_boolean()) ctx.fail("expected true or false");
+    h.userSettings = v["userSettings"].get<bool>();
+  }
   if (v.contains("source")) {
     auto g = ctx.enter("source");
     h.source = readText(v["source"], ctx, "\"window\" or \"headless\"");
@@ -339,6 +344,7 @@ OrderedJson Recording::toJson() const {
   h["hashEvery"] = header.hashEvery;
   h["wallClockStart"] = header.wallClockStart;
   h["network"] = header.network;
+  h["userSettings"] = header.userSettings;
   h["source"] = header.source;
   doc["recording"] = std::move(h);
   // Runs of equal frame lengths: [[seconds, frames], ...].

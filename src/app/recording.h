@@ -61,6 +61,7 @@ struct RecordingHeader {
   uint64_t hashEvery = 60;
   int64_t wallClockStart = 0;          // milliseconds since 1970 when the session started
   std::string network;                 // the network's reachability as the session saw it
+  bool userSettings = false;           // a user's settings file overrode the content's settings
   std::string source;                  // "window" or "headless"
 };
 

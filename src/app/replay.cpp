@@ -17,6 +17,7 @@
 #include "app/replay_frames.h"
 #include "app/runner.h"
 #include "platform/scene/load_context.h"
+#include "platform/settings/settings.h"
 #include "platform/store/save_store.h"
 
 namespace heist {
@@ -75,10 +76,16 @@ void describeObjects(const std::vector<ObjectDifference>& diffs, size_t most, st
     if (d.missing) out << "in the recording, not in the replay";
     else if (d.extra) out << "in the replay, not in the recording";
     else {
-      if (d.activeDiffers) out << "active differs; ";
-      out << "position off by " << number(d.position) << " units, rotation by " << number(d.rotation)
-          << " degrees, velocity by " << number(d.velocity) << " units/s, angular velocity by "
-          << number(d.angularVelocity) << " degrees/s";
+      std::vector<std::string> parts;
+      if (d.activeDiffers)
+        parts.push_back(d.activeInRecording ? "active in the recording, inactive in the replay"
+                                            : "inactive in the recording, active in the replay");
+      if (d.position > 0) parts.push_back("position off by " + number(d.position) + " units");
+      if (d.rotation > 0) parts.push_back("rotation by " + number(d.rotation) + " degrees");
+      if (d.velocity > 0) parts.push_back("velocity by " + number(d.velocity) + " units/s");
+      if (d.angularVelocity > 0) parts.push_back("angular velocity by " + number(d.angularVelocity) + " degrees/s");
+      if (parts.empty()) parts.push_back("differs in the last bits of its numbers");
+      for (size_t k = 0; k < parts.size(); ++k) out << (k ? ", " : "") << parts[k];
     }
     out << "\n";
   }
@@ -176,6 +183,15 @@ int runReplay(const std::vector<std::string>& args, std::ostream& out, std::ostr
   pinned.wallClockStart = h.wallClockStart;
   pinned.network = reachabilityNamed(h.network);
   pinned.events = scratch.path() / "events.jsonl";
+  // The content's settings are part of its digest; a user's settings file is another machine's, and is used
+  // only when the session had one too.
+  pinned.userSettings = h.userSettings;
+  if (h.userSettings) {
+    const fs::path mine = userSettingsPath();
+    err << "heist replay: the session was played with a user's settings file; this replay "
+        << (fs::is_regular_file(mine, ec) ? "uses " + mine.string() : "has none (" + mine.string() + ")")
+        << ", and differs where the two settings do\n";
+  }
   runner.pin(pinned);
 
   std::map<uint64_t, size_t> byFrame;

@@ -145,7 +145,9 @@ void Runner::prepare(FrameSource& frames) {
   services_.wallClock = clock;
   std::vector<fs::path> sceneList = SceneManager::readSceneList(content / "scenes.json");
   // Settings (the ads SDK key, ad units, privacy address), then the ads, analytics and web services.
-  settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettingsPath()));
+  std::optional<fs::path> userSettings;
+  if (pinned_.userSettings && isFile(userSettingsPath())) userSettings = userSettingsPath();
+  settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettings));
   ads_ = std::make_unique<SimulatedAdsSdk>(settings_->adNetwork);
   analytics_ = std::make_unique<EventsFileAnalytics>(pinned_.events ? *pinned_.events : defaultEventsPath(), *clock, err_);
   if (pinned_.network) web_ = std::make_unique<RecordingWebOpener>(*pinned_.network);
@@ -173,6 +175,7 @@ void Runner::prepare(FrameSource& frames) {
   // A recording starts from the progress as it was before the scene's first hooks wrote to it.
   hashEvery_ = options_.hashEvery.value_or(options_.record || !frames.headless() ? 60 : 0);
   if (options_.record || !frames.headless()) startRecording(content, sceneFile, seed, wallStart);
+  if (recorder_) recorder_->setUserSettings(userSettings.has_value());
 
   frames.open(services_);
   if (sceneFile) scenes_->loadFile(*sceneFile);

@@ -55,6 +55,7 @@ class Runner {
     std::optional<int64_t> wallClockStart;       // milliseconds since 1970
     std::optional<NetworkReachability> network;  // the network's reachability
     std::optional<std::filesystem::path> events;  // the analytics events file
+    bool userSettings = true;                     // false: the content's settings alone, whatever the user has
   };
   void pin(Pinned pinned) { pinned_ = std::move(pinned); }
   // Told of every state hash (--hash-every, --record, a replay), after the frame it is taken at; returns

@@ -133,6 +133,7 @@ std::vector<ObjectDifference> compareSnapshots(const StateSnapshot& recorded, co
     mine.erase(it);
     if (r == m) continue;
     d.activeDiffers = r.active != m.active;
+    d.activeInRecording = r.active;
     d.position = length3(r.values, m.values, 0);
     d.rotation = angleDegrees(r.values, m.values);
     d.velocity = length3(r.values, m.values, 7);

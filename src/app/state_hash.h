@@ -45,6 +45,7 @@ struct ObjectDifference {
   bool missing = false;  // in the recording, not in the replay
   bool extra = false;    // in the replay, not in the recording
   bool activeDiffers = false;
+  bool activeInRecording = false;
   float position = 0;         // units
   float rotation = 0;         // degrees
   float velocity = 0;         // units per second

@@ -294,6 +294,35 @@ TEST(Replay, SaveRecordingKeepsTheSessionSoFarWithTheProgressItStartedFrom) {
   expectIdentical(replay(rec, dir), "the session so far");
 }
 
+TEST(Replay, PlaysWithTheSettingsTheSessionHad) {
+  // A user's settings file that asks for the consent window at the start.
+  TempDir dir;
+  const fs::path consent = dir / "consent.json";
+  writeText(consent, R"({"adNetwork": {"consentDialog": "applies"}})");
+  auto record = [&](const fs::path& rec, const std::string& settings) {
+    std::map<std::string, std::string> env = quiet(dir);
+    env["HEIST_SETTINGS"] = settings;
+    HeistRun run = runHeist({"--headless", "--autoplay", "--seconds", "2", "--hash-every", "30", "--record", rec.string()},
+                            dir, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  };
+  // Played with the content's settings alone: another machine's user settings do not change the replay.
+  record(dir / "plain.json", (dir / "none.json").string());
+  std::map<std::string, std::string> env = quiet(dir);
+  env["HEIST_SETTINGS"] = consent.string();
+  HeistRun mine = runHeist({"replay", (dir / "plain.json").string()}, dir, env);
+  expectIdentical(mine, "the machine's settings left out");
+  // Played with them: a replay without says so, and parts where the consent window came up.
+  record(dir / "consent-session.json", consent.string());
+  env["HEIST_SETTINGS"] = (dir / "none.json").string();
+  HeistRun other = runHeist({"replay", (dir / "consent-session.json").string()}, dir, env);
+  EXPECT_EQ(other.exitCode, 1) << other.out << other.err;
+  EXPECT_NE(other.err.find("the session was played with a user's settings file; this replay has none"),
+            std::string::npos) << other.err;
+  EXPECT_NE(other.out.find("    UI/Consent: active in the recording, inactive in the replay\n"), std::string::npos)
+      << other.out;
+}
+
 // A recording with a hash after every frame, of a drag that starts at frame 30.
 fs::path recordDrag(const TempDir& dir, const fs::path& content = "content") {
   const fs::path rec = dir / "drag-session.json";
@@ -322,7 +351,7 @@ TEST(Replay, AnEventMovedByAFrameIsReportedAtTheFrameItParts) {
   EXPECT_NE(run.out.find("differs at frame 30 (the hash after frame 29 was the same)"), std::string::npos) << run.out;
   // The hips, which the drag pushes, lead the list of what differs.
   EXPECT_NE(run.out.find("the objects that differ most"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("    Robber/Root: position off by"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    Robber/Root: velocity by "), std::string::npos) << run.out;
 }
 
 TEST(Replay, RefusesWhatItCannotPlayFromTheSameStart) {
