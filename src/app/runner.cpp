@@ -77,6 +77,10 @@ fs::path Runner::resolveScene(const fs::path& content) const {
   if (isFile(scene)) return scene;
   // "--scene scenes/island.json" also finds the file in the content folder.
   if (scene.is_relative() && isFile(content / scene)) return content / scene;
+  // "--scene levels" names a scene of the scene list, as the game's controls load it.
+  if (scene.is_relative() && !scene.has_extension() && !scene.has_parent_path())
+    for (const fs::path& listed : SceneManager::readSceneList(content / "scenes.json"))
+      if (listed.stem() == scene) return listed;
   throw UsageError("--scene " + scene.string() + ": no such file" +
                    (scene.is_relative() ? " (nor in " + content.string() + ")" : std::string()));
 }
@@ -106,6 +110,10 @@ void Runner::prepare(FrameSource& frames) {
       throw UsageError(std::string("--input: ") + e.what());
     }
   }
+  // Where the events go is settled first: without a data folder the run stops before it makes any file.
+  const fs::path eventsFile = pinned_.events ? *pinned_.events : defaultEventsPath();
+  // The save is this game's alone for the whole run: a second game on it stops here, before it writes a thing.
+  store_ = SaveStore::open(options_.save ? *options_.save : defaultSavePath(), err_);
   if (options_.dump) dumpOut_ = &openOutput(*options_.dump, dumpFile_, "--dump");
   if (options_.record) {
     // Written at the end of the run: a folder that is not there fails now, not after the session.
@@ -119,7 +127,6 @@ void Runner::prepare(FrameSource& frames) {
                                      options_.traceEvery);
 
   // The services, one set for the process.
-  store_ = SaveStore::open(options_.save ? *options_.save : defaultSavePath(), err_);
   const uint64_t seed = options_.seed ? *options_.seed : frames.headless() ? 1 : std::random_device{}();
   random_.seed(seed);
   services_.time = &time_;
@@ -149,7 +156,7 @@ void Runner::prepare(FrameSource& frames) {
   if (pinned_.userSettings && isFile(userSettingsPath())) userSettings = userSettingsPath();
   settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettings));
   ads_ = std::make_unique<SimulatedAdsSdk>(settings_->adNetwork);
-  analytics_ = std::make_unique<EventsFileAnalytics>(pinned_.events ? *pinned_.events : defaultEventsPath(), *clock, err_);
+  analytics_ = std::make_unique<EventsFileAnalytics>(eventsFile, *clock, err_);
   if (pinned_.network) web_ = std::make_unique<RecordingWebOpener>(*pinned_.network);
   else if (frames.headless()) web_ = std::make_unique<RecordingWebOpener>(settings_->fixedNetwork.value_or(NetworkReachability::LocalNetwork));
   else web_ = std::make_unique<SdlWebOpener>(settings_->fixedNetwork);
@@ -173,8 +180,10 @@ void Runner::prepare(FrameSource& frames) {
   if (options_.autoplay && !autoplay_) autoplay_ = makeAutoplay(services_, err_);
 
   // A recording starts from the progress as it was before the scene's first hooks wrote to it.
-  hashEvery_ = options_.hashEvery.value_or(options_.record || !frames.headless() ? 60 : 0);
-  if (options_.record || !frames.headless()) startRecording(content, sceneFile, seed, wallStart);
+  // A window a player plays keeps one in memory for the tools panel's Save recording.
+  const bool played = !frames.headless() && !frames.gameTimed();
+  hashEvery_ = options_.hashEvery.value_or(options_.record || played ? 60 : 0);
+  if (options_.record || played) startRecording(content, sceneFile, seed, wallStart);
   if (recorder_) recorder_->setUserSettings(userSettings.has_value());
 
   frames.open(services_);

@@ -51,6 +51,7 @@ class WindowLikeFrames final : public FrameSource {
  public:
   explicit WindowLikeFrames(std::function<float(uint64_t)> seconds) : seconds_(std::move(seconds)) {}
   bool headless() const override { return false; }
+  bool gameTimed() const override { return false; }
   void open(Services& services) override { services_ = &services; }
   std::optional<float> nextFrame() override {
     const float s = seconds_(frame_++);
