@@ -187,9 +187,10 @@ int runReplay(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // only when the session had one too.
   pinned.userSettings = h.userSettings;
   if (h.userSettings) {
-    const fs::path mine = userSettingsPath();
+    const std::optional<fs::path> mine = userSettingsPath();
     err << "heist replay: the session was played with a user's settings file; this replay "
-        << (fs::is_regular_file(mine, ec) ? "uses " + mine.string() : "has none (" + mine.string() + ")")
+        << (mine && fs::is_regular_file(*mine, ec) ? "uses " + mine->string()
+                                                   : "has none" + (mine ? " (" + mine->string() + ")" : std::string()))
         << ", and differs where the two settings do\n";
   }
   runner.pin(pinned);

@@ -153,7 +153,8 @@ void Runner::prepare(FrameSource& frames) {
   std::vector<fs::path> sceneList = SceneManager::readSceneList(content / "scenes.json");
   // Settings (the ads SDK key, ad units, privacy address), then the ads, analytics and web services.
   std::optional<fs::path> userSettings;
-  if (pinned_.userSettings && isFile(userSettingsPath())) userSettings = userSettingsPath();
+  if (std::optional<fs::path> user = userSettingsPath(); pinned_.userSettings && user && isFile(*user))
+    userSettings = user;
   settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettings));
   ads_ = std::make_unique<SimulatedAdsSdk>(settings_->adNetwork);
   analytics_ = std::make_unique<EventsFileAnalytics>(eventsFile, *clock, err_);
