@@ -157,17 +157,21 @@ RecordedEvent readEvent(const Json& v, LoadContext& ctx, uint64_t frames) {
     if (e.frame < 1 || e.frame > frames)
       ctx.fail("the frame is outside the recording (frames 1 to " + std::to_string(frames) + ")");
   }
+  if (e.kind == RecordedEvent::Kind::Pointer) {
+    {
+      auto g = ctx.enter("pointer");
+      if (v["pointer"] != "down" && v["pointer"] != "up") ctx.fail("expected \"down\" or \"up\"");
+      e.down = v["pointer"] == "down";
+    }
+    const Json& at = need(v, "at", ctx, "where the pointer was, in screen pixels");
+    auto g = ctx.enter("at");
+    e.at = readPair(at, ctx, "a screen position");
+    return e;
+  }
   auto g = ctx.enter(kind->key);
   const Json& a = v[kind->key];
   switch (e.kind) {
-    case RecordedEvent::Kind::Pointer: {
-      if (a != "down" && a != "up") ctx.fail("expected \"down\" or \"up\"");
-      e.down = a == "down";
-      auto g2 = ctx.enter("at");
-      (void)g;
-      e.at = readPair(need(v, "at", ctx, "where the pointer was, in screen pixels"), ctx, "a screen position");
-      break;
-    }
+    case RecordedEvent::Kind::Pointer: break;  // above
     case RecordedEvent::Kind::Knob: e.knob = readPair(a, ctx, "the knob's offset"); break;
     case RecordedEvent::Kind::Tap:
     case RecordedEvent::Kind::Click:

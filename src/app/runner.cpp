@@ -116,11 +116,16 @@ void Runner::prepare(FrameSource& frames) {
   store_ = SaveStore::open(options_.save ? *options_.save : defaultSavePath(), err_);
   if (options_.dump) dumpOut_ = &openOutput(*options_.dump, dumpFile_, "--dump");
   if (options_.record) {
-    // Written at the end of the run: a folder that is not there fails now, not after the session.
+    // Written at the end of the run: a folder that is not there fails now, not after the session; and
+    // neither the recording nor its copy of the progress may land on the progress itself.
     const fs::path folder = fs::absolute(*options_.record).parent_path();
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
       throw UsageError("--record " + options_.record->string() + ": no such folder " + folder.string());
+    for (const fs::path& p : {*options_.record, saveCopyPath(*options_.record)})
+      if (fs::weakly_canonical(p, ec) == fs::weakly_canonical(store_->path(), ec))
+        throw UsageError("--record " + options_.record->string() + ": would write over the saved progress " +
+                         store_->path().string());
   }
   if (options_.trace)
     trace_ = std::make_unique<Trace>(openOutput(*options_.trace, traceFile_, "--trace"), options_.traceObjects,

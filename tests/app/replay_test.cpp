@@ -416,6 +416,14 @@ TEST(Replay, RefusesWhatItCannotPlayFromTheSameStart) {
          return std::vector<std::string>{"--content", content.string()};
        },
        "at /events/0/frame: the frame is outside the recording (frames 1 to 90)"},
+      {"a pointer event with its place out of kind",
+       [](const TempDir&, const fs::path& content, const fs::path& rec) {
+         Json doc = readJson(rec);
+         doc["events"][0]["at"] = {540, "top"};
+         writeText(rec, doc.dump());
+         return std::vector<std::string>{"--content", content.string()};
+       },
+       "at /events/0/at/1: expected a number"},
       {"a copy of the progress named outside the recording's folder",
        [](const TempDir&, const fs::path& content, const fs::path& rec) {
          Json doc = readJson(rec);
