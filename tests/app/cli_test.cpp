@@ -57,6 +57,12 @@ TEST(Cli, ABadCommandLineOrFileIsRefusedWithExitCode2) {
        "heist: --content {dir}: the folder has no scenes.json (the scene list)\n"},
       {{"--headless", "--frames", "1", "--dump", "{dir}/no/such/folder/dump.json"},
        "heist: --dump {dir}/no/such/folder/dump.json: cannot write the file (No such file or directory)\n"},
+      {{"--headless", "--frames", "1", "--record", "{dir}/no/such/folder/r.json"},
+       "heist: --record {dir}/no/such/folder/r.json: no such folder {dir}/no/such/folder\n"},
+      {{"--headless", "--frames", "1", "--save", "{dir}/p.start.db", "--record", "{dir}/p.json"},
+       "heist: --record {dir}/p.json: would write over the saved progress {dir}/p.start.db\n"},
+      {{"replay"}, "heist replay: needs the recording to play: heist replay FILE\n"},
+      {{"replay", "{dir}/none.json"}, "heist replay: {dir}/none.json: no such file\n"},
   };
   for (const Refusal& c : cases) {
     std::vector<std::string> args;
@@ -183,7 +189,8 @@ TEST(Cli, ASignalEndsAnEndlessRunCleanly) {
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   std::string save = "HEIST_SAVE=" + (dir / "progress.db").string();
-  char* envp[] = {save.data(), nullptr};
+  std::string events = "HEIST_EVENTS=" + (dir / "events.jsonl").string();  // no HOME: no data folder of its own
+  char* envp[] = {save.data(), events.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, (dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

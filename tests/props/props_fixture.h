@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +20,11 @@
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
+#include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
+#include "flow/Main.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/particle_system.h"
 #include "props/BrickKostil.h"
 #include "props/carkostil.h"
 #include "props/destroyssphere.h"
@@ -28,14 +36,44 @@ using Json = nlohmann::json;
 
 class PropsScene {
  public:
-  explicit PropsScene(Json objects) { world_.loadDocument({{"objects", std::move(objects)}}, "props_test.json"); }
+  // `templates` for copies the scene makes; a save file in a fresh folder for a scene with a game controller.
+  explicit PropsScene(Json objects, Json templates = Json::array(), bool saves = false) {
+    if (saves) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "heist-props-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+      dir_ = pattern;
+      store_ = SaveStore::open(dir_ / "progress.db", report_);
+      world_.services.store = store_.get();
+    }
+    world_.loadDocument({{"objects", std::move(objects)}, {"templates", std::move(templates)}}, "props_test.json");
+  }
+  ~PropsScene() {
+    world_.endScene();
+    store_.reset();
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
   Scene& scene() { return world_.scene(); }
   GameObject& find(const std::string& name) { return world_.object(name); }
   RigidBody& body(const std::string& name) { return *find(name).get<RigidBody>(); }
-  void step(int count = 1) { world_.physicsSteps(count); }
+  void step(int count = 1) {
+    GameTime& t = world_.time;
+    for (int i = 0; i < count; ++i) {
+      world_.loop.physicsStep(scene());
+      t.time += t.fixedDeltaTime;
+      // One frame a step: the interface and the particle effects advance by it.
+      t.deltaTime = t.fixedDeltaTime;
+      scene().runPhase(FramePhase::Interface, t.fixedDeltaTime);
+      scene().runPhase(FramePhase::Removal, t.fixedDeltaTime);
+      scene().flushDestroyed();
+    }
+  }
 
  private:
   HeadlessWorld world_;
+  std::filesystem::path dir_;
+  std::ostringstream report_;
+  std::unique_ptr<SaveStore> store_;
 };
 
 // A brick: 0.4 x 0.2 x 0.2, 1 kg, on the loose layer.

@@ -4,6 +4,7 @@
 // with its SDL2 and OpenGL3 back ends. Owned by the window; lives inside its GL context.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <SDL2/SDL.h>
@@ -31,13 +32,20 @@ class ToolsPanel {
   void draw(Scene& scene, Services& services, const gl::FrameStats& stats);
 
   // What a button press did, for the panel's status line.
-  const char* status() const { return status_; }
+  const char* status() const { return status_.c_str(); }
+
+  // Save recording: writes the session so far (with the progress it started from) and says where. Without
+  // it the button is not shown.
+  std::function<std::string()> saveRecording;
+  // Delete Save, done by the program between frames (so that a recording has it at a frame's start). Without
+  // it the panel deletes at once.
+  std::function<void()> deleteSave;
 
  private:
   void inspector(Scene& scene);
   bool visible_ = false;
+  std::string status_;
   std::string selected_;  // the path of the object looked into
-  const char* status_ = "";
 };
 
 }  // namespace heist
