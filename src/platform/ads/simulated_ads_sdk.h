@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/ads/ads_sdk.h"
-#include "platform/settings/secret_text.h"
+#include "platform/ads/secret_text.h"
 
 namespace heist {
 
