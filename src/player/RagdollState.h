@@ -50,6 +50,10 @@ struct RagdollState {
   float ThrowForce = 5.0f;
   // Downward push on the feet while walking (force).
   float FeetMountForce = 25.0f;
+  // How far, along the body's facing, the centre of mass may lie beyond the feet before the balance
+  // steering calls for a step (world units): the band between the feet is widened by this much on
+  // either side, so a robber at rest, its hanging or reaching arms included, stands still.
+  float restTolerance = 0.0f;
   float Step_R_timer = 0, Step_L_timer = 0;  // seconds
   bool isKeyDown = false;
   bool WalkForward = false, WalkBackward = false;
