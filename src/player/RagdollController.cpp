@@ -140,7 +140,7 @@ void RagdollController::InputControls() {
     bool turn = ragdoll::applyDrag(*this, knob);
     if (turn && partsJoint) {
       Quat heading = ragdoll::headingFor(resultx, resulty);
-      float f = ragdoll::headingFraction(scene().time().deltaTime);
+      float f = ragdoll::headingFraction(scene().time().deltaTime, headingRate);
       partsJoint->setTargetRotation(glm::slerp(partsJoint->targetRotation, heading, f));
     }
   } else {
@@ -437,6 +437,7 @@ HEIST_REGISTER(RagdollController) {
       .field("vibrocross", &R::vibrocross)
       .field("incar", &R::incar)
       .field("restTolerance", &R::restTolerance)
+      .field("headingRate", &R::headingRate)
       .operation("SwitchVibrate", &RagdollController::SwitchVibrate)
       .operation("ActivateRagdoll", &RagdollController::ActivateRagdoll)
       .operation("DeactivateRagdoll", &RagdollController::DeactivateRagdoll)

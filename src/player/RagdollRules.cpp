@@ -53,7 +53,7 @@ Quat headingFor(float x, float y) {
   return glm::angleAxis(-yaw, Vec3(0, 1, 0));
 }
 
-float headingFraction(float frameSeconds) { return std::clamp(frameSeconds * 150.0f, 0.0f, 1.0f); }
+float headingFraction(float frameSeconds, float rate) { return std::clamp(frameSeconds * rate, 0.0f, 1.0f); }
 
 bool applyDrag(RagdollState& s, Vec2 knob) {
   bool wasBalanced = s.balanced;

@@ -28,7 +28,7 @@ Vec3 steeringVelocity(Vec2 knob, bool incar, float currentVerticalVelocity);
 // The Root joint's heading target for a drag direction (the inverse of the look rotation).
 Quat headingFor(float x, float y);
 // How far the heading goes toward its target in one frame.
-float headingFraction(float frameSeconds);
+float headingFraction(float frameSeconds, float rate = 150.0f);
 // Step A's flags for a drag; returns whether the body turns this frame.
 bool applyDrag(RagdollState& s, Vec2 knob);
 

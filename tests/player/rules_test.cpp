@@ -96,6 +96,8 @@ TEST(Steering, HeadingIsTheInverseLookRotation) {
   }
   EXPECT_FLOAT_EQ(headingFraction(1.0f / 60.0f), 1.0f);
   EXPECT_FLOAT_EQ(headingFraction(1.0f / 300.0f), 0.5f);
+  EXPECT_FLOAT_EQ(headingFraction(1.0f / 60.0f, 12.0f), 0.2f);  // the rig's gentler rate
+  EXPECT_FLOAT_EQ(headingFraction(1.0f, 12.0f), 1.0f);
 }
 
 TEST(Steering, DragTurnsOnlyABalancedBodyThatIsNotKnockedOut) {

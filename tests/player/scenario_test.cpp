@@ -209,6 +209,7 @@ TEST(Steering, AnUnbalancedOrLimpBodyIsNotTurnedByTheDrag) {
   RigWorld w("scenes/test_flat.json");
   w.run(0.5);
   RagdollController& p = w.player();
+  p.headingRate = 150;  // the heading taken whole in one frame, to read the turn at once
   Quat before = p.partsJoint->targetRotation;
   p.balanced = false;
   w.drag({100, 0});
