@@ -30,7 +30,7 @@ std::vector<OptionSpec> runTable(RunOptions& o) {
     return [&into, option](const std::string& v) { into = parseNonEmpty(option, v, "a file name"); };
   };
   return {
-      {"--scene", "FILE", "the scene to play (default: the first of the content's scenes.json)",
+      {"--scene", "FILE", "the scene to play, a file or a name in scenes.json (default: its first)",
        file(o.scene, "--scene")},
       {"--save", "FILE", "the saved progress (default: $HEIST_SAVE, else the user's data folder)",
        file(o.save, "--save")},
@@ -55,6 +55,7 @@ std::vector<OptionSpec> runTable(RunOptions& o) {
        [&o](const std::string& v) { o.traceEvery = parsePositiveCount("--trace-every", v); }},
       {"--autoplay", "", "let the built-in player play", [&o](const std::string&) { o.autoplay = true; }},
       {"--debug", "", "turn on the behaviours' debug drawing", [&o](const std::string&) { o.debug = true; }},
+      {"--gles", "", "draw with an OpenGL ES 3.0 context, as a phone does", [&o](const std::string&) { o.gles = true; }},
       {"--screenshot", "FILE", "save a picture of the window as PNG (window build only; needs --at)",
        file(o.screenshot, "--screenshot")},
       {"--at", "SECONDS", "when to take the --screenshot, in game seconds",

@@ -1,12 +1,16 @@
 #include "platform/render/material.h"
 
-#include "platform/render/name_list.h"
+#include "platform/scene/name_list.h"
 #include "platform/scene/scene.h"
 
 namespace heist {
 
 std::vector<std::pair<Shader, const char*>> enumNames(Shader) {
   return {{Shader::Standard, "standard"}, {Shader::Unlit, "unlit"}, {Shader::Transparent, "transparent"}, {Shader::Mask, "mask"}};
+}
+
+std::vector<std::pair<Surface, const char*>> enumNames(Surface) {
+  return {{Surface::Auto, "auto"}, {Surface::Ground, "ground"}, {Surface::Wall, "wall"}, {Surface::Character, "character"}};
 }
 
 MaterialRef Material::make(std::string name, Vec4 colour, Shader shader) {
@@ -24,7 +28,7 @@ MaterialRef Material::copy() const {
 }
 
 static const SceneSystemRegistrar materialsRegistrar{
-    {"materials", -20, [](Scene& scene) { return std::make_unique<Materials>(scene); }}};
+    {"materials", "materials", {}, [](Scene& scene) { return std::make_unique<Materials>(scene); }}};
 
 Materials* Materials::of(const Scene& scene) { return scene.system<Materials>(); }
 
@@ -40,7 +44,9 @@ void Materials::configure(const Json& section, LoadContext& ctx) {
         auto g2 = ctx.enter(key);
         if (key == "colour") FieldCodec<Vec4>::read(m->colour, v, ctx);
         else if (key == "shader") FieldCodec<Shader>::read(m->shader, v, ctx);
-        else if (key != "comment") ctx.fail("a material has \"colour\" and \"shader\", not \"" + key + "\"");
+        else if (key == "surface") FieldCodec<Surface>::read(m->surface, v, ctx);
+        else if (key != "comment")
+          ctx.fail("a material has \"colour\", \"shader\" and \"surface\", not \"" + key + "\"");
       }
     } else {
       ctx.fail("expected a material: a colour, or {\"colour\": ..., \"shader\": ...}");

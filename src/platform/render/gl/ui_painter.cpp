@@ -1,4 +1,4 @@
-#include "platform/ui/draw/painter.h"
+#include "platform/render/gl/ui_painter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,22 +36,42 @@ Shape shapeOfImage(std::string_view name) {
   return Shape::RoundedRect;
 }
 
-Presence presenceOf(const UIRect& element) {
+Presence presenceOf(const UIRect& element, const UISystem* ui) {
   Presence p;
   for (const GameObject* o = &element.object(); o; o = o->parent()) {
+    bool moves = false;
     for (Animator* a : o->getAll<Animator>()) {
       if (a->hasBool("go")) {
         float s = std::clamp(a->showAmount(), 0.0f, 1.0f);
         p.alpha *= std::min(1.0f, s * 1.5f);
         p.scale *= std::max(0.0f, easeOutBack(s));
+        moves = true;
       }
       if (a->pulsing()) {
         float t = std::clamp(a->pulseProgress(), 0.0f, 1.0f);
         p.scale *= 1.0f + 0.25f * std::sin(t * 3.14159265f);
+        moves = true;
       }
     }
+    if (moves && ui)
+      if (const UIRect* r = o->get<UIRect>()) {
+        p.origin = ui->rectOf(*r).centre();
+        p.hasOrigin = true;
+      }
   }
   return p;
+}
+
+LabelLine fitLabel(float fontSize, float px, float scale, int align, float emWidth, Vec2 boxMin, Vec2 boxMax) {
+  const Vec2 box = glm::max(boxMax - boxMin, Vec2(0.0f));
+  LabelLine line;
+  line.pixels = std::max(0.0f, fontSize * px * scale);
+  if (emWidth * line.pixels > box.x && emWidth > 0.0f) line.pixels = box.x / emWidth;
+  line.pixels = std::min(line.pixels, box.y);
+  line.width = emWidth * line.pixels;
+  const float x = align == 0 ? boxMin.x : align == 2 ? boxMax.x - line.width : (boxMin.x + boxMax.x - line.width) * 0.5f;
+  line.leftCentre = Vec2(x, (boxMin.y + boxMax.y) * 0.5f);
+  return line;
 }
 
 Painter::Painter(gl::Font& font)
@@ -131,9 +151,10 @@ PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevic
   if (ui) {
     for (UIRect* e : ui->elements()) {
       ScreenRect r = ui->rectOf(*e);
-      Presence p = presenceOf(*e);
+      Presence p = presenceOf(*e, ui);
       if (p.alpha <= 0.0f || p.scale <= 0.0f) continue;
-      const Vec2 c = r.centre(), half = r.size() * 0.5f * p.scale;
+      const Vec2 o = p.hasOrigin ? p.origin : r.centre();
+      const Vec2 c = o + (r.centre() - o) * p.scale, half = r.size() * 0.5f * p.scale;
       const Vec2 mn = c - half, mx = c + half;
       if (auto* panel = dynamic_cast<UIPanel*>(e)) {
         Vec4 col = panel->colour;
@@ -168,13 +189,11 @@ PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevic
         if (label->text().empty()) continue;
         Vec4 col = label->colour;
         col.w *= p.alpha;
-        float size = label->fontSize * px * p.scale;
-        // Text wider than its box is shrunk to fit, never spilled.
-        const float w = textWidth(label->text(), size);
-        if (w > (mx.x - mn.x) && w > 0) size *= (mx.x - mn.x) / w;
-        const float tw = textWidth(label->text(), size);
-        float x = label->align == UIAlign::Left ? mn.x : label->align == UIAlign::Right ? mx.x - tw : c.x - tw * 0.5f;
-        text(label->text(), {x, c.y}, size, col);
+        // The text scales with its frame (a panel's entrance clip) and its presence, inside its box.
+        const Vec2 frame = ui->frameScale(*label);
+        const LabelLine line = fitLabel(label->fontSize, px, p.scale * std::max(0.0f, std::min(frame.x, frame.y)),
+                                        int(label->align), font_.width(label->text()), mn, mx);
+        text(label->text(), line.leftCentre, line.pixels, col);
       }
     }
   }
