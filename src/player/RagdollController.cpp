@@ -168,6 +168,9 @@ void RagdollController::DeactivateRagdoll() {
 void RagdollController::onFrame() {
   // A robber that fell off the world (below the scene's kill height) is put back at the round's spawn.
   if (GameObject* hips = Root.get(); hips && hips->position().y < killHeight) PutBack();
+  // The jump key acts as the on-screen jump control does, before the frame's steering.
+  if (Input* input = scene().services().input; useControls && input && !jumpKey.empty() && input->keyPressed(jumpKey))
+    Jump2();
   if (useControls) InputControls();
   GroundCheck();
   Balance();
@@ -493,6 +496,7 @@ HEIST_REGISTER(RagdollController) {
       .field("headingRate", &R::headingRate)
       .field("killHeight", &R::killHeight)
       .field("respawnAt", &R::respawnAt)
+      .field("jumpKey", &R::jumpKey)
       .operation("SwitchVibrate", &RagdollController::SwitchVibrate)
       .operation("ActivateRagdoll", &RagdollController::ActivateRagdoll)
       .operation("DeactivateRagdoll", &RagdollController::DeactivateRagdoll)

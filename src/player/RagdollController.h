@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "platform/physics/driven_joint.h"
@@ -61,6 +62,10 @@ class RagdollController : public Behaviour, public RagdollState {
   void WaitForTake();
   void PunchRight();
   void PunchLeft();
+
+  // The keyboard key that jumps (Space on the robber's rig; empty: none). The on-screen jump control is
+  // a button of the scene that calls Jump2.
+  std::string jumpKey;
 
   // Where a fall puts the robber back: the point its feet stand on (the round's spawn; Main sets it
   // when a round starts, and until then it is where the robber stood when the scene began).

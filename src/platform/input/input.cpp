@@ -17,6 +17,14 @@ void Input::beginFrame() {
   released_ = (was && !held_) || (upSeen_ && held_ && was) || (downSeen_ && upSeen_ && !held_);
   if (!held_) knob_ = Vec2(0.0f);
   downSeen_ = upSeen_ = false;
+  keys_.clear();
+  keys_.swap(keysSeen_);
+}
+
+bool Input::keyPressed(std::string_view name) const {
+  for (const std::string& k : keys_)
+    if (k == name) return true;
+  return false;
 }
 
 std::vector<std::string> Input::takeTaps() {

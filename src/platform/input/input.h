@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scene/math.h"
@@ -22,11 +23,15 @@ class Input {
   Vec2 knob() const { return held_ ? knob_ : Vec2(0.0f); }
   // The knob's travel: how far from the centre a full drag goes, in user-interface units.
   static constexpr float kKnobTravel = 150.0f;
+  // A key of a keyboard went down in this frame, by its name ("Space", "Return", "A", ...); a key held
+  // down and repeating counts once.
+  bool keyPressed(std::string_view name) const;
 
   // --- What the device layer or the script writes, before the frame. ---
   void setPointer(bool held, Vec2 position = Vec2(0.0f));
   void setKnob(Vec2 offset) { knob_ = offset; }
   void tap(std::string objectPath) { taps_.push_back(std::move(objectPath)); }
+  void pressKey(std::string name) { keysSeen_.push_back(std::move(name)); }
   // Starts the frame: works out what went down and up since the last frame from the states set since.
   void beginFrame();
   // Taps that reached an object during this frame, by path; the loop delivers them.
@@ -37,6 +42,7 @@ class Input {
   bool wantHeld_ = false, downSeen_ = false, upSeen_ = false;
   Vec2 position_{0.0f}, knob_{0.0f};
   std::vector<std::string> taps_;
+  std::vector<std::string> keysSeen_, keys_;
 };
 
 }  // namespace heist
