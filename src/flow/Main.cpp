@@ -396,7 +396,11 @@ void Main::LoseLevel() { startRoutine(LoseLevelSteps()); }
 Routine Main::LoseLevelSteps() {
   loose = true;
   if (pilicemens) {
-    Vec3 above = playerrig ? playerrig->position() + Vec3(0.0f, 10.0f, 0.0f) : Vec3(0.0f, 10.0f, 0.0f);
+    // Over the robber itself: its parts walk away from the rig's root, which stays where the round put it.
+    GameObject* hips = playerscript ? playerscript->Root.get() : nullptr;
+    Vec3 robber = hips ? Vec3(hips->position().x, playerrig ? playerrig->position().y : 0.0f, hips->position().z)
+                       : (playerrig ? playerrig->position() : Vec3(0.0f));
+    Vec3 above = robber + Vec3(0.0f, 10.0f, 0.0f);
     GameObject& police = scene().instantiate(*pilicemens);
     police.setPosition(above);
     police.setActive(true);

@@ -100,9 +100,18 @@ TEST(AutoplayEndToEnd, ClearsTheFirstFiveHousesInOrderHeadless) {
       size_t at = line.find(" bought for ");
       ASSERT_NE(at, std::string::npos) << line;
       balance -= std::stoi(line.substr(at + 12));
+    } else if (line.rfind("autoplay: trade house paid ", 0) == 0) {
+      balance += std::stoi(line.substr(27));
+      continue;
     } else if (line.rfind("autoplay: house ", 0) == 0 && line.find(" cleared ") != std::string::npos) {
-      EXPECT_EQ(line.rfind("autoplay: house " + std::to_string(next) + " cleared in ", 0), 0u) << line;
-      balance += 100 + 50 * next++;  // the island's rewards
+      EXPECT_EQ(line.rfind("autoplay: house " + std::to_string(next % 20) + " cleared in ", 0), 0u) << line;
+      balance += 100 + 50 * (next++ % 20);  // the island's rewards
+      if (line.find("world renewed") != std::string::npos) {  // the balance waits at the trade house
+        EXPECT_NE(line.find("balance 0$ and " + std::to_string(balance) + "$ at the trade house"), std::string::npos)
+            << line;
+        balance = 0;
+        continue;
+      }
     } else {
       continue;
     }
