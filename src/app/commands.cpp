@@ -11,6 +11,7 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"delete-save", "erase the saved progress (every key) and say which file", &runDeleteSave},
       {"change-color", "paint named houses of a scene file with their colour schemes", &runChangeColor},
+      {"soak", "play headless for hours with the built-in player and report resident memory per hour", &runSoak},
   };
   return table;
 }
