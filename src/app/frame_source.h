@@ -3,13 +3,16 @@
 // way. Owned by whoever runs the game (runGame, a test).
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <string>
 #include <memory>
 #include <optional>
 
 namespace heist {
 
 class Input;
+class Recorder;
 class Scene;
 struct Services;
 struct RunOptions;
@@ -19,6 +22,9 @@ class FrameSource {
   virtual ~FrameSource() = default;
   // No window, no drawing: real time follows game time, so a run repeats exactly.
   virtual bool headless() const = 0;
+  // Frames come at game time's pace rather than the clock's (headless runs, offscreen pictures): the wall
+  // clock then follows game time too, so waits and ad spacing in seconds mean game seconds.
+  virtual bool gameTimed() const { return headless(); }
   // Once the services exist and before the scene loads (the window and its GL context are made here).
   virtual void open(Services& services) {}
   // Waits for the next frame; the game seconds it covers, or nothing once the player has closed the game.
@@ -27,6 +33,12 @@ class FrameSource {
   virtual void readDevices(Input& input) {}
   // At the end of the frame: draws it.
   virtual void present(Scene& scene) {}
+  // Whether the loop moves real time by each frame's game time; else the frame source moves it by the frame's
+  // whole length (a window: the wall's seconds, even past the cap on a frame's game time).
+  virtual bool realTimeFollowsGameTime() const { return headless(); }
+  // The session's recorder (before open): what the frame source alone sees goes into it; `save` writes the
+  // recording so far and says where, for the tools panel.
+  virtual void attachRecorder(Recorder& recorder, std::function<std::string()> save) {}
 };
 
 class HeadlessFrames final : public FrameSource {

@@ -22,10 +22,12 @@ class WindowFrames final : public FrameSource {
   ~WindowFrames() override;
 
   bool headless() const override { return false; }
+  bool gameTimed() const override { return offscreen_; }
   void open(Services& services) override;
   std::optional<float> nextFrame() override;
   void readDevices(Input& input) override;
   void present(Scene& scene) override;
+  void attachRecorder(Recorder& recorder, std::function<std::string()> save) override;
 
   Window& window() { return *window_; }
   bool screenshotTaken() const { return taken_; }
@@ -41,6 +43,13 @@ class WindowFrames final : public FrameSource {
   bool taken_ = false;
   std::chrono::steady_clock::time_point last_;
   bool first_ = true;
+
+  // Recording: what the window does before a frame that Input never sees.
+  void recordDevices();
+  Recorder* recorder_ = nullptr;
+  std::function<std::string()> saveRecording_;
+  bool deleteSaveDue_ = false;
+  Vec2 screen_{0.0f};
 };
 
 }  // namespace heist

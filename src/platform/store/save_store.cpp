@@ -294,7 +294,17 @@ void SaveStore::fail(const std::string& what) const {
   throw StoreError("save file " + quoted(file_) + ": " + what + ": " + describe(db_, sqlite3_errcode(db_)));
 }
 
+void SaveStore::forgetKeyName(std::string_view key) {
+  if (auto it = keyNames_.find(key); it != keyNames_.end()) keyNames_.erase(it);
+}
+
+std::string_view SaveStore::stored(std::string_view key) const {
+  auto it = keyNames_.find(key);
+  return it == keyNames_.end() ? key : std::string_view(it->second);
+}
+
 bool SaveStore::hasKey(std::string_view key) const {
+  key = stored(key);
   ResetOnExit reset{select_};
   bindKey(select_, key);
   const int rc = sqlite3_step(select_);
@@ -302,7 +312,23 @@ bool SaveStore::hasKey(std::string_view key) const {
   return rc == SQLITE_ROW;
 }
 
+std::vector<std::pair<std::string, int32_t>> SaveStore::entries() const {
+  std::vector<std::pair<std::string, int32_t>> out;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM progress ORDER BY key COLLATE BINARY", -1, &s, nullptr) != SQLITE_OK)
+    fail("cannot list the keys");
+  Statement owned(s);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    out.emplace_back(key ? key : "", sqlite3_column_int(s, 1));
+  }
+  if (rc != SQLITE_DONE) fail("cannot list the keys");
+  return out;
+}
+
 int32_t SaveStore::getInt(std::string_view key) const {
+  key = stored(key);
   ResetOnExit reset{select_};
   bindKey(select_, key);
   const int rc = sqlite3_step(select_);
@@ -319,6 +345,7 @@ int32_t SaveStore::getInt(std::string_view key) const {
 }
 
 void SaveStore::setInt(std::string_view key, int32_t value) {
+  key = stored(key);
   ResetOnExit reset{upsert_};
   bindKey(upsert_, key);
   sqlite3_bind_int(upsert_, 2, value);

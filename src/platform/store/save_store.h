@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,6 +48,8 @@ class SaveStore {
   int32_t getInt(std::string_view key) const;       // absent reads 0
   void setInt(std::string_view key, int32_t value);  // durable when it returns
   void deleteAll();                                  // durable when it returns
+  // Every key and its value, in byte order of the keys (a recording's digest and copy of the progress).
+  std::vector<std::pair<std::string, int32_t>> entries() const;
 
   // Writes that belong together (a house clear writes "lvl", "lasthouseid", "house"+id, "money"): every setInt /
   // deleteAll made by `writes` lands in one transaction, all or none after a crash. Nested groups join the outer
@@ -53,6 +58,14 @@ class SaveStore {
 
   // The save file, made absolute when opened.
   const std::filesystem::path& path() const;
+
+  // A key that the scene in play keeps under a name of its own: until forgotten, every read and write of
+  // `key` goes to `storedAs`. The level sequence keeps its level counter "lvl" apart from the island's this
+  // way (see SaveKeyName, which sets it for as long as its scene lives).
+  using KeyNames = std::map<std::string, std::string, std::less<>>;
+  void setKeyName(const std::string& key, const std::string& storedAs) { keyNames_[key] = storedAs; }
+  void forgetKeyName(std::string_view key);
+  const KeyNames& keyNames() const { return keyNames_; }
 
  private:
   SaveStore(std::filesystem::path file, sqlite3* db, std::shared_ptr<store_files::SaveLock> lock);
@@ -66,6 +79,8 @@ class SaveStore {
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
   int groupDepth_ = 0;
+  KeyNames keyNames_;
+  std::string_view stored(std::string_view key) const;
 };
 
 // Where the save file lives: the --save flag wins (the caller passes it), else $HEIST_SAVE, else
