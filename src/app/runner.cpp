@@ -197,6 +197,13 @@ void Runner::prepare(FrameSource& frames) {
   else scenes_->load(0);
   if (recorder_) recorder_->setScene(scenes_->current()->name());
 
+  if (script_) {
+    try {
+      script_->checkTaps(*scenes_->current());
+    } catch (const LoadError& e) {
+      throw UsageError(std::string("--input: ") + e.what());
+    }
+  }
   if (trace_) {
     std::vector<std::string> missing = trace_->missing(*scenes_->current());
     if (!missing.empty()) {
