@@ -370,9 +370,9 @@ TEST(Replay, RefusesWhatItCannotPlayFromTheSameStart) {
        "was recorded with other content: its content digest is "},
       {"other settings",
        [](const TempDir&, const fs::path& content, const fs::path&) {
-         std::string s = readText(content / "settings.json");
-         s.replace(s.find("\"fillRate\": 0.9"), 15, "\"fillRate\": 0.5");
-         writeText(content / "settings.json", s);
+         Json settings = readJson(content / "settings.json");
+         settings["adNetwork"]["fillRate"] = settings["adNetwork"].value("fillRate", 1.0) == 0.5 ? 0.25 : 0.5;
+         writeText(content / "settings.json", settings.dump(2));
          return std::vector<std::string>{"--content", content.string()};
        },
        "was recorded with other content"},
