@@ -261,6 +261,9 @@ std::string Runner::saveRecording() {
     fs::create_directories(folder, ec);
     if (ec) return "cannot make the folder " + folder.string() + " (" + ec.message() + ")";
     file = folder / (std::string("session-") + stamp + ".json");
+    // A second one within the same second is a file of its own.
+    for (int n = 2; fs::exists(file, ec); ++n)
+      file = folder / (std::string("session-") + stamp + "-" + std::to_string(n) + ".json");
   }
   try {
     recorder_->write(file);
