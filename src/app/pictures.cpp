@@ -156,6 +156,15 @@ Errand::Step walkToGate() {
   };
 }
 
+// Keeps the robber by the delivery zone, as a player waiting would nudge him back when he drifts off.
+Errand::Step stayHome() {
+  return [](Scene&, Input& input, Main& m) {
+    const Vec3 d = m.object().position() - robberAt(m);
+    if (m.loose || glm::length(Vec2(d.x, d.z)) < 2.5f) return input.setPointer(false);
+    steer(input, d);
+  };
+}
+
 // One picture: its file name, what makes it show, and the caption on the sheet.
 struct Shot {
   std::string name;
@@ -333,6 +342,7 @@ std::vector<Moment> moments() {
     // The fourth house has a police countdown of its own; the robber waits it out.
     Moment m{"a house with a countdown, waited out"};
     m.save = {{"lvl", 3}};
+    m.errand = [] { return stayHome(); };
     m.seconds = 400.0;
     double lostAt = -1.0;
     m.shots = {{"countdown", at(4.0)},
