@@ -262,7 +262,9 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
         it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, maskable(o) && !sea ? 1.0f : 0.0f,
                              m.shader == Shader::Unlit ? 1.0f : 0.0f, kindOf(m, o, sea));
         it.transparent = m.shader == Shader::Transparent || m.colour.w < 0.999f;
-        it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit;
+        // The ground has nothing beneath it to shade: it stays out of the shadow map, which it would fill.
+        it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit &&
+                   std::abs(it.inst.flags.w - kGround) > 0.5f;
         it.depth = glm::dot(Vec3(model[3]) - f.camPos, f.camFwd);
         items.push_back(it);
       };

@@ -70,14 +70,9 @@ float shadowAt(vec3 n) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uSunDir), 0.0, 1.0));
-  // Four taps of the filtered comparison a texel apart, each itself a 2x2 bilinear one: a soft edge about
-  // three texels wide, with no steps, for the cost of four.
-  float sum = 0.0;
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-1.0, -1.0) * uShadowTexel, p.z - bias));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(1.0, -1.0) * uShadowTexel, p.z - bias));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-1.0, 1.0) * uShadowTexel, p.z - bias));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(1.0, 1.0) * uShadowTexel, p.z - bias));
-  return sum * 0.25;
+  // One tap of the filtered comparison: the 2x2 texels around the point weighed by distance, so a shadow's
+  // edge fades over a texel with no steps.
+  return texture(uShadowMap, vec3(p.xy, p.z - bias));
 }
 
 // A smooth value noise of the ground plane, 0 to 1: patches of lighter and darker grass or sand.
