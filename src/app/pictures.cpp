@@ -118,7 +118,9 @@ Errand::Step walkToPrompt(bool tap) {
       if (next && t->popup && t->object().activeInHierarchy() && t->object().isDescendantOf(*next)) best = t;
     if (!best) return input.setPointer(false);
     Animator& popup = *best->popup;
-    if (popup.getBool("go")) {
+    const Vec3 d = best->object().position() - robberAt(m);
+    // On to the approach itself, so the camera frames the house and its prompt.
+    if (popup.getBool("go") && glm::length(Vec2(d.x, d.z)) < 1.5f) {
       input.setPointer(false);
       if (tap && !tapped && popup.showAmount() >= 1.0f) {
         for (popupclick* c : scene.findAll<popupclick>())
@@ -130,7 +132,7 @@ Errand::Step walkToPrompt(bool tap) {
       }
       return;
     }
-    steer(input, best->object().position() - robberAt(m));
+    steer(input, d);
   };
 }
 
@@ -359,9 +361,12 @@ std::vector<Moment> moments() {
     Moment m{"a walk to the next house's prompt"};
     m.errand = [] { return walkToPrompt(false); };
     m.seconds = 90.0;
-    m.shots = {{"prompt", [](Scene& s, Services&) {
-      for (housetrigger* t : s.findAll<housetrigger>())
-        if (t->popup && t->popup->getBool("go") && t->popup->showAmount() >= 1.0f) return true;
+    m.shots = {{"prompt", [main](Scene& s, Services&) {
+      for (housetrigger* t : s.findAll<housetrigger>()) {
+        if (!main() || !t->popup || !t->popup->getBool("go") || t->popup->showAmount() < 1.0f) continue;
+        const Vec3 d = t->object().position() - robberAt(*main());
+        if (glm::length(Vec2(d.x, d.z)) < 2.0f) return true;
+      }
       return false;
     }}};
     list.push_back(std::move(m));
