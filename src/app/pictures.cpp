@@ -118,7 +118,9 @@ Errand::Step walkToPrompt(bool tap) {
       if (next && t->popup && t->object().activeInHierarchy() && t->object().isDescendantOf(*next)) best = t;
     if (!best) return input.setPointer(false);
     Animator& popup = *best->popup;
-    if (popup.getBool("go")) {
+    const Vec3 d = best->object().position() - robberAt(m);
+    // On to the approach itself, so the camera frames the house and its prompt.
+    if (popup.getBool("go") && glm::length(Vec2(d.x, d.z)) < 1.5f) {
       input.setPointer(false);
       if (tap && !tapped && popup.showAmount() >= 1.0f) {
         for (popupclick* c : scene.findAll<popupclick>())
@@ -130,7 +132,7 @@ Errand::Step walkToPrompt(bool tap) {
       }
       return;
     }
-    steer(input, best->object().position() - robberAt(m));
+    steer(input, d);
   };
 }
 
@@ -153,6 +155,15 @@ Errand::Step walkToGate() {
     }
     if (!best || (m.housemenuscale && m.housemenuscale->go)) return input.setPointer(false);
     steer(input, best->object().position() - at);
+  };
+}
+
+// Keeps the robber by the delivery zone, as a player waiting would nudge him back when he drifts off.
+Errand::Step stayHome() {
+  return [](Scene&, Input& input, Main& m) {
+    const Vec3 d = m.object().position() - robberAt(m);
+    if (m.loose || glm::length(Vec2(d.x, d.z)) < 2.5f) return input.setPointer(false);
+    steer(input, d);
   };
 }
 
@@ -315,7 +326,8 @@ std::vector<Moment> moments() {
   auto main = [] { return Main::main.get(); };
   std::vector<Moment> list;
   {
-    Moment m{"a round begins, then the robber plays it through"};
+    Moment m;
+    m.title = "a round begins, then the robber plays it through";
     m.autoplay = true;
     m.seconds = 150.0;
     m.shots = {{"start", at(1.5)},
@@ -331,8 +343,10 @@ std::vector<Moment> moments() {
   }
   {
     // The fourth house has a police countdown of its own; the robber waits it out.
-    Moment m{"a house with a countdown, waited out"};
+    Moment m;
+    m.title = "a house with a countdown, waited out";
     m.save = {{"lvl", 3}};
+    m.errand = [] { return stayHome(); };
     m.seconds = 400.0;
     double lostAt = -1.0;
     m.shots = {{"countdown", at(4.0)},
@@ -346,19 +360,24 @@ std::vector<Moment> moments() {
     list.push_back(std::move(m));
   }
   {
-    Moment m{"a walk to the next house's prompt"};
+    Moment m;
+    m.title = "a walk to the next house's prompt";
     m.errand = [] { return walkToPrompt(false); };
     m.seconds = 90.0;
-    m.shots = {{"prompt", [](Scene& s, Services&) {
-      for (housetrigger* t : s.findAll<housetrigger>())
-        if (t->popup && t->popup->getBool("go") && t->popup->showAmount() >= 1.0f) return true;
+    m.shots = {{"prompt", [main](Scene& s, Services&) {
+      for (housetrigger* t : s.findAll<housetrigger>()) {
+        if (!main() || !t->popup || !t->popup->getBool("go") || t->popup->showAmount() < 1.0f) continue;
+        const Vec3 d = t->object().position() - robberAt(*main());
+        if (glm::length(Vec2(d.x, d.z)) < 2.0f) return true;
+      }
       return false;
     }}};
     list.push_back(std::move(m));
   }
   {
     // The gate shows its price as the robber comes near; walking into it opens the purchase menu.
-    Moment m{"a walk to the gate of the next island"};
+    Moment m;
+    m.title = "a walk to the gate of the next island";
     m.errand = [] { return walkToGate(); };
     m.seconds = 120.0;
     auto menuOpen = [main](Scene&, Services&) {
@@ -376,7 +395,8 @@ std::vector<Moment> moments() {
     list.push_back(std::move(m));
   }
   {
-    Moment m{"the world after its renewal"};
+    Moment m;
+    m.title = "the world after its renewal";
     m.save = {{"renew", 1}};
     m.shots = {{"renewed_world", at(1.5)}};
     list.push_back(std::move(m));
@@ -384,7 +404,8 @@ std::vector<Moment> moments() {
   {
     // The island has no control wired to the clear that drives on in the car: it is called as its button
     // would call it.
-    Moment m{"car mode after a house is left by car"};
+    Moment m;
+    m.title = "car mode after a house is left by car";
     m.atStart = [](Scene&, Services&) {
       if (Main* mm = Main::main.get()) mm->callOperation("HouseClear");
     };
@@ -392,13 +413,15 @@ std::vector<Moment> moments() {
     list.push_back(std::move(m));
   }
   {
-    Moment m{"the levels"};
+    Moment m;
+    m.title = "the levels";
     m.scene = "scenes/levels.json";
     m.shots = {{"levels", at(2.0)}};
     list.push_back(std::move(m));
   }
   {
-    Moment m{"the consent window of a region where it applies"};
+    Moment m;
+    m.title = "the consent window of a region where it applies";
     m.settings = R"({"adNetwork": {"consentDialog": "applies"}})";
     m.shots = {{"consent", [](Scene&, Services&) {
       AM_Analytics* a = AM_Analytics::Instance.get();
@@ -409,7 +432,8 @@ std::vector<Moment> moments() {
   }
   {
     // From the third house on, a clear offers an interstitial.
-    Moment m{"the interstitial after a clear"};
+    Moment m;
+    m.title = "the interstitial after a clear";
     m.save = {{"lvl", 2}};
     m.autoplay = true;
     m.seconds = 240.0;
