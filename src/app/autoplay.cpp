@@ -60,7 +60,9 @@ class RobberAutoplay final : public Autoplay {
       GameObject* window = ads->gdprwindow.get();
       if (window && window->activeInHierarchy()) {
         input.setPointer(false);
-        ads->CloseGDPR();
+        // Its own button, through Input as a finger would (so that a recording keeps the tap).
+        if (UIButton* b = buttonFor(window, "CloseGDPR")) input.tap(b->object().path());
+        else ads->CloseGDPR();
         return;
       }
     }
@@ -401,7 +403,9 @@ class RobberAutoplay final : public Autoplay {
     Vec2 flat(d.x, d.z);
     float len = glm::length(flat);
     Vec2 dir = len > 1e-4f ? flat / len : Vec2(0.0f, 1.0f);
-    float strength = car ? std::clamp(len / 10.0f, 0.15f, 0.4f) : (len > 2.0f ? 1.0f : 0.5f);
+    // On foot: full travel when far, easing off near the item so the robber reaches for it rather than
+    // kicking it away.
+    float strength = car ? std::clamp(len / 10.0f, 0.15f, 0.4f) : std::clamp(0.3f + len / 8.0f, 0.35f, 1.0f);
     strength *= jitter_;
     if (++jitterFrames_ > 30) {  // the finger wavers a little, differently with every seed
       jitterFrames_ = 0;
@@ -409,6 +413,17 @@ class RobberAutoplay final : public Autoplay {
     }
     input.setPointer(true, Vec2(540.0f, 1500.0f));
     input.setKnob(dir * (Input::kKnobTravel * strength));
+  }
+
+  // The button under `root` whose click makes `operation`; null when there is none.
+  static UIButton* buttonFor(GameObject* root, const std::string& operation) {
+    if (root == nullptr) return nullptr;
+    if (UIButton* b = root->get<UIButton>())
+      for (const ButtonCall& call : b->onClick)
+        if (call.operation == operation) return b;
+    for (GameObject* c : root->children())
+      if (UIButton* b = buttonFor(c, operation)) return b;
+    return nullptr;
   }
 
   void tapChild(Input& input, GameObject& parent, const char* name) {
