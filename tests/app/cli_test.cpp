@@ -57,6 +57,12 @@ TEST(Cli, ABadCommandLineOrFileIsRefusedWithExitCode2) {
        "heist: --content {dir}: the folder has no scenes.json (the scene list)\n"},
       {{"--headless", "--frames", "1", "--dump", "{dir}/no/such/folder/dump.json"},
        "heist: --dump {dir}/no/such/folder/dump.json: cannot write the file (No such file or directory)\n"},
+      {{"--headless", "--frames", "1", "--record", "{dir}/no/such/folder/r.json"},
+       "heist: --record {dir}/no/such/folder/r.json: no such folder {dir}/no/such/folder\n"},
+      {{"--headless", "--frames", "1", "--save", "{dir}/p.start.db", "--record", "{dir}/p.json"},
+       "heist: --record {dir}/p.json: would write over the saved progress {dir}/p.start.db\n"},
+      {{"replay"}, "heist replay: needs the recording to play: heist replay FILE\n"},
+      {{"replay", "{dir}/none.json"}, "heist replay: {dir}/none.json: no such file\n"},
   };
   for (const Refusal& c : cases) {
     std::vector<std::string> args;
@@ -234,6 +240,44 @@ TEST(Cli, DeleteSaveErasesTheProgressAndSaysWhere) {
   EXPECT_EQ(byEnv.exitCode, 0) << byEnv.err;
   EXPECT_EQ(byEnv.out, "Deleted the saved progress in " + fs::absolute(dir / "progress.db").string() + "\n");
   EXPECT_FALSE(SaveStore::open(dir / "progress.db")->hasKey("lvl"));
+}
+
+}  // namespace
+}  // namespace heist::test
+
+namespace heist::test {
+namespace {
+
+// A user's settings file of the wrong form stops the start (exit code 1) with the file and the setting; numbers
+// past the parser or a setting's range are refused like any other wrong value, and only a regular file is read.
+TEST(Cli, BadUserSettingsAreRefusedWithTheFileAndTheSetting) {
+  TempDir dir;
+  const fs::path file = dir / "settings.json";
+  const struct {
+    const char* what;
+    std::string text;  // "" makes the settings file a folder
+    std::string message;  // after "heist: settings file FILE"
+  } cases[] = {
+      {"a number past the parser", R"({"adNetwork": {"fillRate": 1e400}})", ":1:28: the number 1e400 is too large"},
+      {"a share past a float", R"({"adNetwork": {"fillRate": 1e39}})",
+       ": setting adNetwork.fillRate: expected a number from 0 to 1, not 1e+39"},
+      {"a seed past 64 bits", R"({"adNetwork": {"seed": 18446744073709551616}})",
+       ": setting adNetwork.seed: expected a whole number of 0 or more"},
+      {"a latency below 0", R"({"adNetwork": {"loadLatency": -0.5}})",
+       ": setting adNetwork.loadLatency: expected a number from 0 to 3600, not -0.5"},
+      {"nested past the limit", "{\"network\": " + std::string(70, '[') + std::string(70, ']') + "}",
+       ":1:76: lists and objects nest more than 64 deep"},
+      {"a folder", "", ": not a regular file (folders, devices and pipes are never read)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file);
+    if (c.text.empty()) fs::create_directory(file);
+    else writeText(file, c.text);
+    HeistRun run = runHeist({"--headless", "--frames", "1"}, dir, {{"HEIST_SETTINGS", file.string()}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "heist: settings file " + file.string() + c.message + "\n");
+  }
 }
 
 }  // namespace

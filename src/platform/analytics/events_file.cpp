@@ -49,7 +49,7 @@ std::string analyticsEventLine(std::string_view name, const AnalyticsParams& par
   nlohmann::ordered_json p = nlohmann::ordered_json::object();
   // JSON keeps the three types apart: text in quotes, whole numbers, true/false.
   for (auto& [key, value] : params.entries())
-    std::visit([&](const auto& v) { p[key] = v; }, value);
+    std::visit([&p, &key = key](const auto& v) { p[key] = v; }, value);
   line["params"] = std::move(p);
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -1,13 +1,38 @@
 #include "platform/input/input.h"
 
+#include <cstring>
+
 namespace heist {
 
+namespace {
+
+// Bit for bit: -0 and 0 are different writes to a recorder that must play back the very same state.
+bool sameBits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
 void Input::setPointer(bool held, Vec2 position) {
+  if (observer_ && (held != wantHeld_ || !sameBits(position, position_))) observer_->pointerSet(held, position);
   // A press and a release inside one frame still count as both, in that order.
   if (held && !wantHeld_) downSeen_ = true;
   if (!held && wantHeld_) upSeen_ = true;
   wantHeld_ = held;
   position_ = position;
+}
+
+void Input::setKnob(Vec2 offset) {
+  if (observer_ && !sameBits(offset, knob_)) observer_->knobSet(offset);
+  knob_ = offset;
+}
+
+void Input::tap(std::string objectPath) {
+  if (observer_) observer_->tapped(objectPath);
+  taps_.push_back(std::move(objectPath));
+}
+
+void Input::pressKey(std::string name) {
+  if (observer_) observer_->keyPressed(name);
+  keysSeen_.push_back(std::move(name));
 }
 
 void Input::beginFrame() {
@@ -17,6 +42,14 @@ void Input::beginFrame() {
   released_ = (was && !held_) || (upSeen_ && held_ && was) || (downSeen_ && upSeen_ && !held_);
   if (!held_) knob_ = Vec2(0.0f);
   downSeen_ = upSeen_ = false;
+  keys_.clear();
+  keys_.swap(keysSeen_);
+}
+
+bool Input::keyPressed(std::string_view name) const {
+  for (const std::string& k : keys_)
+    if (k == name) return true;
+  return false;
 }
 
 std::vector<std::string> Input::takeTaps() {
