@@ -158,10 +158,10 @@ void Runner::prepare(FrameSource& frames) {
   std::vector<fs::path> sceneList = SceneManager::readSceneList(content / "scenes.json");
   // Settings (the ads SDK key, ad units, privacy address), then the ads, analytics and web services.
   std::optional<fs::path> userSettings;
-  // Anything at the user's settings path is read (a folder or device there is refused, never passed over).
+  // A missing user file means none; anything else that stands there is read, so that a folder or a device
+  // in its place is reported rather than passed over.
   std::error_code noFile;
-  if (std::optional<fs::path> user = userSettingsPath();
-      pinned_.userSettings && user && fs::symlink_status(*user, noFile).type() != fs::file_type::not_found)
+  if (std::optional<fs::path> user = userSettingsPath(); pinned_.userSettings && user && fs::exists(fs::symlink_status(*user, noFile)))
     userSettings = user;
   settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettings));
   ads_ = std::make_unique<SimulatedAdsSdk>(settings_->adNetwork);
@@ -264,6 +264,9 @@ std::string Runner::saveRecording() {
     fs::create_directories(folder, ec);
     if (ec) return "cannot make the folder " + folder.string() + " (" + ec.message() + ")";
     file = folder / (std::string("session-") + stamp + ".json");
+    // A second one within the same second is a file of its own.
+    for (int n = 2; fs::exists(file, ec); ++n)
+      file = folder / (std::string("session-") + stamp + "-" + std::to_string(n) + ".json");
   }
   try {
     recorder_->write(file);

@@ -209,6 +209,7 @@ TEST(Steering, AnUnbalancedOrLimpBodyIsNotTurnedByTheDrag) {
   RigWorld w("scenes/test_flat.json");
   w.run(0.5);
   RagdollController& p = w.player();
+  p.headingRate = 150;  // the heading taken whole in one frame, to read the turn at once
   Quat before = p.partsJoint->targetRotation;
   p.balanced = false;
   w.drag({100, 0});
@@ -267,8 +268,16 @@ TEST(Punches, WindUpStrikeAndRestoreTheUpperArm) {
   p.ResetPose = false;
   p.callOperation("PunchRight");
   EXPECT_EQ(p.jointOf(kLowerRightArm)->targetRotation, ragdoll::q(1.5f, 0, 0, 1));
+  // The strike comes half a second after the wind-up. A foot that the wind-up's twist lifts and sets
+  // down again asks for a landing reset of the arms, so the strike is looked for frame by frame.
   Vec3 before = p.RightHand->velocity();
-  w.run(0.55);
+  int frames = 0;
+  while (p.jointOf(kLowerRightArm)->targetRotation != ragdoll::q(0.15f, 0, 0, 1) && frames < 60) {
+    before = p.RightHand->velocity();
+    w.frame();
+    ++frames;
+  }
+  EXPECT_NEAR(frames / 60.0, 0.5, 0.04);
   EXPECT_EQ(p.jointOf(kLowerRightArm)->targetRotation, ragdoll::q(0.15f, 0, 0, 1));
   EXPECT_GT(glm::dot(p.RightHand->velocity() - before, p.Root->forward()), 0.0f);
   w.run(0.4);
@@ -313,6 +322,33 @@ TEST(StateDump, ShowsEveryFieldOfTheRecord) {
   EXPECT_EQ((*fields)["disablevibrate"], RagdollController::disablevibrate);
   EXPECT_EQ((*fields)["RagdollParts"].size(), 13u);
   EXPECT_EQ((*fields)["BalanceOn"]["spring"], 5000);
+}
+
+}  // namespace
+
+namespace {
+
+// Space on a keyboard jumps as the on-screen control does; not while the controls are off (the consent
+// window), and a key press is one jump however long it is held.
+TEST(JumpKey, SpaceJumpsThroughTheInput) {
+  struct Case {
+    bool controls;
+    bool jumps;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    RigWorld w("scenes/test_flat.json");
+    w.run(1.0);
+    RagdollController& p = w.player();
+    p.useControls = c.controls;
+    float before = w.hips().position().y, top = before;
+    uint32_t plays = p.sounds[0]->plays();
+    w.input.pressKey("Space");
+    w.frame();
+    EXPECT_EQ(p.sounds[0]->plays(), plays + (c.jumps ? 1u : 0u));
+    w.run(1.5, [&] { top = std::max(top, w.hips().position().y); });
+    EXPECT_EQ(top > before + 1.0f, c.jumps) << "controls " << c.controls << ": hips rose " << top - before;
+    EXPECT_EQ(p.sounds[0]->plays(), plays + (c.jumps ? 1u : 0u)) << "one press, one jump";
+  }
 }
 
 }  // namespace
