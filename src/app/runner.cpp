@@ -174,15 +174,20 @@ bool Runner::limitReached() const {
 }
 
 void Runner::run() {
-  while (!limitReached() && gStop == 0) {
-    std::optional<float> seconds = frames_->nextFrame();
-    if (!seconds) break;
-    loop_->frame(*seconds);
-    Scene* scene = scenes_->current();
-    if (scene == nullptr) break;
-    if (autoplay_) autoplay_->afterFrame(*scene, time_);
-    if (trace_) trace_->frame(*scene, time_);
+  while (step()) {
   }
+}
+
+bool Runner::step() {
+  if (limitReached() || gStop != 0) return false;
+  std::optional<float> seconds = frames_->nextFrame();
+  if (!seconds) return false;
+  loop_->frame(*seconds);
+  Scene* scene = scenes_->current();
+  if (scene == nullptr) return false;
+  if (autoplay_) autoplay_->afterFrame(*scene, time_);
+  if (trace_) trace_->frame(*scene, time_);
+  return true;
 }
 
 void Runner::finish() {

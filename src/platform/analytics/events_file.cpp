@@ -46,8 +46,8 @@ std::string analyticsEventLine(std::string_view name, const AnalyticsParams& par
   line["name"] = std::string(name);
   nlohmann::ordered_json p = nlohmann::ordered_json::object();
   // JSON keeps the three types apart: text in quotes, whole numbers, true/false.
-  for (auto& [key, value] : params.entries())
-    std::visit([&](const auto& v) { p[key] = v; }, value);
+  for (auto& entry : params.entries())
+    std::visit([&](const auto& v) { p[entry.first] = v; }, entry.second);
   line["params"] = std::move(p);
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -203,7 +203,9 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
 
 void PhysicsWorld::configure(const nlohmann::json& section, LoadContext& ctx) {
   if (!section.is_object()) ctx.fail("expected an object of physics settings");
-  for (auto& [key, value] : section.items()) {
+  for (auto& item : section.items()) {
+    const std::string& key = item.key();
+    const nlohmann::json& value = item.value();
     auto g = ctx.enter(key);
     auto count = [&](int lo, int hi) {
       int32_t n;

@@ -16,6 +16,8 @@ struct sqlite3_stmt;
 
 namespace heist {
 
+class BrowserProgress;  // the browser build's table
+
 // The save file cannot be used at all (unwritable folder, read-only file, disk error, another process holding
 // it). The message names the file and the reason.
 class StoreError : public std::runtime_error {
@@ -59,6 +61,10 @@ class SaveStore {
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
   int groupDepth_ = 0;
+#ifdef __EMSCRIPTEN__
+  // The browser keeps the table in IndexedDB with a localStorage journal (src/browser/browser_store.cpp).
+  std::unique_ptr<BrowserProgress> browser_;
+#endif
 };
 
 // Where the save file lives: the --save flag wins (the caller passes it), else $HEIST_SAVE, else

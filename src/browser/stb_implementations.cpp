@@ -1,0 +1,5 @@
+// Debian's libstb holds the compiled stb functions for the desktop; the browser build compiles its own.
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>

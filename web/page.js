@@ -1,0 +1,130 @@
+// Island Heist's page: the loading bar while the game and its content download, the saved progress read
+// from IndexedDB before the game starts (src/browser/browser_store.cpp writes it), sound from the first
+// touch on (browsers allow a page sound only after the player touched it), and a clear message when the
+// game cannot start.
+"use strict";
+
+(function () {
+  var loading = document.getElementById("loading");
+  var bar = document.getElementById("bar");
+  var statusLine = document.getElementById("status");
+  var failure = document.getElementById("failure");
+
+  function showFailure(text) {
+    loading.style.display = "flex";
+    document.getElementById("track").style.display = "none";
+    statusLine.textContent = "The game cannot start";
+    failure.style.display = "block";
+    failure.textContent = text;
+    document.title = "Island Heist: failed";
+  }
+
+  // The saved progress: the database is opened and its record read before main runs, so that the store's
+  // reads need no waiting.
+  function openProgress() {
+    Module.addRunDependency("progress");
+    var boot = Module.heistStore = {db: null, database: null, problem: ""};
+    var done = function () { Module.removeRunDependency("progress"); };
+    var request;
+    try {
+      request = window.indexedDB.open("island-heist", 1);
+    } catch (e) {
+      boot.problem = String(e && e.name ? e.name : e);
+      done();
+      return;
+    }
+    request.onupgradeneeded = function () {
+      var db = request.result;
+      if (!db.objectStoreNames.contains("progress")) db.createObjectStore("progress");
+      if (!db.objectStoreNames.contains("aside")) db.createObjectStore("aside");
+    };
+    request.onerror = function () {
+      boot.problem = request.error ? request.error.name + ": " + request.error.message : "cannot open";
+      done();
+    };
+    request.onblocked = function () { boot.problem = "another tab holds an older version of the database"; };
+    request.onsuccess = function () {
+      var db = request.result;
+      var read = db.transaction(["progress"], "readonly").objectStore("progress").get("progress");
+      read.onsuccess = function () {
+        boot.db = db;
+        boot.database = typeof read.result === "string" ? read.result :
+                        read.result === undefined ? null : JSON.stringify(read.result);
+        done();
+      };
+      read.onerror = function () {
+        boot.problem = read.error ? read.error.name + ": " + read.error.message : "cannot read";
+        done();
+      };
+    };
+  }
+
+  // Sound starts with the first touch, click or key.
+  function startSound() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    if (!Module.heistAudio) {
+      try {
+        Module.heistAudio = {context: new Context({latencyHint: "interactive"}), next: 0};
+      } catch (e) {
+        return;
+      }
+    }
+    if (Module.heistAudio.context.state !== "running") Module.heistAudio.context.resume();
+  }
+  ["pointerdown", "touchend", "keydown"].forEach(function (name) {
+    window.addEventListener(name, startSound, {capture: true, passive: true});
+  });
+  document.addEventListener("visibilitychange", function () {
+    var a = Module.heistAudio;
+    if (!a) return;
+    if (document.hidden) a.context.suspend();
+    else a.context.resume();
+  });
+
+  var errors = [];
+  var Module = window.Module = {
+    canvas: document.getElementById("canvas"),
+    preRun: [openProgress],
+    print: function (text) { console.log(text); },
+    printErr: function (text) {
+      console.error(text);
+      errors.push(text);
+      if (errors.length > 20) errors.shift();
+    },
+    // The content package reports "Downloading data... (loaded/total)".
+    setStatus: function (text) {
+      var m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || "");
+      if (m && Number(m[2]) > 0) {
+        bar.style.width = Math.round(100 * Number(m[1]) / Number(m[2])) + "%";
+        statusLine.textContent = "Loading the island...";
+      } else if (text) {
+        statusLine.textContent = text.replace(/\.\.\..*/, "...");
+      }
+    },
+    heistStarted: function () {
+      bar.style.width = "100%";
+      loading.style.display = "none";
+      document.title = "Island Heist";
+      window.heistStartedAt = performance.now();
+    },
+    heistFailed: function (message) { showFailure(message); },
+    onAbort: function (what) { showFailure(errors.join("\n") || String(what)); },
+    // The page's tests read the game's state through this.
+    heistState: function () {
+      var p = Module._heist_state_json();
+      var text = Module.UTF8ToString(p);
+      Module._heist_free(p);
+      return JSON.parse(text);
+    }
+  };
+
+  if (typeof WebAssembly !== "object") {
+    showFailure("This browser cannot run WebAssembly.");
+    return;
+  }
+  var script = document.createElement("script");
+  script.src = "heist.js";
+  script.onerror = function () { showFailure("heist.js could not be loaded."); };
+  document.body.appendChild(script);
+})();
