@@ -1,0 +1,167 @@
+// The browser build played in headless chromium: the page draws the island, a finger's drag steers the
+// robber, the autoplay flag clears house 0 and the cleared house outlives a closed tab and a reload, and
+// saved progress the page cannot read is kept aside while the game starts fresh.
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {serve, launch, openGame, state, waitFrames, waitForLine, byName, component, shownTexts, phone, sleep}
+  from './support.mjs';
+
+let server, url, browser;
+before(async () => {
+  ({server, url} = await serve());
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// Each test has a browser profile of its own: its own IndexedDB and localStorage.
+async function freshContext() { return browser.createBrowserContext(); }
+
+const mainFields = st => component(byName(st, 'Main'), 'Main').fields;
+
+// Reads the page's own picture and counts what is in it: distinct colours, and near-white pixels (the
+// counters' text) in the top tenth.
+async function pictureFigures(page) {
+  const shot = await page.screenshot({encoding: 'base64'});
+  return page.evaluate(async data => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + data;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    const colours = new Set();
+    let whiteTop = 0;
+    for (let y = 0; y < c.height; y += 2)
+      for (let x = 0; x < c.width; x += 2) {
+        const i = 4 * (y * c.width + x);
+        colours.add((px[i] >> 4) << 8 | (px[i + 1] >> 4) << 4 | px[i + 2] >> 4);
+        if (y < c.height / 10 && px[i] > 230 && px[i + 1] > 230 && px[i + 2] > 230) whiteTop++;
+      }
+    return {width: c.width, height: c.height, colours: colours.size, whiteTop};
+  }, shot);
+}
+
+test('the page draws the island at the phone\'s pixel ratio, the counters in the top band', async () => {
+  const context = await freshContext();
+  const viewport = {...phone, deviceScaleFactor: 3};
+  const {page, firstFrameMs} = await openGame(context, url, {viewport});
+  await waitFrames(page, 10);
+  const st = await state(page);
+  console.log(`first frame ${firstFrameMs} ms after the page opened; the game's own work ${st.frameMs.toFixed(1)} ms a frame`);
+  // The canvas fills the portrait screen in device pixels.
+  assert.equal(st.width, viewport.width * 3);
+  assert.equal(st.height, viewport.height * 3);
+  const texts = shownTexts(st);
+  assert.ok(texts.includes('LVL 1'), `shown texts: ${texts}`);
+  assert.ok(texts.includes('0$'), `shown texts: ${texts}`);
+  const picture = await pictureFigures(page);
+  assert.equal(picture.width, viewport.width * 3);
+  // Sky, sea, island, houses and the robber: far from a blank or single-colour picture.
+  assert.ok(picture.colours > 60, `only ${picture.colours} colours drawn`);
+  // The level and money counters are white text across the top band.
+  assert.ok(picture.whiteTop > 300, `only ${picture.whiteTop} white pixels in the top band`);
+  await context.close();
+});
+
+// A drag from the middle of the screen: the knob's right is the world's +x, its up the world's +z.
+const drags = [
+  {name: 'right', dx: 110, dy: 0, along: 'x', across: 'z'},
+  {name: 'up', dx: 0, dy: -110, along: 'z', across: 'x'},
+];
+
+test('a finger\'s drag steers the robber the way it points', async () => {
+  const context = await freshContext();
+  const {page} = await openGame(context, url);
+  await sleep(1500);  // the robber stands up from its drop
+  for (const drag of drags) {
+    const hips = async () => byName(await state(page), 'Root').position;
+    const from = await hips();
+    const x = phone.width / 2, y = phone.height * 0.6;
+    await page.touchscreen.touchStart(x, y);
+    for (let i = 1; i <= 10; i++) {
+      await page.touchscreen.touchMove(x + drag.dx * i / 10, y + drag.dy * i / 10);
+      await sleep(30);
+    }
+    await sleep(1200);
+    await page.touchscreen.touchEnd();
+    const to = await hips();
+    const axis = {x: 0, z: 2};
+    const along = to[axis[drag.along]] - from[axis[drag.along]];
+    const across = to[axis[drag.across]] - from[axis[drag.across]];
+    console.log(`drag ${drag.name}: moved ${along.toFixed(2)} along, ${across.toFixed(2)} across`);
+    assert.ok(along > 1.5, `drag ${drag.name}: the robber moved only ${along.toFixed(2)} units the way of the drag`);
+    assert.ok(Math.abs(across) < along / 2, `drag ${drag.name}: ${across.toFixed(2)} units across the drag`);
+    await sleep(800);
+  }
+  await context.close();
+});
+
+test('the autoplay flag clears house 0, and the cleared house outlives a closed tab and a reload', async () => {
+  const context = await freshContext();
+  const auto = await openGame(context, url, {query: '?autoplay'});
+  await waitForLine(auto.lines, /^autoplay: house 0 cleared in [\d.]+ s, balance 100\$$/, 120000);
+  // The tab goes the moment the clear is told: the write must already be safe.
+  await auto.page.close();
+  const again = await openGame(context, url);
+  let st = await state(again.page);
+  assert.equal(mainFields(st).lvl, 1, 'the next house is in play');
+  assert.ok(shownTexts(st).includes('100$'), `shown texts: ${shownTexts(st)}`);
+  await sleep(1500);  // by now the database has committed and the journal is gone
+  await again.page.reload();
+  await again.page.waitForFunction('window.heistStartedAt', {timeout: 60000});
+  await waitFrames(again.page, 3);
+  st = await state(again.page);
+  assert.equal(mainFields(st).lvl, 1);
+  assert.ok(shownTexts(st).includes('100$'));
+  await context.close();
+});
+
+// Progress the page cannot read: kept aside under its own name, said on the console, and a fresh start.
+const damaged = [
+  {name: 'the database record is not JSON', plant: () => new Promise((resolve, reject) => {
+    const open = indexedDB.open('island-heist', 1);
+    open.onsuccess = () => {
+      const tx = open.result.transaction(['progress'], 'readwrite');
+      tx.objectStore('progress').put('{"format": "island-heist-progress", "vers', 'progress');
+      tx.oncomplete = () => resolve();
+      tx.onerror = () => reject(tx.error);
+    };
+  }), copy: 'database'},
+  {name: 'the journal holds another program\'s data', plant: async () => {
+    localStorage.setItem('island-heist/progress/journal', '{"format": "someone-else", "values": {}}');
+  }, copy: 'journal'},
+];
+
+for (const bad of damaged) {
+  test(`damaged progress is kept aside and the game starts fresh: ${bad.name}`, async () => {
+    const context = await freshContext();
+    const first = await openGame(context, url);
+    await first.page.evaluate(bad.plant);
+    await first.page.close();
+    const next = await openGame(context, url);
+    const line = await waitForLine(next.lines, /is not readable Island Heist progress/, 5000);
+    assert.match(line.text, new RegExp(`\\(${bad.copy} copy\\).*kept aside as "progress\\.${bad.copy}\\.corrupt-\\d{8}-\\d{6}"`));
+    const st = await state(next.page);
+    assert.equal(mainFields(st).lvl, 0);
+    const kept = await next.page.evaluate(() => new Promise(resolve => {
+      const open = indexedDB.open('island-heist', 1);
+      open.onsuccess = () => {
+        const all = open.result.transaction(['aside']).objectStore('aside').getAllKeys();
+        all.onsuccess = () => resolve(all.result);
+      };
+    }));
+    assert.equal(kept.length, 1, `kept aside: ${kept}`);
+    // Said once: the next start finds nothing wrong.
+    await next.page.close();
+    const third = await openGame(context, url);
+    await sleep(500);
+    assert.ok(!third.lines.some(l => /not readable/.test(l.text)), 'the damaged copy was reported again');
+    await context.close();
+  });
+}
