@@ -24,7 +24,8 @@ endforeach()
 
 # C++ exceptions carry the game's errors (a bad scene file, a store that cannot write): WebAssembly's own.
 set(HEIST_WEB_FLAGS -fwasm-exceptions)
-add_compile_options(${HEIST_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
+# The desktop's store and sound keep SQLite and SDL fields that the browser's versions of them leave unused.
+add_compile_options(${HEIST_WEB_FLAGS} -Wno-deprecated-experimental-coroutine -Wno-unused-private-field)
 add_link_options(${HEIST_WEB_FLAGS})
 
 # The platform, less what stands on SDL, SQLite, Dear ImGui or the desktop's file system: src/browser has the
