@@ -17,7 +17,7 @@
 #include "platform/time/game_loop.h"
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 
 namespace {
 std::atomic<uint64_t> gAllocations{0};
@@ -71,7 +71,7 @@ struct World {
 void BM_RobberBesidePhysics(benchmark::State& state) {
   World w;
   Scene& scene = *w.scenes->current();
-  APRController& robber = *scene.findFirst<APRController>();
+  RagdollController& robber = *scene.findFirst<RagdollController>();
   PhysicsWorld& physics = physicsOf(scene);
   double robberNs = 0, physicsNs = 0, gaitNs = 0;
   uint64_t robberAllocs = 0, gaitAllocs = 0;
@@ -123,7 +123,7 @@ void BM_WalkingFrame(benchmark::State& state) {
     ++frames;
   }
   state.counters["allocs_per_frame"] = double(allocs) / double(frames);
-  state.counters["hips_height"] = w.scenes->current()->findFirst<APRController>()->Root->position().y;
+  state.counters["hips_height"] = w.scenes->current()->findFirst<RagdollController>()->Root->position().y;
 }
 BENCHMARK(BM_WalkingFrame)->Unit(benchmark::kMicrosecond);
 

@@ -11,11 +11,12 @@
 
 #include "flow/Main.h"
 #include "hands/HandController.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 #include "services/AM_Analytics.h"
 #include "houses/HousePrefab.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/ui_button.h"
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
 
@@ -109,11 +110,21 @@ class RobberAutoplay final : public Autoplay {
   }
 
  private:
+  // A panel is shown once its entrance has finished and its buttons stand still: a player taps then.
   static bool finishShown(const Main& m) {
-    return m.finishPanelAnim && m.finishPanelAnim->plays() > 0 && m.finishPanelAnim->currentClip() == "FinishOpen";
+    return m.finishPanelAnim && m.finishPanelAnim->plays() > 0 && m.finishPanelAnim->currentClip() == "FinishOpen" &&
+           settled(m.finishPanelAnim->object());
   }
   static bool loseShown(const Main& m) {
-    return m.losePanelAnim && m.losePanelAnim->plays() > 0 && m.losePanelAnim->currentClip() == "FinishOpen";
+    return m.losePanelAnim && m.losePanelAnim->plays() > 0 && m.losePanelAnim->currentClip() == "FinishOpen" &&
+           settled(m.losePanelAnim->object());
+  }
+  static bool settled(const GameObject& panel) {
+    for (const UIButton* b : panel.getAll<UIButton>())
+      if (!b->settled()) return false;
+    for (const GameObject* c : panel.children())
+      if (!settled(*c)) return false;
+    return true;
   }
 
   static Vec3 nearestLoot(const Main& m, const Vec3& from) {

@@ -55,6 +55,7 @@ std::vector<OptionSpec> runTable(RunOptions& o) {
        [&o](const std::string& v) { o.traceEvery = parsePositiveCount("--trace-every", v); }},
       {"--autoplay", "", "let the built-in player play", [&o](const std::string&) { o.autoplay = true; }},
       {"--debug", "", "turn on the behaviours' debug drawing", [&o](const std::string&) { o.debug = true; }},
+      {"--gles", "", "draw with an OpenGL ES 3.0 context, as a phone does", [&o](const std::string&) { o.gles = true; }},
       {"--screenshot", "FILE", "save a picture of the window as PNG (window build only; needs --at)",
        file(o.screenshot, "--screenshot")},
       {"--at", "SECONDS", "when to take the --screenshot, in game seconds",

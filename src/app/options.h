@@ -33,6 +33,7 @@ struct RunOptions {
   uint64_t traceEvery = 1;                       // frames between trace lines
   bool autoplay = false;
   bool debug = false;
+  bool gles = false;                             // draw with an OpenGL ES 3.0 context, as phones do
   std::optional<std::filesystem::path> screenshot;
   std::optional<double> screenshotAt;            // game seconds
   bool help = false;

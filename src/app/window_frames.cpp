@@ -16,6 +16,7 @@ WindowFrames::WindowFrames(const RunOptions& options, bool offscreen)
       shotAt_(options.screenshotAt.value_or(0.0)) {
   WindowOptions w;
   w.offscreen = offscreen;
+  w.gles = options.gles;
   window_ = std::make_unique<Window>(w);
 }
 

@@ -15,7 +15,7 @@
 #include "platform/store/save_store.h"
 #include "platform/settings/settings.h"
 #include "platform/time/random.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 #include "police/policeMenu.h"
 #include "services/AM_Analytics.h"
 #include "view/SmoothCamera.h"

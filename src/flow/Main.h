@@ -13,7 +13,7 @@
 
 namespace heist {
 
-class APRController;
+class RagdollController;
 class HandController;
 class SmoothCamera;
 class scaler;
@@ -39,7 +39,7 @@ class Main : public Behaviour {
   std::vector<std::string> lvltexts;
   Ref<UIText> leveltext;
   Ref<UIText> numberlevel;
-  Ref<APRController> playerscript;
+  Ref<RagdollController> playerscript;
   Ref<GameObject> car;  // kept for the scene; nothing uses it
   Ref<GameObject> moneyprefab;
   Ref<scaler> housemenuscale;  // the purchase menu

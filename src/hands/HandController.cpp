@@ -9,7 +9,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 
 namespace heist {
 
@@ -40,7 +40,7 @@ bool HandController::CheckTrigger(const Contact& col) {
 }
 
 void HandController::onContact(const Contact& col) {
-  APRController* player = APR_Player.get();
+  RagdollController* player = RagdollPlayer.get();
   if (player == nullptr) return;
   if (!hands::contactGrabGate(player->useControls, hasWaitedAfterThrow, player->ReachingRight, hasJoint)) return;
   if (!CheckTrigger(col)) return;
@@ -64,7 +64,7 @@ void HandController::CreateSpringJoint(RigidBody& rig, bool help) {
 }
 
 void HandController::onFrame() {
-  APRController* player = APR_Player.get();
+  RagdollController* player = RagdollPlayer.get();
   if (player == nullptr) return;
   Input* input = scene().services().input;
   bool released = input != nullptr && input->pointerReleased();
@@ -111,7 +111,7 @@ void HandController::dropJoint() {
 
 HEIST_REGISTER(HandController) {
   return std::move(describe<HandController>("HandController")
-      .field("APR_Player", &HandController::APR_Player)
+      .field("RagdollPlayer", &HandController::RagdollPlayer)
       .field("hasJoint", &HandController::hasJoint)
       .field("hasWaitedAfterThrow", &HandController::hasWaitedAfterThrow)
       .field("sound", &HandController::sound)

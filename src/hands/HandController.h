@@ -8,7 +8,7 @@
 
 namespace heist {
 
-class APRController;
+class RagdollController;
 class RigidBody;
 class AudioSource;
 class SpringJoint;
@@ -16,7 +16,7 @@ class SpringJoint;
 class HandController : public Behaviour {
   HEIST_COMPONENT(HandController)
  public:
-  Ref<APRController> APR_Player;
+  Ref<RagdollController> RagdollPlayer;
   // Holding something through the joint this hand made.
   bool hasJoint = false;
   // The second after a release is over: the hand may grab by contact.

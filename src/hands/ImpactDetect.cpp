@@ -5,7 +5,7 @@
 #include "platform/physics/contact.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 #include "platform/time/random.h"
 
 namespace heist {
@@ -29,7 +29,7 @@ void ImpactDetect::onContact(const Contact& col) {
 
 HEIST_REGISTER(ImpactDetect) {
   return std::move(describe<ImpactDetect>("ImpactDetect")
-      .field("APR_Player", &ImpactDetect::APR_Player)
+      .field("RagdollPlayer", &ImpactDetect::RagdollPlayer)
       .field("ImpactForce", &ImpactDetect::ImpactForce)
       .field("KnockoutForce", &ImpactDetect::KnockoutForce)
       .field("Impacts", &ImpactDetect::Impacts)

@@ -10,14 +10,14 @@
 
 namespace heist {
 
-class APRController;
+class RagdollController;
 class AudioSource;
 
 class ImpactDetect : public Behaviour {
   HEIST_COMPONENT(ImpactDetect)
  public:
   // Kept for the scene; nothing uses it.
-  Ref<APRController> APR_Player;
+  Ref<RagdollController> RagdollPlayer;
   // Relative speeds (units per second) above which an impact, and a hit, sound plays.
   float ImpactForce = 4.0f;
   float KnockoutForce = 10.0f;

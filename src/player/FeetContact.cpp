@@ -1,16 +1,16 @@
 #include "player/FeetContact.h"
 
 #include "platform/scene/fields.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 
 namespace heist {
 
 void FeetContact::onContact(const Contact& contact) {
-  if (APRController* player = APR_Player.get()) player->OnFeetContact();
+  if (RagdollController* player = RagdollPlayer.get()) player->OnFeetContact();
 }
 
 HEIST_REGISTER(FeetContact) {
-  return std::move(describe<FeetContact>("FeetContact").field("APR_Player", &FeetContact::APR_Player, Need::Required));
+  return std::move(describe<FeetContact>("FeetContact").field("RagdollPlayer", &FeetContact::RagdollPlayer, Need::Required));
 }
 
 }  // namespace heist

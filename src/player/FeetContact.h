@@ -6,12 +6,12 @@
 
 namespace heist {
 
-class APRController;
+class RagdollController;
 
 class FeetContact : public Behaviour {
   HEIST_COMPONENT(FeetContact)
  public:
-  Ref<APRController> APR_Player;
+  Ref<RagdollController> RagdollPlayer;
   void onContact(const Contact& contact) override;
 };
 

@@ -9,7 +9,7 @@
 #include "platform/settings/settings.h"
 #include "platform/store/save_store.h"
 #include "platform/web/web_opener.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 
 namespace heist {
 
@@ -100,7 +100,7 @@ void AM_Analytics::CloseGDPR() {
 void AM_Analytics::setPlayerControls(bool on) {
   Main* main = mainSc.get();
   if (main == nullptr) return;
-  if (APRController* player = main->playerscript.get()) player->useControls = on;
+  if (RagdollController* player = main->playerscript.get()) player->useControls = on;
 }
 
 // --- Interstitials. ---

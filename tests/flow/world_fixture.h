@@ -27,7 +27,7 @@
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
 #include "platform/time/wall_clock.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 #include "police/policeMenu.h"
 #include "police/policemenForce.h"
 #include "view/SmoothCamera.h"
@@ -190,7 +190,7 @@ class World : public ::testing::Test {
     main.moneyincomeanim = animator(child(ui, "MoneyIncome"), R"({"go": "trigger"})");
     GameObject& rig = scene->create("Robber");
     main.playerrig = rig;
-    main.playerscript = rig.add<APRController>();
+    main.playerscript = rig.add<RagdollController>();
     GameObject& hands = child(rig, "Hands");
     main.leftHandController = child(hands, "HandL").add<HandController>();
     main.rightHandController = child(hands, "HandR").add<HandController>();

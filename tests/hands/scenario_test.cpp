@@ -9,7 +9,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/spring_joint.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 #include "player/rig_world.h"
 
 using namespace heist;
@@ -17,7 +17,7 @@ using heist::testing::RigWorld;
 
 namespace {
 
-HandController* holdingHand(APRController& p) {
+HandController* holdingHand(RagdollController& p) {
   if (p.GrabRight->hasJoint) return p.GrabRight.get();
   if (p.GrabLeft->hasJoint) return p.GrabLeft.get();
   return nullptr;
@@ -181,7 +181,7 @@ namespace {
 TEST(Throwing, AFixedJointOnAHandThrowsLootAfterAJumpAndALiftLetsGo) {
   RigWorld w("scenes/test_grab.json");
   w.run(0.5);
-  APRController& p = w.player();
+  RagdollController& p = w.player();
   HandController& left = *p.GrabLeft;
   RigidBody& crate = *w.scene().find("Crate")->get<RigidBody>();
   // The hand holds the crate by its spring (hasJoint), and the scene has given it a fixed joint too.

@@ -16,7 +16,7 @@
 #include "platform/time/game_loop.h"
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 
 namespace heist::testing {
 
@@ -46,7 +46,7 @@ struct RigWorld {
   }
 
   Scene& scene() const { return *scenes->current(); }
-  APRController& player() const { return *scene().findFirst<APRController>(); }
+  RagdollController& player() const { return *scene().findFirst<RagdollController>(); }
   GameObject& hips() const { return *player().Root; }
 
   void frame() { loop->frame(kFrame); }

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "player/APRRules.h"
+#include "player/RagdollRules.h"
 
 using namespace heist;
-using namespace heist::apr;
+using namespace heist::ragdoll;
 
 namespace {
 
@@ -19,15 +19,15 @@ TEST(DriveStates, FollowBalancedAndKnockedOut) {
   struct Case {
     bool balanced, knockedOut;
     DriveState state;
-    APRDrive root;
+    RagdollDrive root;
   } cases[] = {
-      {true, false, DriveState::Upright, APRDrive::BalanceOn},
-      {false, false, DriveState::Unbalanced, APRDrive::DriveOff},
-      {false, true, DriveState::KnockedOut, APRDrive::DriveOff},
-      {true, true, DriveState::KnockedOutHipsHeld, APRDrive::BalanceOn},
+      {true, false, DriveState::Upright, RagdollDrive::BalanceOn},
+      {false, false, DriveState::Unbalanced, RagdollDrive::DriveOff},
+      {false, true, DriveState::KnockedOut, RagdollDrive::DriveOff},
+      {true, true, DriveState::KnockedOutHipsHeld, RagdollDrive::BalanceOn},
   };
   for (auto& c : cases) {
-    APRState s;
+    RagdollState s;
     s.balanced = c.balanced;
     s.KnockedOut = c.knockedOut;
     EXPECT_EQ(driveState(s), c.state);
@@ -36,19 +36,19 @@ TEST(DriveStates, FollowBalancedAndKnockedOut) {
 }
 
 TEST(DriveStates, StrengthsAreTheThreeFixedValues) {
-  EXPECT_EQ(driveValues(APRDrive::BalanceOn).positionSpring, 5000.0f);
-  EXPECT_EQ(driveValues(APRDrive::PoseOn).positionSpring, 500.0f);
-  EXPECT_EQ(driveValues(APRDrive::DriveOff).positionSpring, 15.0f);
-  for (auto d : {APRDrive::BalanceOn, APRDrive::PoseOn, APRDrive::DriveOff}) {
+  EXPECT_EQ(driveValues(RagdollDrive::BalanceOn).positionSpring, 5000.0f);
+  EXPECT_EQ(driveValues(RagdollDrive::PoseOn).positionSpring, 500.0f);
+  EXPECT_EQ(driveValues(RagdollDrive::DriveOff).positionSpring, 15.0f);
+  for (auto d : {RagdollDrive::BalanceOn, RagdollDrive::PoseOn, RagdollDrive::DriveOff}) {
     EXPECT_EQ(driveValues(d).positionDamper, 0.0f);
     EXPECT_TRUE(std::isinf(driveValues(d).maximumForce));
   }
 }
 
 TEST(DriveStates, KnockOutTwiceIsKnockOutOnceAndRecoveryAsksForPoseReset) {
-  APRState s;
+  RagdollState s;
   knockOut(s);
-  APRState once = s;
+  RagdollState once = s;
   knockOut(s);
   EXPECT_EQ(s.balanced, once.balanced);
   EXPECT_EQ(s.KnockedOut, once.KnockedOut);
@@ -103,7 +103,7 @@ TEST(Steering, DragTurnsOnlyABalancedBodyThatIsNotKnockedOut) {
     bool balanced, knockedOut, turns;
   } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, false}};
   for (auto& c : cases) {
-    APRState s;
+    RagdollState s;
     s.balanced = c.balanced;
     s.KnockedOut = c.knockedOut;
     s.Grounded = false;
@@ -134,7 +134,7 @@ TEST(Release, Table) {
       {false, false, true, true, {false, false, true}, true, false, true},
   };
   for (auto& c : cases) {
-    APRState s;
+    RagdollState s;
     s.balanced = c.balanced;
     s.KnockedOut = c.knockedOut;
     s.ReachingRight = s.ReachingLeft = s.PickedUp = true;
@@ -173,7 +173,7 @@ TEST(GroundCheck, Table) {
       {{false, false, false}, false, false, {false, false, false}, true, false},
   };
   for (auto& c : cases) {
-    APRState s;
+    RagdollState s;
     s.balanced = c.before.balanced;
     s.Grounded = c.before.Grounded;
     s.GettingUp = c.before.GettingUp;
@@ -187,7 +187,7 @@ TEST(GroundCheck, Table) {
     EXPECT_EQ(s.ResetPose, c.standUp);
     EXPECT_EQ(s.ReachingRight, !c.standUp);
     EXPECT_EQ(s.PickedUp, !c.standUp);
-    EXPECT_EQ(rootDrive(s), c.after.balanced ? APRDrive::BalanceOn : APRDrive::DriveOff);
+    EXPECT_EQ(rootDrive(s), c.after.balanced ? RagdollDrive::BalanceOn : RagdollDrive::DriveOff);
   }
 }
 
@@ -202,7 +202,7 @@ TEST(FeetContact, Table) {
       {{false, true, true}, {false, true, true}, false, true, true},    // already grounded: nothing
   };
   for (auto& c : cases) {
-    APRState s;
+    RagdollState s;
     s.balanced = c.before.balanced;
     s.Grounded = c.before.Grounded;
     s.GettingUp = c.before.GettingUp;
@@ -231,7 +231,7 @@ TEST(Balance, WalkFlagsFromCentreOfMass) {
       {-1, 0, 0.5f, true, true, true, true},      // drag with the centre behind: both
   };
   for (auto& c : cases) {
-    APRState s;
+    RagdollState s;
     s.isKeyDown = c.keyDown;
     s.WalkForward = c.fwdBefore;
     applyBalance(s, c.c, c.r, c.l);
@@ -241,7 +241,7 @@ TEST(Balance, WalkFlagsFromCentreOfMass) {
 }
 
 TEST(Balance, StandingStillForgetsTheStep) {
-  APRState s;
+  RagdollState s;
   s.StepRight = s.Alert_Leg_Left = s.Alert_Leg_Right = true;
   s.Step_R_timer = 0.1f;
   applyBalance(s, 0.2f, 0, 0.5f);
@@ -263,7 +263,7 @@ TEST(Gait, FirstStepChoice) {
       {false, false, 0.0f, 0.3f, false, false}, // no walk flag
   };
   for (auto& c : cases) {
-    APRState s;
+    RagdollState s;
     s.WalkForward = c.fwd;
     s.WalkBackward = c.back;
     s.StepDuration = 10;
@@ -277,7 +277,7 @@ TEST(Gait, FirstStepChoice) {
 }
 
 TEST(Gait, ChoiceIsMadeOncePerWalk) {
-  APRState s;
+  RagdollState s;
   s.WalkForward = true;
   s.StepDuration = 10;
   LegTargets legs;
@@ -289,7 +289,7 @@ TEST(Gait, ChoiceIsMadeOncePerWalk) {
 }
 
 TEST(Gait, StepsAlternateByTimer) {
-  APRState s;
+  RagdollState s;
   s.WalkForward = true;
   s.StepDuration = 0.1f;
   LegTargets legs;
@@ -308,7 +308,7 @@ TEST(Gait, StepsAlternateByTimer) {
 }
 
 TEST(Gait, SwingAccumulatesAndEasingReturns) {
-  APRState s;
+  RagdollState s;
   s.WalkForward = true;
   s.StepDuration = 10;
   s.StepHeight = 2;
@@ -326,7 +326,7 @@ TEST(Gait, SwingAccumulatesAndEasingReturns) {
 }
 
 TEST(Gait, NothingInTheAirAndZeroHeightStillAlternates) {
-  APRState s;
+  RagdollState s;
   s.WalkForward = true;
   s.Grounded = false;
   LegTargets legs;
@@ -336,7 +336,7 @@ TEST(Gait, NothingInTheAirAndZeroHeightStillAlternates) {
   EXPECT_FALSE(s.StepRight);
   EXPECT_EQ(legs.upperRight.x, 0.5f);
 
-  APRState z;
+  RagdollState z;
   z.WalkForward = true;
   z.StepHeight = 0;
   z.StepDuration = 0.05f;
@@ -347,7 +347,7 @@ TEST(Gait, NothingInTheAirAndZeroHeightStillAlternates) {
 }
 
 TEST(Posing, AirPoseWithJumpArms) {
-  APRState s;
+  RagdollState s;
   s.inAir = true;
   s.ReachingRight = s.ReachingLeft = s.PickedUp = true;
   PoseWrites w = posing(s);
@@ -359,7 +359,7 @@ TEST(Posing, AirPoseWithJumpArms) {
 }
 
 TEST(Posing, ResetRestoresRestTargetsOnceAndLandingAsksForIt) {
-  APRState s;
+  RagdollState s;
   s.BodyTarget = q(0.1f, 0.2f, 0.3f, 0.9f);
   s.Landed = false;
   PoseWrites w = posing(s);
@@ -378,7 +378,7 @@ TEST(Posing, ResetRestoresRestTargetsOnceAndLandingAsksForIt) {
 }
 
 TEST(Jump, LockedWhileTimer) {
-  APRState s;
+  RagdollState s;
   EXPECT_TRUE(beginJump(s));
   EXPECT_FALSE(s.Grounded);
   EXPECT_TRUE(s.PickedUp && s.ReachingLeft && s.ReachingRight);

@@ -8,8 +8,9 @@
 #include "platform/audio/audio_source.h"
 #include "platform/physics/driven_joint.h"
 #include "platform/physics/rigid_body.h"
-#include "player/APRController.h"
-#include "player/APRRules.h"
+#include "player/RagdollController.h"
+#include "player/RagdollRules.h"
+#include "app/state_dump.h"
 #include "rig_world.h"
 
 using namespace heist;
@@ -63,7 +64,7 @@ TEST_P(Walking, MovesAtTheSteeringVelocityFacingTheDragWithAlternatingSteps) {
   w.drag(knob);
   w.run(5.0, [&] {
     ++frame;
-    APRController& p = w.player();
+    RagdollController& p = w.player();
     worstTilt = std::max(worstTilt, w.hipsTilt());
     if (frame > 30) worstHeading = std::max(worstHeading, headingError(w.hips(), dir));
     int step = p.StepRight ? 1 : p.StepLeft ? -1 : 0;
@@ -207,7 +208,7 @@ TEST(Steering, KnobToHipsVelocityOnFootAndInTheCar) {
 TEST(Steering, AnUnbalancedOrLimpBodyIsNotTurnedByTheDrag) {
   RigWorld w("scenes/test_flat.json");
   w.run(0.5);
-  APRController& p = w.player();
+  RagdollController& p = w.player();
   Quat before = p.partsJoint->targetRotation;
   p.balanced = false;
   w.drag({100, 0});
@@ -227,7 +228,7 @@ TEST(Steering, AnUnbalancedOrLimpBodyIsNotTurnedByTheDrag) {
 }
 
 TEST(Vibration, TheCrossFollowsTheSwitchAcrossAReload) {
-  bool original = APRController::disablevibrate;
+  bool original = RagdollController::disablevibrate;
   {
     RigWorld w("scenes/test_flat.json");
     GameObject& cross = *w.scene().find("VibroCross");
@@ -242,12 +243,12 @@ TEST(Vibration, TheCrossFollowsTheSwitchAcrossAReload) {
   RigWorld again("scenes/test_flat.json");
   EXPECT_EQ(again.scene().find("VibroCross")->activeSelf(), !original);
   again.player().SwitchVibrate();
-  EXPECT_EQ(APRController::disablevibrate, original);
+  EXPECT_EQ(RagdollController::disablevibrate, original);
 }
 
 TEST(RestTargets, AreTheScenesAndNeverChangeWithPoses) {
   RigWorld w("scenes/test_flat.json");
-  APRController& p = w.player();
+  RagdollController& p = w.player();
   Quat rest = p.UpperRightLegTarget;
   Quat armRest = p.UpperRightArmTarget;
   EXPECT_EQ(rest, p.jointOf(kUpperRightLeg)->targetRotation);
@@ -262,16 +263,56 @@ TEST(RestTargets, AreTheScenesAndNeverChangeWithPoses) {
 TEST(Punches, WindUpStrikeAndRestoreTheUpperArm) {
   RigWorld w("scenes/test_flat.json");
   w.run(0.5);
-  APRController& p = w.player();
+  RagdollController& p = w.player();
   p.ResetPose = false;
   p.callOperation("PunchRight");
-  EXPECT_EQ(p.jointOf(kLowerRightArm)->targetRotation, apr::q(1.5f, 0, 0, 1));
+  EXPECT_EQ(p.jointOf(kLowerRightArm)->targetRotation, ragdoll::q(1.5f, 0, 0, 1));
   Vec3 before = p.RightHand->velocity();
   w.run(0.55);
-  EXPECT_EQ(p.jointOf(kLowerRightArm)->targetRotation, apr::q(0.15f, 0, 0, 1));
+  EXPECT_EQ(p.jointOf(kLowerRightArm)->targetRotation, ragdoll::q(0.15f, 0, 0, 1));
   EXPECT_GT(glm::dot(p.RightHand->velocity() - before, p.Root->forward()), 0.0f);
   w.run(0.4);
   EXPECT_EQ(p.jointOf(kUpperRightArm)->targetRotation, p.UpperRightArmTarget);
+}
+
+}  // namespace
+
+namespace {
+
+// The dump reads the whole record from outside, in its order, flags and the process-wide switch included.
+TEST(StateDump, ShowsEveryFieldOfTheRecord) {
+  RigWorld w("scenes/test_flat.json");
+  w.run(0.5);
+  w.player().ActivateRagdoll();
+  w.frame();
+  OrderedJson dumped = dumpObject(w.player().object());
+  const OrderedJson* fields = nullptr;
+  for (const OrderedJson& c : dumped["components"])
+    if (c["type"] == "RagdollController") fields = &c["fields"];
+  ASSERT_NE(fields, nullptr);
+  std::vector<std::string> names;
+  for (auto it = fields->begin(); it != fields->end(); ++it) names.push_back(it.key());
+  const std::vector<std::string> record = {
+      "resultx", "resulty", "useControls", "balanceHeight", "StepDuration", "StepHeight", "PunchForce",
+      "ThrowForce", "FeetMountForce", "Step_R_timer", "Step_L_timer", "isKeyDown", "WalkForward",
+      "WalkBackward", "StepRight", "StepLeft", "Alert_Leg_Right", "Alert_Leg_Left", "balanced", "GettingUp",
+      "KnockedOut", "inAir", "Landed", "Grounded", "ReachingRight", "ReachingLeft", "ResetPose", "PickedUp",
+      "Root", "Body", "Head", "UpperRightArm", "LowerRightArm", "UpperLeftArm", "LowerLeftArm",
+      "UpperRightLeg", "LowerRightLeg", "UpperLeftLeg", "LowerLeftLeg", "RightFoot", "LeftFoot",
+      "RagdollParts", "RightHand", "LeftHand", "COMP", "GrabRight", "GrabLeft", "GrabbedRight", "GrabbedLeft",
+      "rb", "handle", "Timer", "editorDebugMode", "sounds", "disablevibrate", "BalanceOn", "PoseOn",
+      "DriveOff", "BodyTarget", "UpperRightArmTarget", "LowerRightArmTarget", "UpperLeftArmTarget",
+      "LowerLeftArmTarget", "UpperRightLegTarget", "LowerRightLegTarget", "UpperLeftLegTarget",
+      "LowerLeftLegTarget", "partsJoint", "vibrocross", "incar"};
+  // The record's fields come first and in order; the rig's own settings may follow.
+  ASSERT_GE(names.size(), record.size());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + record.size()), record);
+  EXPECT_EQ((*fields)["KnockedOut"], true);
+  EXPECT_EQ((*fields)["balanced"], w.player().balanced);
+  EXPECT_EQ((*fields)["Grounded"], w.player().Grounded);
+  EXPECT_EQ((*fields)["disablevibrate"], RagdollController::disablevibrate);
+  EXPECT_EQ((*fields)["RagdollParts"].size(), 13u);
+  EXPECT_EQ((*fields)["BalanceOn"]["spring"], 5000);
 }
 
 }  // namespace

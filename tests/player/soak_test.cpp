@@ -7,7 +7,7 @@
 #include <random>
 
 #include "platform/physics/rigid_body.h"
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 #include "rig_world.h"
 
 using namespace heist;

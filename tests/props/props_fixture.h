@@ -45,12 +45,12 @@ class PropsScene {
       scene_->runStarts();
       time_.inPhysicsStep = true;
       scene_->runPhysicsStepHooks();
-      for (auto& s : scene_->systems()) s->physicsStep(time_.fixedDeltaTime);
-      for (auto& s : scene_->systems()) s->deliverEvents();
+      scene_->runPhase(FramePhase::PhysicsStep, time_.fixedDeltaTime);
+      scene_->runPhase(FramePhase::PhysicsEvents, time_.fixedDeltaTime);
       time_.inPhysicsStep = false;
       ++time_.stepCount;
       time_.time += time_.fixedDeltaTime;
-      for (auto& s : scene_->systems()) s->frameEnd();
+      scene_->runPhase(FramePhase::Removal, time_.fixedDeltaTime);
       scene_->flushDestroyed();
     }
   }

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/render/name_list.h"
+#include "platform/scene/name_list.h"
 
 namespace heist {
 

@@ -111,7 +111,7 @@ btVector3 incomingVelocity(const btCollisionObject* o) {
 }  // namespace
 
 static const SceneSystemRegistrar physicsRegistrar{SceneSystemFactory{
-    "physics", 0, [](Scene& scene) { return std::unique_ptr<SceneSystem>(new PhysicsWorld(scene)); }}};
+    "physics", "physics", {FramePhase::PhysicsStep, FramePhase::PhysicsEvents, FramePhase::Removal}, [](Scene& scene) { return std::unique_ptr<SceneSystem>(new PhysicsWorld(scene)); }}};
 
 PhysicsWorld& physicsOf(Scene& scene) {
   auto* w = scene.system<PhysicsWorld>();
@@ -892,6 +892,15 @@ void PhysicsWorld::deliverEvents() {
     if ((j = broken_[i].get())) scene_.destroy(*j);
   }
   broken_.clear();
+}
+
+void PhysicsWorld::run(FramePhase phase, float seconds) {
+  switch (phase) {
+    case FramePhase::PhysicsStep: physicsStep(seconds); break;
+    case FramePhase::PhysicsEvents: deliverEvents(); break;
+    case FramePhase::Removal: frameEnd(); break;
+    default: break;
+  }
 }
 
 void PhysicsWorld::frameEnd() {

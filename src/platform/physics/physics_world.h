@@ -57,9 +57,12 @@ class PhysicsWorld : public SceneSystem {
   // {"gravity": [0, -9.81, 0], "substeps": 2, "solverIterations": 10, "jointSolverIterations": 20,
   //  "queriesHitTriggers": false, "jointErp": 0.5, "ignoreLayerCollisions": [[10, 0], [13, 12]]}
   void configure(const nlohmann::json& section, LoadContext& ctx) override;
-  void physicsStep(float seconds) override;
-  void deliverEvents() override;
-  void frameEnd() override;
+  void run(FramePhase phase, float seconds) override;
+  // The three phases the world works in: one fixed step; its events, in their fixed order; and, before
+  // destroyed objects are removed, the zone exits of colliders destroyed during the frame.
+  void physicsStep(float seconds);
+  void deliverEvents();
+  void frameEnd();
 
   const PhysicsSettings& settings() const { return settings_; }
   void setGravity(const Vec3& g);

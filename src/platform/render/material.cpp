@@ -1,6 +1,6 @@
 #include "platform/render/material.h"
 
-#include "platform/render/name_list.h"
+#include "platform/scene/name_list.h"
 #include "platform/scene/scene.h"
 
 namespace heist {
@@ -24,7 +24,7 @@ MaterialRef Material::copy() const {
 }
 
 static const SceneSystemRegistrar materialsRegistrar{
-    {"materials", -20, [](Scene& scene) { return std::make_unique<Materials>(scene); }}};
+    {"materials", "materials", {}, [](Scene& scene) { return std::make_unique<Materials>(scene); }}};
 
 Materials* Materials::of(const Scene& scene) { return scene.system<Materials>(); }
 

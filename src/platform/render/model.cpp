@@ -1,6 +1,6 @@
 #include "platform/render/model.h"
 
-#include "platform/render/name_list.h"
+#include "platform/scene/name_list.h"
 #include "platform/scene/scene.h"
 
 namespace heist {
@@ -17,7 +17,7 @@ int ModelDef::slotsUsed() const {
 }
 
 static const SceneSystemRegistrar modelsRegistrar{
-    {"models", -19, [](Scene& scene) { return std::make_unique<Models>(scene); }}};
+    {"models", "models", {}, [](Scene& scene) { return std::make_unique<Models>(scene); }}};
 
 Models* Models::of(const Scene& scene) { return scene.system<Models>(); }
 

@@ -14,11 +14,23 @@ std::vector<SceneSystemFactory>& sceneSystemFactories() {
   return factories;
 }
 
+std::vector<const SceneSystemFactory*> sceneSystemFactoriesInOrder() {
+  std::vector<const SceneSystemFactory*> sorted;
+  for (const SceneSystemFactory& f : sceneSystemFactories()) sorted.push_back(&f);
+  std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  return sorted;
+}
+
 Scene::Scene(Services& services, std::string name)
     : services_(services), name_(std::move(name)), scheduler_(*services.time) {
-  auto factories = sceneSystemFactories();
-  std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
-  for (auto& f : factories) systems_.push_back(f.make(*this));
+  for (const SceneSystemFactory* f : sceneSystemFactoriesInOrder()) {
+    systems_.push_back(f->make(*this));
+    for (FramePhase phase : f->phases) byPhase_[static_cast<size_t>(phase)].push_back(systems_.back().get());
+  }
+}
+
+void Scene::runPhase(FramePhase phase, float seconds) {
+  for (SceneSystem* s : byPhase_[static_cast<size_t>(phase)]) s->run(phase, seconds);
 }
 
 Scene::~Scene() {

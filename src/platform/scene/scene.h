@@ -3,6 +3,7 @@
 // it owns everything in it.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,8 @@ class Scene {
     return nullptr;
   }
   const std::vector<std::unique_ptr<SceneSystem>>& systems() const { return systems_; }
+  // Runs the systems registered for `phase` (the loop does this; see frame_phase.h).
+  void runPhase(FramePhase phase, float seconds);
 
   // --- Driven by the loader and the loop. ---
   // While loading, components are attached but no game hook runs; start() then runs every active
@@ -109,7 +112,8 @@ class Scene {
   std::vector<Component*> pendingStart_;
   std::vector<Handle> destroyQueue_;
   std::vector<Component*> componentQueue_;
-  std::vector<std::unique_ptr<SceneSystem>> systems_;
+  std::vector<std::unique_ptr<SceneSystem>> systems_;  // made in sceneSystemFactoriesInOrder()'s order
+  std::array<std::vector<SceneSystem*>, kFramePhases.size()> byPhase_;
   bool loading_ = false;
 };
 

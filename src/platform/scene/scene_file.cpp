@@ -82,11 +82,8 @@ class Loader {
   }
 
   void configureSystems(const Json& doc, LoadContext& ctx) {
-    auto& factories = sceneSystemFactories();
-    // Systems were made in factory order (sorted by `order`); hand each its section.
-    std::vector<const SceneSystemFactory*> sorted;
-    for (auto& f : factories) sorted.push_back(&f);
-    std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->order < b->order; });
+    // The scene made its systems in this order; hand each its section.
+    const std::vector<const SceneSystemFactory*> sorted = sceneSystemFactoriesInOrder();
     for (size_t i = 0; i < sorted.size() && i < scene_.systems().size(); ++i) {
       const std::string& section = sorted[i]->section;
       if (section.empty() || !doc.contains(section)) continue;

@@ -1,6 +1,6 @@
 // A per-scene system that a platform module adds to every scene (the physics world, the user interface
-// layout): made when the scene is made, configured from the scene file's section of its name, and
-// stepped by the loop at fixed points of the frame.
+// layout): made when the scene is made, configured from the scene file's section of its name, and run by
+// the loop in the phases of the frame it registered for (platform/time/frame_phase.h).
 #pragma once
 
 #include <functional>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "platform/time/frame_phase.h"
 
 namespace heist {
 
@@ -20,21 +22,22 @@ class SceneSystem {
   virtual ~SceneSystem() = default;
   // The scene file's top-level section named by the system's factory, when present.
   virtual void configure(const nlohmann::json& section, LoadContext& ctx) {}
-  // Physics: one fixed step of `seconds`, then its events delivered in their fixed order.
-  virtual void physicsStep(float seconds) {}
-  virtual void deliverEvents() {}
-  // After the frame's hooks and routines, before destroyed objects are removed.
-  virtual void frameEnd() {}
+  // The system's work in `phase`, one of those its factory names. `seconds`: the fixed step in the
+  // physics phases, the frame's time in the others.
+  virtual void run(FramePhase phase, float seconds) {}
 };
 
 struct SceneSystemFactory {
-  std::string section;  // the scene file's key for this system's settings, "" for none
-  int order = 0;        // systems step in this order
+  std::string name;                // what it is; systems sharing a phase run in the order of their names
+  std::string section;             // the scene file's key for this system's settings, "" for none
+  std::vector<FramePhase> phases;  // where in the frame the loop runs it (none: a table the scene reads)
   std::function<std::unique_ptr<SceneSystem>(Scene&)> make;
 };
 
-// Platform modules add their factory at static-initialisation time (see HEIST_SCENE_SYSTEM).
+// Platform modules add their factory at static-initialisation time (a static SceneSystemRegistrar).
 std::vector<SceneSystemFactory>& sceneSystemFactories();
+// The factories in the order scenes make and configure their systems: by name.
+std::vector<const SceneSystemFactory*> sceneSystemFactoriesInOrder();
 
 struct SceneSystemRegistrar {
   explicit SceneSystemRegistrar(SceneSystemFactory f) { sceneSystemFactories().push_back(std::move(f)); }

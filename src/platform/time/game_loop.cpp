@@ -2,26 +2,28 @@
 
 #include <algorithm>
 
-#include "platform/input/input.h"
-#include "platform/scene/behaviour.h"
+#include "platform/scene/scene.h"
 
 namespace heist {
 
-void GameLoop::deliverTaps(Scene& scene) {
-  for (const std::string& path : services_.input->takeTaps()) {
-    GameObject* target = scene.findPath(path);
-    if (target == nullptr) target = scene.find(path);
-    if (target == nullptr) continue;
-    // Behaviours hear the tap, and so do controls of the interface (a button's click).
-    if (!target->activeInHierarchy()) continue;
-    const size_t count = target->components().size();
-    for (size_t i = 0; i < count && i < target->components().size(); ++i) {
-      Component* c = target->components()[i].get();
-      if (!c->destroyed() && c->isActive()) c->onTapped();
-    }
+const char* framePhaseName(FramePhase phase) {
+  switch (phase) {
+    case FramePhase::Input: return "input";
+    case FramePhase::PhysicsHooks: return "physics hooks";
+    case FramePhase::PhysicsStep: return "physics step";
+    case FramePhase::PhysicsEvents: return "physics events";
+    case FramePhase::FrameHooks: return "frame hooks";
+    case FramePhase::Routines: return "routines";
+    case FramePhase::Interface: return "interface";
+    case FramePhase::SdkEvents: return "sdk events";
+    case FramePhase::Removal: return "removal";
+    case FramePhase::Draw: return "draw";
   }
+  return "?";
 }
 
+// The phases in the order frame_phase.h lists them; each runs the behaviours' hooks that belong to it and
+// the systems registered for it.
 void GameLoop::frame(float seconds) {
   GameTime& t = *services_.time;
   Scene* scene = scenes_.current();
@@ -31,15 +33,11 @@ void GameLoop::frame(float seconds) {
   if (realTimeFollowsGameTime) t.realTime += t.deltaTime;
   ++t.frameCount;
 
-  // 1. Input: the pointer held and released this frame, the joystick knob, taps.
+  // Input.
   if (readDevices) readDevices();
-  if (services_.input) {
-    services_.input->beginFrame();
-    deliverTaps(*scene);
-  }
+  scene->runPhase(FramePhase::Input, t.deltaTime);
 
-  // 2. The physics steps this frame's time calls for. Each: every behaviour's onPhysicsStep, the world
-  //    steps, then its events (zone entries and exits, contact starts, broken joints) in that order.
+  // PhysicsHooks, PhysicsStep, PhysicsEvents: once per fixed step this frame's time calls for.
   accumulator_ += t.deltaTime;
   const double step = t.fixedDeltaTime;
   while (accumulator_ + 1e-9 >= step) {
@@ -47,26 +45,36 @@ void GameLoop::frame(float seconds) {
     scene->runStarts();
     t.inPhysicsStep = true;
     scene->runPhysicsStepHooks();
-    for (auto& system : scene->systems()) system->physicsStep(t.fixedDeltaTime);
-    for (auto& system : scene->systems()) system->deliverEvents();
+    scene->runPhase(FramePhase::PhysicsHooks, t.fixedDeltaTime);
+    scene->runPhase(FramePhase::PhysicsStep, t.fixedDeltaTime);
+    scene->runPhase(FramePhase::PhysicsEvents, t.fixedDeltaTime);
     t.inPhysicsStep = false;
     ++t.stepCount;
   }
 
-  // 3. Every behaviour's onFrame (new behaviours are started first).
+  // FrameHooks.
   scene->runStarts();
   scene->runFrameHooks();
+  scene->runPhase(FramePhase::FrameHooks, t.deltaTime);
 
-  // 4. Timed routines and delayed calls that are due.
+  // Routines.
   scene->scheduler().runDue();
+  scene->runPhase(FramePhase::Routines, t.deltaTime);
 
-  // 5. Removal of what was destroyed during the frame, then a scene load asked for during it.
-  for (auto& system : scene->systems()) system->frameEnd();
+  // Interface, SdkEvents.
+  scene->runPhase(FramePhase::Interface, t.deltaTime);
+  scene->runPhase(FramePhase::SdkEvents, t.deltaTime);
+
+  // Removal: systems take their last look at what is going, then it goes; then a scene load.
+  scene->runPhase(FramePhase::Removal, t.deltaTime);
   scene->flushDestroyed();
   if (scenes_.performPending()) accumulator_ = 0.0;
 
-  // 6. Drawing (not when headless).
-  if (draw && scenes_.current()) draw(*scenes_.current());
+  // Draw.
+  if (Scene* shown = scenes_.current()) {
+    shown->runPhase(FramePhase::Draw, t.deltaTime);
+    if (draw) draw(*shown);
+  }
 }
 
 }  // namespace heist

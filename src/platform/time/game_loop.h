@@ -1,10 +1,12 @@
-// The frame: input, fixed physics steps, frame hooks, routines, removals and reloads, drawing. The one
-// place where their order is written; behaviours rely on it. Owned by the program.
+// The frame: input, fixed physics steps, frame hooks, routines, the interface, SDK events, removals and
+// reloads, drawing, in the phases frame_phase.h lists (the one place that order is written; behaviours
+// rely on it). Owned by the program.
 #pragma once
 
 #include <functional>
 
 #include "platform/scene/scene_manager.h"
+#include "platform/time/frame_phase.h"
 #include "platform/time/game_time.h"
 
 namespace heist {
@@ -25,7 +27,6 @@ class GameLoop {
   bool realTimeFollowsGameTime = true;
 
  private:
-  void deliverTaps(Scene& scene);
   Services& services_;
   SceneManager& scenes_;
   double accumulator_ = 0.0;

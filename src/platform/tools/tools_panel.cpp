@@ -1,5 +1,6 @@
 #include "platform/tools/tools_panel.h"
 
+#include <algorithm>
 #include <string>
 
 #include <imgui.h>
@@ -22,7 +23,7 @@ ToolsPanel::ToolsPanel(SDL_Window* window, SDL_GLContext context) {
   ImGui::GetIO().IniFilename = nullptr;  // nothing written beside the game
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(window, context);
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_Init(gl::contextIsES() ? "#version 300 es" : "#version 330 core");
 }
 
 ToolsPanel::~ToolsPanel() {
@@ -55,8 +56,13 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
-  ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(360, 420), ImGuiCond_FirstUseEver);
+  // The panel spans the phone's width less a margin, so its lines wrap inside it rather than run off.
+  const ImVec2 screen = ImGui::GetIO().DisplaySize;
+  const float margin = 10.0f, width = std::max(160.0f, screen.x - 2 * margin);
+  ImGui::SetNextWindowPos(ImVec2(margin, margin), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(width, std::min(420.0f, screen.y - 2 * margin)), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSizeConstraints(ImVec2(160, 120), ImVec2(std::max(160.0f, screen.x - 2 * margin),
+                                                               std::max(120.0f, screen.y - 2 * margin)));
   if (ImGui::Begin("Tools (F1)")) {
     if (ImGui::Button("Delete Save")) {
       if (services.store) {
@@ -68,13 +74,13 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
     }
     ImGui::SameLine();
     ImGui::Checkbox("Debug drawing", &services.debugDraw);
-    if (*status_) ImGui::TextUnformatted(status_);
+    if (*status_) ImGui::TextWrapped("%s", status_);
     ImGui::Separator();
     const GameTime& t = scene.time();
-    ImGui::Text("scene %s  time %.2f s  frame %llu", scene.name().c_str(), t.time,
-                static_cast<unsigned long long>(t.frameCount));
-    ImGui::Text("draw calls %d  pieces %d  shadow casters %d  ui quads %d", stats.drawCalls, stats.instances,
-                stats.shadowCasters, stats.uiQuads);
+    ImGui::TextWrapped("scene %s  time %.2f s  frame %llu", scene.name().c_str(), t.time,
+                       static_cast<unsigned long long>(t.frameCount));
+    ImGui::TextWrapped("draw calls %d  pieces %d  shadow casters %d  ui quads %d", stats.drawCalls,
+                       stats.instances, stats.shadowCasters, stats.uiQuads);
     // The round: every field of the game controller, as the scene file would write it.
     if (GameObject* main = scene.find("Main")) {
       for (auto& c : main->components()) {
@@ -83,12 +89,12 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
           for (const FieldInfo* f : c->typeInfo().allFields()) {
             std::string v = f->write ? f->write(*c).dump() : "?";
             if (v.size() > 60) v = v.substr(0, 57) + "...";
-            ImGui::Text("%s = %s", f->name.c_str(), v.c_str());
+            ImGui::TextWrapped("%s = %s", f->name.c_str(), v.c_str());
           }
         }
       }
     } else {
-      ImGui::TextUnformatted("no object named \"Main\" in this scene");
+      ImGui::TextWrapped("no object named \"Main\" in this scene");
     }
   }
   ImGui::End();

@@ -1,7 +1,10 @@
 #include "platform/ui/ui_button.h"
 
+#include <algorithm>
+
 #include "platform/scene/behaviour.h"
 #include "platform/scene/game_object.h"
+#include "platform/ui/ui_system.h"
 
 namespace heist {
 
@@ -45,8 +48,23 @@ std::string operationsOf(const GameObject& target) {
 
 }  // namespace
 
+void UIButton::track(Vec2 frameScale, bool animating) {
+  // First seen standing still (shown since the scene was read): settled at once.
+  const bool firstSeen = lastScale_.x < 0.0f;
+  const bool same = glm::all(glm::lessThan(glm::abs(frameScale - lastScale_), Vec2(1e-4f)));
+  if (animating) steadyFrames_ = 0;
+  else if (firstSeen) steadyFrames_ = 2;
+  else steadyFrames_ = same ? std::min(steadyFrames_ + 1, 1000) : 0;
+  lastScale_ = frameScale;
+}
+
+bool UIButton::settled() const {
+  if (lastScale_.x < 0.0f) return !UISystem::animating(*this);
+  return steadyFrames_ >= 2 && lastScale_.x > 0.01f && lastScale_.y > 0.01f;
+}
+
 bool UIButton::click() {
-  if (!shown() || !interactable) return false;
+  if (!shown() || !interactable || !settled()) return false;
   ++clicks_;
   // Copied: an operation may destroy this button (a panel that closes itself) or change its list.
   std::vector<ButtonCall> calls = onClick;

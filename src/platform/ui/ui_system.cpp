@@ -11,8 +11,9 @@
 
 namespace heist {
 
-// After physics (order 0) and the other platform systems: animations show the frame's final state.
-static const SceneSystemRegistrar uiRegistrar{{"", 100, [](Scene& scene) { return std::make_unique<UISystem>(scene); }}};
+// After the hooks and routines (FramePhase::Interface): animations show the frame's final state.
+static const SceneSystemRegistrar uiRegistrar{
+    {"interface", "", {FramePhase::Interface}, [](Scene& scene) { return std::make_unique<UISystem>(scene); }}};
 
 UISystem* UISystem::of(const Scene& scene) { return scene.system<UISystem>(); }
 
@@ -27,11 +28,13 @@ float UISystem::scale() const {
 namespace {
 
 // Where an element sits: its pivot in root units (the screen in reference units, y up, origin bottom
-// left), the scale of its frame, and its rectangle about the pivot, unscaled.
+// left), the scale of its frame, its rectangle about the pivot, unscaled, and the rectangle its children
+// are laid out in (its own, but for a cover of the whole screen, whose children keep to the safe area).
 struct Placement {
   Vec2 pivot{0.0f};
   Vec2 scale{1.0f};
   Vec2 localMin{0.0f}, localMax{0.0f};
+  Vec2 childMin{0.0f}, childMax{0.0f};
 };
 
 const UIRect* parentElement(const UIRect& e) {
@@ -42,22 +45,56 @@ const UIRect* parentElement(const UIRect& e) {
 
 Placement place(const UIRect& e, Vec2 root) {
   Placement parent;
-  if (const UIRect* p = parentElement(e)) {
-    parent = place(*p, root);
+  const UIRect* up = parentElement(e);
+  const SafeInsets safe = UISystem::safeInsets(root);
+  if (up) {
+    parent = place(*up, root);
   } else {
-    parent.localMax = root;  // the screen: pivot at its bottom left
+    // The screen: pivot at its bottom left; what is laid out on it keeps to the safe area, except a cover
+    // of the whole screen (a fill), which reaches every edge.
+    parent.localMax = root;
+    parent.childMin = Vec2(safe.left, safe.bottom);
+    parent.childMax = root - Vec2(safe.right, safe.top);
+    if (e.fill) parent.childMin = Vec2(0.0f), parent.childMax = root;
   }
-  Vec2 parentSize = parent.localMax - parent.localMin;
+  Vec2 parentSize = parent.childMax - parent.childMin;
   Vec2 size = e.fill ? parentSize : e.size;
-  Vec2 at = e.fill ? parent.localMin + e.pivot * parentSize : parent.localMin + e.anchor * parentSize + e.position;
+  Vec2 at = e.fill ? parent.childMin + e.pivot * parentSize : parent.childMin + e.anchor * parentSize + e.position;
   Placement out;
   out.pivot = parent.pivot + parent.scale * at;
   Vec3 s = e.object().localScale();
   out.scale = parent.scale * Vec2(s.x, s.y);
   out.localMin = -e.pivot * size;
   out.localMax = (Vec2(1.0f) - e.pivot) * size;
+  out.childMin = out.localMin;
+  out.childMax = out.localMax;
+  if (!up && e.fill) {
+    out.childMin += Vec2(safe.left, safe.bottom);
+    out.childMax -= Vec2(safe.right, safe.top);
+  }
   return out;
 }
+
+}  // namespace
+
+SafeInsets UISystem::safeInsets(Vec2 root) {
+  // A phone taller than 9:17 has a notch or camera at the top and a home bar at the bottom.
+  SafeInsets in;
+  if (root.x > 0.0f && root.y / root.x > 1.9f) {
+    in.top = root.y * 0.055f;
+    in.bottom = root.y * 0.04f;
+  }
+  return in;
+}
+
+ScreenRect UISystem::safeArea() const {
+  const float s = scale();
+  const Vec2 root = screen_ / s;
+  const SafeInsets in = safeInsets(root);
+  return ScreenRect{Vec2(in.left * s, in.top * s), Vec2(screen_.x - in.right * s, screen_.y - in.bottom * s)};
+}
+
+namespace {
 
 void collect(GameObject& o, std::vector<UIRect*>& out) {
   if (!o.activeInHierarchy()) return;
@@ -85,6 +122,20 @@ ScreenRect UISystem::rectOf(const UIRect& element) const {
   Vec2 lo = glm::min(a, b), hi = glm::max(a, b);
   // Root units have y up from the bottom; pixels have y down from the top.
   return ScreenRect{Vec2(lo.x * s, screen_.y - hi.y * s), Vec2(hi.x * s, screen_.y - lo.y * s)};
+}
+
+Vec2 UISystem::frameScale(const UIRect& element) const {
+  return place(element, screen_ / scale()).scale;
+}
+
+bool UISystem::animating(const UIRect& element) {
+  for (const GameObject* o = &element.object(); o; o = o->parent()) {
+    for (ClipPlayer* p : o->getAll<ClipPlayer>())
+      if (p->isPlaying() && !p->find(p->currentClip())->loop) return true;
+    for (Animator* a : o->getAll<Animator>())
+      if (a->hasBool("go") && a->showAmount() < 1.0f) return true;
+  }
+  return false;
 }
 
 Vec2 UISystem::toReference(Vec2 pixels) const {
@@ -126,7 +177,7 @@ void UISystem::remove(Animator& a) { std::erase(animators_, &a); }
 void UISystem::add(ClipPlayer& p) { players_.push_back(&p); }
 void UISystem::remove(ClipPlayer& p) { std::erase(players_, &p); }
 
-void UISystem::frameEnd() {
+void UISystem::run(FramePhase, float) {
   const GameTime& t = scene_.time();
   // By handle, from a copy: a clip that shows an object may wake behaviours that add or remove components.
   auto live = [](Handle h) { return static_cast<Component*>(componentSlots().get(h)); };
@@ -139,6 +190,12 @@ void UISystem::frameEnd() {
   for (Handle h : pass_)
     if (auto* a = static_cast<Animator*>(live(h)); a && !a->destroyed() && !a->object().isTemplate())
       a->advance(t.deltaTime, t.time);
+  // Buttons learn whether they stand still, from the frame's final state; a hidden one starts over.
+  for (UIButton* b : scene_.findAll<UIButton>()) {
+    if (b->object().isTemplate()) continue;
+    if (b->shown()) b->track(frameScale(*b), animating(*b));
+    else b->track(Vec2(0.0f), true);
+  }
 }
 
 }  // namespace heist

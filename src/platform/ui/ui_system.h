@@ -26,6 +26,11 @@ struct ScreenRect {
   bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
 };
 
+// How far the safe area keeps from each edge of the screen, in reference units.
+struct SafeInsets {
+  float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+};
+
 class UISystem : public SceneSystem {
  public:
   explicit UISystem(Scene& scene) : scene_(scene) {}
@@ -38,6 +43,14 @@ class UISystem : public SceneSystem {
   // Pixels per reference unit.
   float scale() const;
   ScreenRect rectOf(const UIRect& element) const;
+  // The part of the screen clear of a tall phone's notch and home bar (pixels). Elements anchored to the
+  // screen keep inside it; a cover that fills the screen reaches every edge, its children kept inside.
+  ScreenRect safeArea() const;
+  static SafeInsets safeInsets(Vec2 rootSize);
+  // The scale the element is drawn at: its own local scale times its ancestors' (1, 1 at rest).
+  Vec2 frameScale(const UIRect& element) const;
+  // An entrance or exit is under way on the element or an ancestor: a clip playing, a fade not finished.
+  static bool animating(const UIRect& element);
   Vec2 toReference(Vec2 pixels) const;   // a screen point in the root's reference units (y up)
   Vec2 toPixels(Vec2 reference) const;
 
@@ -53,7 +66,7 @@ class UISystem : public SceneSystem {
   void remove(Animator& a);
   void add(ClipPlayer& p);
   void remove(ClipPlayer& p);
-  void frameEnd() override;
+  void run(FramePhase phase, float seconds) override;  // clips and animators advance
 
  private:
   Scene& scene_;

@@ -4,17 +4,17 @@
 #include <stdexcept>
 
 #include "platform/ads/simulated_ads_sdk.h"
-#include "platform/input/pointer_pick.h"
+#include "platform/window/pointer_pick.h"
 #include "platform/render/debug_draw.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/services.h"
 #include "platform/tools/tools_panel.h"
-#include "platform/ui/draw/painter.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/ui/ui_system.h"
 
 namespace heist {
 
-Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
+Window::Window(const WindowOptions& options) : offscreen_(options.offscreen), gles_(options.gles) {
   if (offscreen_) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   } else if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
@@ -36,9 +36,11 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
     throw std::runtime_error("no display could be opened (SDL found only its \"" + driver + "\" video driver)");
   }
   offscreen_ = driver == "offscreen";
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  // The attributes are SDL's globals: set every one, so a context asked for earlier leaves nothing behind.
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles_ ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles_ ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -57,13 +59,14 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
     std::string why = SDL_GetError();
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw std::runtime_error("window: no OpenGL 3.3 core context (SDL: " + why + ")");
+    throw std::runtime_error(std::string("window: no ") + (gles_ ? "OpenGL ES 3.0" : "OpenGL 3.3 core") +
+                             " context (SDL: " + why + ")");
   }
   SDL_GL_MakeCurrent(window_, context_);
   if (!offscreen_) SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   try {
     renderer_ = std::make_unique<gl::Renderer>();
-    target_ = std::make_unique<OffscreenTarget>();
+    target_ = std::make_unique<OffscreenTarget>(options.samples);
     if (options.tools) tools_ = std::make_unique<ToolsPanel>(window_, context_);
   } catch (...) {
     renderer_.reset();
@@ -184,7 +187,9 @@ gl::FrameStats Window::drawFrame(Scene& scene, Services& services) {
   if (offscreen_) {
     // Offscreen the panel goes into the picture itself (screenshots of the tools).
     if (tools_) tools_->draw(scene, services, lastStats_);
+    target_->resolve();
   } else {
+    target_->resolve();
     target_->blitToScreen();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (tools_) tools_->draw(scene, services, lastStats_);

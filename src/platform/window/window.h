@@ -1,4 +1,5 @@
-// The game's window: an SDL2 window in phone proportions with an OpenGL 3.3 core context, the renderer,
+// The game's window: an SDL2 window in phone proportions with an OpenGL 3.3 core context (or, asked for,
+// an OpenGL ES 3.0 one as phones have), the renderer,
 // the pointer device fed from touches and the left mouse button, and the tools panel. With SDL's
 // offscreen video driver the same window draws with no display (headless screenshots). Owned by the
 // program's frame source; one per process.
@@ -29,13 +30,16 @@ struct WindowOptions {
   bool offscreen = false;  // draw with SDL's offscreen driver: no display needed
   bool vsync = true;
   bool tools = true;       // the tools panel can be opened (F1)
+  bool gles = false;       // an OpenGL ES 3.0 context in place of desktop OpenGL 3.3 core
+  int samples = 4;         // multisampling of the game's picture (smooth edges); 0 for none
   std::string title = "Island Heist";
 };
 
 class Window {
  public:
   // Opens the window and its GL context, and makes the renderer. Throws std::runtime_error with what
-  // failed (no display, no GL 3.3 context, a shader that does not compile); the caller then runs headless.
+  // failed (no display, no GL 3.3 or ES 3.0 context, a shader that does not compile); the caller then runs
+  // headless.
   explicit Window(const WindowOptions& options);
   ~Window();
   Window(const Window&) = delete;
@@ -59,6 +63,8 @@ class Window {
   ToolsPanel* tools() { return tools_.get(); }
   SDL_Window* sdl() { return window_; }
   const char* videoDriver() const;
+  bool gles() const { return gles_; }
+  int samples() const { return target_->samples(); }
 
  private:
   void updateSize();
@@ -67,6 +73,7 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool offscreen_ = false;
+  bool gles_ = false;
   int drawW_ = 0, drawH_ = 0;
   PointerDevice pointer_;
   Scene* scene_ = nullptr;  // the scene the pointer picks in (the one last polled for)

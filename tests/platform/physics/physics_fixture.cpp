@@ -44,13 +44,13 @@ void SceneRun::step(int count) {
     scene_->runStarts();
     time_.inPhysicsStep = true;
     scene_->runPhysicsStepHooks();
-    for (auto& s : scene_->systems()) s->physicsStep(time_.fixedDeltaTime);
+    scene_->runPhase(FramePhase::PhysicsStep, time_.fixedDeltaTime);
     // The step counts as done when its events arrive (events name the step they came after).
     ++time_.stepCount;
-    for (auto& s : scene_->systems()) s->deliverEvents();
+    scene_->runPhase(FramePhase::PhysicsEvents, time_.fixedDeltaTime);
     time_.inPhysicsStep = false;
     time_.time += time_.fixedDeltaTime;
-    for (auto& s : scene_->systems()) s->frameEnd();
+    scene_->runPhase(FramePhase::Removal, time_.fixedDeltaTime);
     scene_->flushDestroyed();
   }
 }

@@ -256,8 +256,9 @@ TEST_F(UIFixture, LayoutFollowsAnchorsPivotsAndScale) {
       {{1080, 1920}, "Corner", {{880, 0}, {1080, 100}}},
       // Half the size: everything halves.
       {{540, 960}, "Corner", {{440, 0}, {540, 50}}},
-      // A taller phone: the layout fits the width, and the corner stays in the real corner.
-      {{1080, 2340}, "Corner", {{880, 0}, {1080, 100}}},
+      // A taller phone (9:19.5): the layout fits the width, and the corner keeps to the right edge but
+      // below the notch, 5.5% of the height down.
+      {{1080, 2340}, "Corner", {{880, 128.7f}, {1080, 228.7f}}},
       // The menu is scaled by half about its centre: 400 x 400 around the screen's middle.
       {{1080, 1920}, "Menu", {{340, 760}, {740, 1160}}},
       // Its button sits at the menu's bottom left, scaled with it.

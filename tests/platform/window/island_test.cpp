@@ -10,7 +10,7 @@
 #include "platform/render/gl/view_math.h"
 #include "platform/store/save_store.h"
 #include "platform/ui/clip_player.h"
-#include "platform/ui/draw/painter.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_text.h"

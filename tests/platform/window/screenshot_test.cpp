@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Game, Moments, ::testing::ValuesIn(kMoments), [](const 
 }  // namespace heist::testing
 
 #include "platform/ads/simulated_ads_sdk.h"
-#include "platform/ui/draw/painter.h"
+#include "platform/render/gl/ui_painter.h"
 #include "view/SmoothCamera.h"
 
 namespace heist::testing {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "offscreen_fixture.h"
-#include "platform/input/pointer_pick.h"
+#include "platform/window/pointer_pick.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/view_math.h"
 #include "platform/scene/fields.h"

@@ -14,7 +14,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/scene.h"
-#include "platform/ui/draw/painter.h"
+#include "platform/render/gl/ui_painter.h"
 
 namespace heist::gl {
 
@@ -140,302 +140,342 @@ void Renderer::drawBatches(const std::vector<Batch>& batches, FrameStats& stats)
 
 FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptions& options) {
   FrameStats stats;
-  GLint target = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+  Frame f;
+  beginFrame(f, width, height);
+  if (setUpView(f, scene, options)) {
+    gatherPieces(f, scene, options, stats);
+    if (f.sunShadows) shadowPass(f, stats, options.shadowMapSize);
+    opaquePass(f, stats);
+    // The sky after the opaque pieces, only where none lies: a fill-bound GPU shades each pixel once.
+    skyPass(f, stats);
+    transparentPass(f, stats);
+    labelPass(f, scene, stats);
+    if (options.debug && !options.debug->empty()) debugPass(f, *options.debug, stats);
+  }
+  interfacePass(scene, width, height, options, stats);
+  glBindVertexArray(0);
+  return stats;
+}
+
+void Renderer::beginFrame(Frame& f, int width, int height) {
+  f.width = width;
+  f.height = height;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &f.target);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glClearColor(0.5f, 0.72f, 0.9f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const float time = static_cast<float>(scene.time().time);
+}
 
+bool Renderer::setUpView(Frame& f, Scene& scene, const RenderOptions& options) {
   Camera* cam = Camera::main(scene);
-  if (cam != nullptr) {
-    const GameObject& co = cam->object();
-    const Vec3 camPos = co.position(), camFwd = glm::normalize(co.forward()), camRight = glm::normalize(co.right());
-    const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
-    const Mat4 view = viewOf(*cam), proj = projectionOf(*cam, aspect), viewProj = proj * view;
-    const Vec3 bg(cam->background);
+  if (cam == nullptr) return false;
+  f.time = static_cast<float>(scene.time().time);
+  const GameObject& co = cam->object();
+  f.camPos = co.position();
+  f.camFwd = glm::normalize(co.forward());
+  f.camRight = glm::normalize(co.right());
+  const float aspect = f.height > 0 ? float(f.width) / float(f.height) : 1.0f;
+  f.view = viewOf(*cam);
+  f.proj = projectionOf(*cam, aspect);
+  f.viewProj = f.proj * f.view;
+  f.farClip = cam->farClip;
+  // Sky: deeper above, hazy toward the horizon; the fog fades into the same haze.
+  const Vec3 bg(cam->background);
+  f.skyTop = bg * 0.82f;
+  f.skyLow = glm::mix(bg, Vec3(1.0f), 0.35f);
 
-    // Sky: deeper above, hazy toward the horizon; the fog fades into the same haze. Drawn after the
-    // opaque pieces, only where none lies (a fill-bound GPU shades each pixel once).
-    const Vec3 skyTop = bg * 0.82f, skyLow = glm::mix(bg, Vec3(1.0f), 0.35f);
-    glDisable(GL_BLEND);
+  // Where the camera looks at the ground: the centre of the sun's shadow box and of the default sea.
+  if (f.camFwd.y < -0.05f) f.reach = std::clamp(-f.camPos.y / f.camFwd.y, 5.0f, 80.0f);
+  f.focus = f.camPos + f.camFwd * f.reach;
 
-    // Gather what is drawn.
-    std::vector<Item> items;
-    bool ownSea = false;
-    const GameObject* mask = nullptr;
-    Mat4 maskWorld(1.0f);
-    for (const auto& up : scene.objects()) {
-      const GameObject& o = *up;
-      if (o.destroyed() || o.isTemplate() || !o.activeInHierarchy()) continue;
-      for (MeshRenderer* r : o.getAll<MeshRenderer>()) {
-        if (!r->visible()) continue;
-        const Mat4 world = o.localToWorld();
-        const bool sea = namedSea(o);
-        ownSea |= sea;
-        auto add = [&](MeshKind kind, const Vec3& size, const Mat4& local, const MaterialRef& mat) {
-          Material fallback;
-          const Material& m = mat ? *mat : fallback;
-          Vec3 scale;
-          ShapeKey key = shapeFor(kind, size, &scale);
-          Mat4 model = world * local * glm::scale(Mat4(1.0f), scale);
-          if (m.shader == Shader::Mask) {
-            if (!mask) {
-              mask = &o;
-              maskWorld = model;
-            }
-            return;
+  // The sun.
+  Light* sun = Light::sun(scene);
+  f.toSun = glm::normalize(Vec3(0.3f, 1.0f, -0.4f));
+  f.sunColour = Vec3(1.0f, 0.96f, 0.9f);
+  f.ambient = Vec3(0.45f, 0.5f, 0.6f);
+  if (sun) {
+    if (glm::length(sun->direction) > 1e-6f) f.toSun = -glm::normalize(sun->direction);
+    f.sunColour = Vec3(sun->colour) * sun->intensity;
+    f.ambient = Vec3(sun->ambient);
+  }
+  f.sunShadows = options.shadows && sun && sun->shadows;
+  const float radius = std::clamp(f.reach * 0.9f, 15.0f, 60.0f);
+  const Vec3 lightUp = std::abs(f.toSun.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  const Mat4 lightView = glm::lookAt(f.focus + f.toSun * 120.0f, f.focus, lightUp);
+  const Mat4 lightProj = glm::ortho(-radius, radius, -radius, radius, 1.0f, 260.0f);
+  f.lightViewProj = lightProj * lightView;
+  return true;
+}
+
+void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options, FrameStats& stats) {
+  std::vector<Item> items;
+  bool ownSea = false;
+  const GameObject* mask = nullptr;
+  for (const auto& up : scene.objects()) {
+    const GameObject& o = *up;
+    if (o.destroyed() || o.isTemplate() || !o.activeInHierarchy()) continue;
+    for (MeshRenderer* r : o.getAll<MeshRenderer>()) {
+      if (!r->visible()) continue;
+      const Mat4 world = o.localToWorld();
+      const bool sea = namedSea(o);
+      ownSea |= sea;
+      auto add = [&](MeshKind kind, const Vec3& size, const Mat4& local, const MaterialRef& mat) {
+        Material fallback;
+        const Material& m = mat ? *mat : fallback;
+        Vec3 scale;
+        ShapeKey key = shapeFor(kind, size, &scale);
+        Mat4 model = world * local * glm::scale(Mat4(1.0f), scale);
+        if (m.shader == Shader::Mask) {
+          if (!mask) {
+            mask = &o;
+            f.maskWorld = model;
           }
-          Item it;
-          it.key = key;
-          it.inst.model = model;
-          it.inst.colour = m.colour;
-          it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, maskable(o) && !sea ? 1.0f : 0.0f,
-                               m.shader == Shader::Unlit ? 1.0f : 0.0f, sea ? 1.0f : 0.0f);
-          it.transparent = m.shader == Shader::Transparent || m.colour.w < 0.999f;
-          it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit;
-          it.depth = glm::dot(Vec3(model[3]) - camPos, camFwd);
-          items.push_back(it);
-        };
-        const auto& mats = r->materials();
-        if (r->model) {
-          for (const ModelPart& part : r->model->parts) {
-            Mat4 local = glm::translate(Mat4(1.0f), part.position) * glm::mat4_cast(normalisedOrIdentity(part.rotation));
-            MaterialRef mat = part.slot >= 0 && size_t(part.slot) < mats.size() ? mats[part.slot] : nullptr;
-            add(part.mesh, part.size, local, mat);
-          }
-        } else {
-          add(r->mesh, r->size, Mat4(1.0f), r->material());
+          return;
         }
-      }
-    }
-
-    // Where the camera looks at the ground: the centre of the sun's shadow box and of the default sea.
-    float reach = 30.0f;
-    if (camFwd.y < -0.05f) reach = std::clamp(-camPos.y / camFwd.y, 5.0f, 80.0f);
-    const Vec3 focus = camPos + camFwd * reach;
-    if (!ownSea) {
-      Item sea;
-      sea.key = {MeshKind::Plane, 0};
-      sea.inst.model = glm::translate(Mat4(1.0f), Vec3(focus.x, options.seaLevel, focus.z)) *
-                       glm::scale(Mat4(1.0f), Vec3(4000.0f, 1.0f, 4000.0f));
-      sea.inst.colour = options.seaColour;
-      sea.inst.flags = Vec4(1.0f, 0.0f, 0.0f, 1.0f);
-      sea.depth = 1e9f;
-      items.push_back(sea);
-    }
-
-    // Opaque pieces grouped by shape, so that each shape is one instanced draw.
-    std::vector<Item*> opaque, clear;
-    for (Item& it : items) (it.transparent ? clear : opaque).push_back(&it);
-    // By shape, so each shape is one draw; the sea after the rest, since it lies behind nearly everything
-    // and early depth rejection then spares most of its pixels.
-    std::stable_sort(opaque.begin(), opaque.end(), [](const Item* a, const Item* b) {
-      const bool seaA = a->inst.flags.w > 0.5f, seaB = b->inst.flags.w > 0.5f;
-      return seaA != seaB ? seaB : a->key < b->key;
-    });
-    std::stable_sort(clear.begin(), clear.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
-    instances_.clear();
-    std::vector<Batch> opaqueBatches, casterBatches, clearBatches;
-    auto batchUp = [&](const std::vector<Item*>& list, std::vector<Batch>& out, bool castersOnly) {
-      for (const Item* it : list) {
-        if (castersOnly && !it->casts) continue;
-        const bool sea = it->inst.flags.w > 0.5f;
-        if (out.empty() || !(out.back().shape == it->key) || out.back().sea != sea ||
-            out.back().first + out.back().count != instances_.size())
-          out.push_back({it->key, instances_.size(), 0, sea});
-        instances_.push_back(it->inst);
-        ++out.back().count;
-      }
-    };
-    batchUp(opaque, opaqueBatches, false);
-    batchUp(clear, clearBatches, false);
-    const bool shadows = options.shadows;
-    Light* sun = Light::sun(scene);
-    const bool sunShadows = shadows && sun && sun->shadows;
-    if (sunShadows) batchUp(opaque, casterBatches, true);
-    for (auto& b : casterBatches) stats.shadowCasters += int(b.count);
-    stats.instances = int(opaque.size() + clear.size());
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
-                 GL_STREAM_DRAW);
-
-    // The sun.
-    Vec3 toSun = glm::normalize(Vec3(0.3f, 1.0f, -0.4f));
-    Vec3 sunColour(1.0f, 0.96f, 0.9f), ambient(0.45f, 0.5f, 0.6f);
-    if (sun) {
-      if (glm::length(sun->direction) > 1e-6f) toSun = -glm::normalize(sun->direction);
-      sunColour = Vec3(sun->colour) * sun->intensity;
-      ambient = Vec3(sun->ambient);
-    }
-    const float radius = std::clamp(reach * 0.9f, 15.0f, 60.0f);
-    const Vec3 lightUp = std::abs(toSun.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-    const Mat4 lightView = glm::lookAt(focus + toSun * 120.0f, focus, lightUp);
-    const Mat4 lightProj = glm::ortho(-radius, radius, -radius, radius, 1.0f, 260.0f);
-    const Mat4 lightViewProj = lightProj * lightView;
-
-    if (sunShadows && !casterBatches.empty()) {
-      ensureShadowMap(options.shadowMapSize);
-      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-      glViewport(0, 0, shadowSize_, shadowSize_);
-      glEnable(GL_DEPTH_TEST);
-      glDepthMask(GL_TRUE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glDisable(GL_CULL_FACE);
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(1.5f, 2.0f);
-      shadow_.use();
-      shadow_.set("uLightViewProj", lightViewProj);
-      drawBatches(casterBatches, stats);
-      glDisable(GL_POLYGON_OFFSET_FILL);
-      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-      glViewport(0, 0, width, height);
-    }
-
-    // The main pass.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    // The shapes wind counter-clockwise seen from outside; the game's left-handed view shows that as
-    // clockwise on the screen.
-    glFrontFace(GL_CW);
-    lit_.use();
-    lit_.set("uViewProj", viewProj);
-    lit_.set("uLightViewProj", lightViewProj);
-    lit_.set("uTime", time);
-    lit_.set("uSunDir", toSun);
-    lit_.set("uSunColour", sunColour);
-    lit_.set("uAmbient", ambient);
-    lit_.set("uCamPos", camPos);
-    lit_.set("uCamForward", camFwd);
-    lit_.set("uFogColour", skyLow);
-    lit_.set("uFogStart", cam->farClip * 0.45f);
-    lit_.set("uFogEnd", cam->farClip * 0.98f);
-    lit_.set("uShadowsOn", sunShadows && !casterBatches.empty() ? 1.0f : 0.0f);
-    lit_.set("uShadowTexel", shadowSize_ > 0 ? 1.0f / shadowSize_ : 0.0f);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    lit_.set("uShadowMap", 1);
-    glActiveTexture(GL_TEXTURE0);
-    // The mask sphere cuts only once it has grown to something.
-    bool maskOn = false;
-    if (mask) {
-      const float s = std::min({glm::length(Vec3(maskWorld[0])), glm::length(Vec3(maskWorld[1])),
-                                glm::length(Vec3(maskWorld[2]))});
-      if (s > 0.05f) {
-        maskOn = true;
-        lit_.set("uMaskInv", glm::inverse(maskWorld));
-        lit_.set("uMaskDepth", glm::dot(Vec3(maskWorld[3]) - camPos, camFwd));
-      }
-    }
-    lit_.set("uMaskOn", maskOn ? 1.0f : 0.0f);
-    drawBatches(opaqueBatches, stats);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    sky_.use();
-    sky_.set("uTop", skyTop);
-    sky_.set("uBottom", skyLow);
-    glBindVertexArray(skyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    ++stats.drawCalls;
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    lit_.use();
-    if (!clearBatches.empty()) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      drawBatches(clearBatches, stats);
-      glDepthMask(GL_TRUE);
-    }
-    glDisable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-
-    // Price labels: every glyph of every label in one buffer, one draw.
-    std::vector<float> text;
-    for (TextMesh* t : scene.findAll<TextMesh>()) {
-      if (!t->object().activeInHierarchy() || t->text().empty()) continue;
-      const GameObject& o = t->object();
-      const Mat4 w = o.localToWorld();
-      Vec3 right = Vec3(w[0]), upv = Vec3(w[1]);
-      // Readable from where the camera stands: the text runs left to right on the screen.
-      if (glm::dot(right, camRight) < 0.0f) right = -right;
-      const Vec3 origin(w[3]);
-      const float em = t->size / font_->capHeight();
-      float lineWidth = 0.0f;
-      auto quads = font_->layout(t->text(), &lineWidth);
-      const float x0 = t->align == TextAlign::Left ? 0.0f : t->align == TextAlign::Right ? -lineWidth : -lineWidth * 0.5f;
-      const float top = font_->ascent() - font_->capHeight() * 0.5f;  // baseline sits half a capital below
-      auto corner = [&](float ex, float ey, float u, float v) {
-        Vec3 p = origin + right * ((x0 + ex) * em) + upv * ((top - ey) * em);
-        text.insert(text.end(), {p.x, p.y, p.z, u, v, t->colour.x, t->colour.y, t->colour.z, t->colour.w});
+        Item it;
+        it.key = key;
+        it.inst.model = model;
+        it.inst.colour = m.colour;
+        it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, maskable(o) && !sea ? 1.0f : 0.0f,
+                             m.shader == Shader::Unlit ? 1.0f : 0.0f, sea ? 1.0f : 0.0f);
+        it.transparent = m.shader == Shader::Transparent || m.colour.w < 0.999f;
+        it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit;
+        it.depth = glm::dot(Vec3(model[3]) - f.camPos, f.camFwd);
+        items.push_back(it);
       };
-      for (const auto& q : quads) {
-        corner(q.min.x, q.min.y, q.uvMin.x, q.uvMin.y);
-        corner(q.max.x, q.min.y, q.uvMax.x, q.uvMin.y);
-        corner(q.max.x, q.max.y, q.uvMax.x, q.uvMax.y);
-        corner(q.min.x, q.min.y, q.uvMin.x, q.uvMin.y);
-        corner(q.max.x, q.max.y, q.uvMax.x, q.uvMax.y);
-        corner(q.min.x, q.max.y, q.uvMin.x, q.uvMax.y);
+      const auto& mats = r->materials();
+      if (r->model) {
+        for (const ModelPart& part : r->model->parts) {
+          Mat4 local = glm::translate(Mat4(1.0f), part.position) * glm::mat4_cast(normalisedOrIdentity(part.rotation));
+          MaterialRef mat = part.slot >= 0 && size_t(part.slot) < mats.size() ? mats[part.slot] : nullptr;
+          add(part.mesh, part.size, local, mat);
+        }
+      } else {
+        add(r->mesh, r->size, Mat4(1.0f), r->material());
       }
-    }
-    if (!text.empty()) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      text3d_.use();
-      text3d_.set("uViewProj", viewProj);
-      glBindTexture(GL_TEXTURE_2D, font_->texture());
-      text3d_.set("uFont", 0);
-      glBindVertexArray(textVao_);
-      glBindBuffer(GL_ARRAY_BUFFER, textVbo_);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(text.size() * sizeof(float)), text.data(), GL_STREAM_DRAW);
-      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(text.size() / 9));
-      ++stats.drawCalls;
-      glDepthMask(GL_TRUE);
-    }
-
-    // Debug lines and wire spheres, over everything.
-    if (options.debug && !options.debug->empty()) {
-      std::vector<float> lines;
-      auto vertex = [&](const Vec3& p, const Vec4& c) { lines.insert(lines.end(), {p.x, p.y, p.z, c.x, c.y, c.z, c.w}); };
-      for (const auto& l : options.debug->lines()) {
-        vertex(l.from, l.colour);
-        vertex(l.to, l.colour);
-      }
-      constexpr int kSeg = 24;
-      for (const auto& s : options.debug->spheres()) {
-        for (int axis = 0; axis < 3; ++axis)
-          for (int i = 0; i < kSeg; ++i) {
-            auto at = [&](int k) {
-              float a = 6.2831853f * k / kSeg;
-              Vec3 d(std::cos(a), std::sin(a), 0.0f);
-              if (axis == 1) d = Vec3(d.x, 0.0f, d.y);
-              if (axis == 2) d = Vec3(0.0f, d.x, d.y);
-              return s.centre + d * s.radius;
-            };
-            vertex(at(i), s.colour);
-            vertex(at(i + 1), s.colour);
-          }
-      }
-      glDisable(GL_DEPTH_TEST);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      lines_.use();
-      lines_.set("uViewProj", viewProj);
-      glBindVertexArray(dynVao_);
-      glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lines.size() * sizeof(float)), lines.data(), GL_STREAM_DRAW);
-      glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 7));
-      ++stats.drawCalls;
     }
   }
+  if (!ownSea) {
+    Item sea;
+    sea.key = {MeshKind::Plane, 0};
+    sea.inst.model = glm::translate(Mat4(1.0f), Vec3(f.focus.x, options.seaLevel, f.focus.z)) *
+                     glm::scale(Mat4(1.0f), Vec3(4000.0f, 1.0f, 4000.0f));
+    sea.inst.colour = options.seaColour;
+    sea.inst.flags = Vec4(1.0f, 0.0f, 0.0f, 1.0f);
+    sea.depth = 1e9f;
+    items.push_back(sea);
+  }
+  // The mask sphere cuts only once it has grown to something.
+  if (mask) {
+    const float s = std::min({glm::length(Vec3(f.maskWorld[0])), glm::length(Vec3(f.maskWorld[1])),
+                              glm::length(Vec3(f.maskWorld[2]))});
+    f.maskOn = s > 0.05f;
+  }
 
+  // Opaque pieces by shape, so that each shape is one instanced draw; the sea after the rest, since it
+  // lies behind nearly everything and early depth rejection then spares most of its pixels. See-through
+  // pieces from far to near.
+  std::vector<Item*> opaque, clear;
+  for (Item& it : items) (it.transparent ? clear : opaque).push_back(&it);
+  std::stable_sort(opaque.begin(), opaque.end(), [](const Item* a, const Item* b) {
+    const bool seaA = a->inst.flags.w > 0.5f, seaB = b->inst.flags.w > 0.5f;
+    return seaA != seaB ? seaB : a->key < b->key;
+  });
+  std::stable_sort(clear.begin(), clear.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
+  instances_.clear();
+  auto batchUp = [&](const std::vector<Item*>& list, std::vector<Batch>& out, bool castersOnly) {
+    for (const Item* it : list) {
+      if (castersOnly && !it->casts) continue;
+      const bool sea = it->inst.flags.w > 0.5f;
+      if (out.empty() || !(out.back().shape == it->key) || out.back().sea != sea ||
+          out.back().first + out.back().count != instances_.size())
+        out.push_back({it->key, instances_.size(), 0, sea});
+      instances_.push_back(it->inst);
+      ++out.back().count;
+    }
+  };
+  batchUp(opaque, f.opaque, false);
+  batchUp(clear, f.clear, false);
+  if (f.sunShadows) batchUp(opaque, f.casters, true);
+  f.sunShadows = f.sunShadows && !f.casters.empty();
+  for (auto& b : f.casters) stats.shadowCasters += int(b.count);
+  stats.instances = int(opaque.size() + clear.size());
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
+               GL_STREAM_DRAW);
+}
+
+void Renderer::shadowPass(Frame& f, FrameStats& stats, int shadowMapSize) {
+  ensureShadowMap(shadowMapSize);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  shadow_.use();
+  shadow_.set("uLightViewProj", f.lightViewProj);
+  drawBatches(f.casters, stats);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(f.target));
+  glViewport(0, 0, f.width, f.height);
+}
+
+void Renderer::opaquePass(const Frame& f, FrameStats& stats) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // The shapes wind counter-clockwise seen from outside; the game's left-handed view shows that as
+  // clockwise on the screen.
+  glFrontFace(GL_CW);
+  lit_.use();
+  lit_.set("uViewProj", f.viewProj);
+  lit_.set("uLightViewProj", f.lightViewProj);
+  lit_.set("uTime", f.time);
+  lit_.set("uSunDir", f.toSun);
+  lit_.set("uSunColour", f.sunColour);
+  lit_.set("uAmbient", f.ambient);
+  lit_.set("uCamPos", f.camPos);
+  lit_.set("uCamForward", f.camFwd);
+  lit_.set("uFogColour", f.skyLow);
+  lit_.set("uFogStart", f.farClip * 0.45f);
+  lit_.set("uFogEnd", f.farClip * 0.98f);
+  lit_.set("uShadowsOn", f.sunShadows ? 1.0f : 0.0f);
+  lit_.set("uShadowTexel", shadowSize_ > 0 ? 1.0f / shadowSize_ : 0.0f);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  lit_.set("uShadowMap", 1);
+  glActiveTexture(GL_TEXTURE0);
+  if (f.maskOn) {
+    lit_.set("uMaskInv", glm::inverse(f.maskWorld));
+    lit_.set("uMaskDepth", glm::dot(Vec3(f.maskWorld[3]) - f.camPos, f.camFwd));
+  }
+  lit_.set("uMaskOn", f.maskOn ? 1.0f : 0.0f);
+  drawBatches(f.opaque, stats);
+}
+
+void Renderer::skyPass(const Frame& f, FrameStats& stats) {
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  sky_.use();
+  sky_.set("uTop", f.skyTop);
+  sky_.set("uBottom", f.skyLow);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  ++stats.drawCalls;
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+}
+
+void Renderer::transparentPass(const Frame& f, FrameStats& stats) {
+  if (f.clear.empty()) return;
+  // The lit program keeps the uniforms the opaque pass gave it.
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  lit_.use();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  drawBatches(f.clear, stats);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+}
+
+void Renderer::labelPass(const Frame& f, Scene& scene, FrameStats& stats) {
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  // Price labels: every glyph of every label in one buffer, one draw.
+  std::vector<float> text;
+  for (TextMesh* t : scene.findAll<TextMesh>()) {
+    if (!t->object().activeInHierarchy() || t->text().empty()) continue;
+    const GameObject& o = t->object();
+    const Mat4 w = o.localToWorld();
+    Vec3 right = Vec3(w[0]), upv = Vec3(w[1]);
+    // Readable from where the camera stands: the text runs left to right on the screen.
+    if (glm::dot(right, f.camRight) < 0.0f) right = -right;
+    const Vec3 origin(w[3]);
+    const float em = t->size / font_->capHeight();
+    float lineWidth = 0.0f;
+    auto quads = font_->layout(t->text(), &lineWidth);
+    const float x0 = t->align == TextAlign::Left ? 0.0f : t->align == TextAlign::Right ? -lineWidth : -lineWidth * 0.5f;
+    const float top = font_->ascent() - font_->capHeight() * 0.5f;  // baseline sits half a capital below
+    auto corner = [&](float ex, float ey, float u, float v) {
+      Vec3 p = origin + right * ((x0 + ex) * em) + upv * ((top - ey) * em);
+      text.insert(text.end(), {p.x, p.y, p.z, u, v, t->colour.x, t->colour.y, t->colour.z, t->colour.w});
+    };
+    for (const auto& q : quads) {
+      corner(q.min.x, q.min.y, q.uvMin.x, q.uvMin.y);
+      corner(q.max.x, q.min.y, q.uvMax.x, q.uvMin.y);
+      corner(q.max.x, q.max.y, q.uvMax.x, q.uvMax.y);
+      corner(q.min.x, q.min.y, q.uvMin.x, q.uvMin.y);
+      corner(q.max.x, q.max.y, q.uvMax.x, q.uvMax.y);
+      corner(q.min.x, q.max.y, q.uvMin.x, q.uvMax.y);
+    }
+  }
+  if (text.empty()) return;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  text3d_.use();
+  text3d_.set("uViewProj", f.viewProj);
+  glBindTexture(GL_TEXTURE_2D, font_->texture());
+  text3d_.set("uFont", 0);
+  glBindVertexArray(textVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, textVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(text.size() * sizeof(float)), text.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(text.size() / 9));
+  ++stats.drawCalls;
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void Renderer::debugPass(const Frame& f, const DebugDraw& debug, FrameStats& stats) {
+  // Debug lines and wire spheres, over everything.
+  std::vector<float> lines;
+  auto vertex = [&](const Vec3& p, const Vec4& c) { lines.insert(lines.end(), {p.x, p.y, p.z, c.x, c.y, c.z, c.w}); };
+  for (const auto& l : debug.lines()) {
+    vertex(l.from, l.colour);
+    vertex(l.to, l.colour);
+  }
+  constexpr int kSeg = 24;
+  for (const auto& s : debug.spheres()) {
+    for (int axis = 0; axis < 3; ++axis)
+      for (int i = 0; i < kSeg; ++i) {
+        auto at = [&](int k) {
+          float a = 6.2831853f * k / kSeg;
+          Vec3 d(std::cos(a), std::sin(a), 0.0f);
+          if (axis == 1) d = Vec3(d.x, 0.0f, d.y);
+          if (axis == 2) d = Vec3(0.0f, d.x, d.y);
+          return s.centre + d * s.radius;
+        };
+        vertex(at(i), s.colour);
+        vertex(at(i + 1), s.colour);
+      }
+  }
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  lines_.use();
+  lines_.set("uViewProj", f.viewProj);
+  glBindVertexArray(dynVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lines.size() * sizeof(float)), lines.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 7));
+  ++stats.drawCalls;
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer::interfacePass(Scene& scene, int width, int height, const RenderOptions& options, FrameStats& stats) {
   // The interface, over the world.
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -446,8 +486,6 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
   stats.uiQuads = ps.quads;
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
-  glBindVertexArray(0);
-  return stats;
 }
 
 }  // namespace heist::gl

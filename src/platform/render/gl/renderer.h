@@ -62,6 +62,37 @@ class Renderer {
     size_t first = 0, count = 0;
     bool sea = false;
   };
+  // What every pass of one frame shares: the camera, the sun, the gathered pieces in their batches.
+  struct Frame {
+    int width = 0, height = 0;
+    GLint target = 0;  // the framebuffer the frame is drawn into
+    float time = 0.0f;
+    Mat4 view{1.0f}, proj{1.0f}, viewProj{1.0f};
+    Vec3 camPos{0.0f}, camFwd{0.0f, 0.0f, 1.0f}, camRight{1.0f, 0.0f, 0.0f};
+    float farClip = 150.0f;
+    float reach = 30.0f;  // how far ahead the view meets the ground
+    Vec3 focus{0.0f};     // where it does: the centre of the shadow box and of the default sea
+    Vec3 skyTop{0.0f}, skyLow{0.0f};
+    Vec3 toSun{0.0f, 1.0f, 0.0f}, sunColour{1.0f}, ambient{0.5f};
+    Mat4 lightViewProj{1.0f};
+    bool sunShadows = false;
+    bool maskOn = false;
+    Mat4 maskWorld{1.0f};
+    std::vector<Batch> opaque, casters, clear;
+  };
+
+  // The passes of a frame, in the order draw() runs them.
+  void beginFrame(Frame& f, int width, int height);
+  bool setUpView(Frame& f, Scene& scene, const RenderOptions& options);
+  void gatherPieces(Frame& f, Scene& scene, const RenderOptions& options, FrameStats& stats);
+  void shadowPass(Frame& f, FrameStats& stats, int shadowMapSize);
+  void opaquePass(const Frame& f, FrameStats& stats);
+  void skyPass(const Frame& f, FrameStats& stats);
+  void transparentPass(const Frame& f, FrameStats& stats);
+  void labelPass(const Frame& f, Scene& scene, FrameStats& stats);
+  void debugPass(const Frame& f, const DebugDraw& debug, FrameStats& stats);
+  void interfacePass(Scene& scene, int width, int height, const RenderOptions& options, FrameStats& stats);
+
   void ensureShadowMap(int size);
   void drawBatches(const std::vector<Batch>& batches, FrameStats& stats);
   void bindInstanceRange(const MeshBuffer& mesh, size_t first);

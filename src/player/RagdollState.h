@@ -1,5 +1,5 @@
 // The robber's controller state that is plain data: the steering, balance, gait and pose flags, the step
-// timers and the rest targets. APRController derives from it; the rules in APRRules.h change only this.
+// timers and the rest targets. RagdollController derives from it; the rules in RagdollRules.h change only this.
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@
 namespace heist {
 
 // Indices of the thirteen parts of the rig, in the order of the part array.
-enum APRPart : int {
+enum RagdollPart : int {
   kRoot = 0,
   kBody,
   kHead,
@@ -27,13 +27,13 @@ enum APRPart : int {
 };
 
 // The three joint drive strengths the controller switches between.
-enum class APRDrive { BalanceOn, PoseOn, DriveOff };
-struct APRDriveValues {
+enum class RagdollDrive { BalanceOn, PoseOn, DriveOff };
+struct RagdollDriveValues {
   float positionSpring, positionDamper, maximumForce;
 };
-APRDriveValues driveValues(APRDrive drive);
+RagdollDriveValues driveValues(RagdollDrive drive);
 
-struct APRState {
+struct RagdollState {
   // The joystick knob offset read during the current drag, in UI units.
   float resultx = 0, resulty = 0;
   // The player's input is accepted (steering and grabbing).

@@ -1,4 +1,4 @@
-#include "platform/input/pointer_pick.h"
+#include "platform/window/pointer_pick.h"
 
 #include "platform/physics/contact.h"
 #include "platform/physics/physics_world.h"

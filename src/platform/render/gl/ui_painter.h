@@ -43,8 +43,12 @@ Shape shapeOfImage(std::string_view name);
 struct Presence {
   float scale = 1.0f;
   float alpha = 1.0f;
+  // The point the element scales about (pixels): the centre of the outermost ancestor that fades or pulses,
+  // so that a panel popping in carries its labels and buttons with it, inside it.
+  Vec2 origin{0.0f};
+  bool hasOrigin = false;
 };
-Presence presenceOf(const UIRect& element);
+Presence presenceOf(const UIRect& element, const UISystem* ui = nullptr);
 
 class Painter {
  public:

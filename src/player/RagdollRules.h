@@ -1,24 +1,24 @@
 // The robber's rules that decide from flags and numbers alone: drive states, steering, the release step,
-// the ground check, the walk flags, the gait, the pose pass and the jump. APRController reads the world,
-// calls these, and writes their results back to the bodies and joints. Free functions over APRState.
+// the ground check, the walk flags, the gait, the pose pass and the jump. RagdollController reads the world,
+// calls these, and writes their results back to the bodies and joints. Free functions over RagdollState.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "platform/scene/math.h"
-#include "player/APRState.h"
+#include "player/RagdollState.h"
 
-namespace heist::apr {
+namespace heist::ragdoll {
 
 // --- Drive states ---
 enum class DriveState { Upright, Unbalanced, KnockedOut, KnockedOutHipsHeld };
-DriveState driveState(const APRState& s);
+DriveState driveState(const RagdollState& s);
 // What the ground check gives the hips every frame.
-APRDrive rootDrive(const APRState& s);
+RagdollDrive rootDrive(const RagdollState& s);
 // The flag halves of ActivateRagdoll / DeactivateRagdoll (the drives are the controller's).
-void knockOut(APRState& s);
-void recover(APRState& s);
+void knockOut(RagdollState& s);
+void recover(RagdollState& s);
 
 // --- Steering ---
 // A drag is under way: the finger is down, the knob is off centre, and the round is not lost.
@@ -30,7 +30,7 @@ Quat headingFor(float x, float y);
 // How far the heading goes toward its target in one frame.
 float headingFraction(float frameSeconds);
 // Step A's flags for a drag; returns whether the body turns this frame.
-bool applyDrag(APRState& s, Vec2 knob);
+bool applyDrag(RagdollState& s, Vec2 knob);
 
 // Step B: what a lift of the finger does.
 struct ReleaseAction {
@@ -39,15 +39,15 @@ struct ReleaseAction {
   bool deactivate = false;  // call DeactivateRagdoll
   friend bool operator==(const ReleaseAction&, const ReleaseAction&) = default;
 };
-ReleaseAction applyRelease(APRState& s, bool grabbedRightLive, bool grabbedLeftLive);
+ReleaseAction applyRelease(RagdollState& s, bool grabbedRightLive, bool grabbedLeftLive);
 
 // --- Ground, balance, feet ---
 // rayHit: the ground ray met something; hitIsGround: that object is tagged "Ground".
-void applyGroundRay(APRState& s, bool rayHit, bool hitIsGround);
+void applyGroundRay(RagdollState& s, bool rayHit, bool hitIsGround);
 // z of the centre of mass (placed last frame) and of the feet, world units.
-void applyBalance(APRState& s, float comZ, float rightFootZ, float leftFootZ);
+void applyBalance(RagdollState& s, float comZ, float rightFootZ, float leftFootZ);
 // A contact began on a foot. Returns whether the torso's target goes back to identity.
-bool applyFeetContact(APRState& s);
+bool applyFeetContact(RagdollState& s);
 
 // --- Gait ---
 struct LegTargets {
@@ -57,7 +57,7 @@ struct FootPushes {
   int right = 0, left = 0;  // how many times each foot gets the downward impulse this step
 };
 // One physics step of the gait (the step length `dt`), on the four leg targets (parts 7 to 10).
-FootPushes walk(APRState& s, float rightFootZ, float leftFootZ, float dt, LegTargets& legs);
+FootPushes walk(RagdollState& s, float rightFootZ, float leftFootZ, float dt, LegTargets& legs);
 // Nudges a target's x component, unnormalised (the swing).
 inline void swingX(Quat& q, float d) { q.x += d; }
 // Normalised linear interpolation toward `to` by dt * rate (clamped to 0..1).
@@ -74,11 +74,11 @@ struct PoseWrites {
   }
   bool has(int part) const { return (mask >> part) & 1u; }
 };
-PoseWrites posing(APRState& s);
+PoseWrites posing(RagdollState& s);
 // The flag half of Jump2. Returns false when the jump is locked (nothing happens).
-bool beginJump(APRState& s);
+bool beginJump(RagdollState& s);
 
 // Targets written as (x, y, z, w), kept exactly as written.
 constexpr Quat q(float x, float y, float z, float w) { return Quat(w, x, y, z); }
 
-}  // namespace heist::apr
+}  // namespace heist::ragdoll

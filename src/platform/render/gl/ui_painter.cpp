@@ -1,4 +1,4 @@
-#include "platform/ui/draw/painter.h"
+#include "platform/render/gl/ui_painter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,20 +36,28 @@ Shape shapeOfImage(std::string_view name) {
   return Shape::RoundedRect;
 }
 
-Presence presenceOf(const UIRect& element) {
+Presence presenceOf(const UIRect& element, const UISystem* ui) {
   Presence p;
   for (const GameObject* o = &element.object(); o; o = o->parent()) {
+    bool moves = false;
     for (Animator* a : o->getAll<Animator>()) {
       if (a->hasBool("go")) {
         float s = std::clamp(a->showAmount(), 0.0f, 1.0f);
         p.alpha *= std::min(1.0f, s * 1.5f);
         p.scale *= std::max(0.0f, easeOutBack(s));
+        moves = true;
       }
       if (a->pulsing()) {
         float t = std::clamp(a->pulseProgress(), 0.0f, 1.0f);
         p.scale *= 1.0f + 0.25f * std::sin(t * 3.14159265f);
+        moves = true;
       }
     }
+    if (moves && ui)
+      if (const UIRect* r = o->get<UIRect>()) {
+        p.origin = ui->rectOf(*r).centre();
+        p.hasOrigin = true;
+      }
   }
   return p;
 }
@@ -131,9 +139,10 @@ PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevic
   if (ui) {
     for (UIRect* e : ui->elements()) {
       ScreenRect r = ui->rectOf(*e);
-      Presence p = presenceOf(*e);
+      Presence p = presenceOf(*e, ui);
       if (p.alpha <= 0.0f || p.scale <= 0.0f) continue;
-      const Vec2 c = r.centre(), half = r.size() * 0.5f * p.scale;
+      const Vec2 o = p.hasOrigin ? p.origin : r.centre();
+      const Vec2 c = o + (r.centre() - o) * p.scale, half = r.size() * 0.5f * p.scale;
       const Vec2 mn = c - half, mx = c + half;
       if (auto* panel = dynamic_cast<UIPanel*>(e)) {
         Vec4 col = panel->colour;
@@ -168,10 +177,13 @@ PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevic
         if (label->text().empty()) continue;
         Vec4 col = label->colour;
         col.w *= p.alpha;
-        float size = label->fontSize * px * p.scale;
-        // Text wider than its box is shrunk to fit, never spilled.
+        // The text scales with its frame (a panel's entrance clip) and is shrunk to fit its box, never
+        // spilled: no wider than the box, its line no taller.
+        const float frame = std::min(ui->frameScale(*label).x, ui->frameScale(*label).y);
+        float size = label->fontSize * px * p.scale * std::max(0.0f, frame);
         const float w = textWidth(label->text(), size);
         if (w > (mx.x - mn.x) && w > 0) size *= (mx.x - mn.x) / w;
+        size = std::min(size, mx.y - mn.y);
         const float tw = textWidth(label->text(), size);
         float x = label->align == UIAlign::Left ? mn.x : label->align == UIAlign::Right ? mx.x - tw : c.x - tw * 0.5f;
         text(label->text(), {x, c.y}, size, col);

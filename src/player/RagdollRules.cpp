@@ -1,4 +1,4 @@
-#include "player/APRRules.h"
+#include "player/RagdollRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,31 +6,31 @@
 
 namespace heist {
 
-APRDriveValues driveValues(APRDrive drive) {
+RagdollDriveValues driveValues(RagdollDrive drive) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   switch (drive) {
-    case APRDrive::BalanceOn: return {5000.0f, 0.0f, inf};
-    case APRDrive::PoseOn: return {500.0f, 0.0f, inf};
-    case APRDrive::DriveOff: return {15.0f, 0.0f, inf};
+    case RagdollDrive::BalanceOn: return {5000.0f, 0.0f, inf};
+    case RagdollDrive::PoseOn: return {500.0f, 0.0f, inf};
+    case RagdollDrive::DriveOff: return {15.0f, 0.0f, inf};
   }
   return {15.0f, 0.0f, inf};
 }
 
-namespace apr {
+namespace ragdoll {
 
-DriveState driveState(const APRState& s) {
+DriveState driveState(const RagdollState& s) {
   if (s.KnockedOut) return s.balanced ? DriveState::KnockedOutHipsHeld : DriveState::KnockedOut;
   return s.balanced ? DriveState::Upright : DriveState::Unbalanced;
 }
 
-APRDrive rootDrive(const APRState& s) { return s.balanced ? APRDrive::BalanceOn : APRDrive::DriveOff; }
+RagdollDrive rootDrive(const RagdollState& s) { return s.balanced ? RagdollDrive::BalanceOn : RagdollDrive::DriveOff; }
 
-void knockOut(APRState& s) {
+void knockOut(RagdollState& s) {
   s.balanced = false;
   s.KnockedOut = true;
 }
 
-void recover(APRState& s) {
+void recover(RagdollState& s) {
   s.balanced = true;
   s.KnockedOut = false;
   s.ResetPose = true;
@@ -55,7 +55,7 @@ Quat headingFor(float x, float y) {
 
 float headingFraction(float frameSeconds) { return std::clamp(frameSeconds * 150.0f, 0.0f, 1.0f); }
 
-bool applyDrag(APRState& s, Vec2 knob) {
+bool applyDrag(RagdollState& s, Vec2 knob) {
   bool wasBalanced = s.balanced;
   s.resultx = knob.x;
   s.resulty = knob.y;
@@ -69,7 +69,7 @@ bool applyDrag(APRState& s, Vec2 knob) {
   return turn;
 }
 
-ReleaseAction applyRelease(APRState& s, bool grabbedRightLive, bool grabbedLeftLive) {
+ReleaseAction applyRelease(RagdollState& s, bool grabbedRightLive, bool grabbedLeftLive) {
   ReleaseAction a;
   if (grabbedRightLive || grabbedLeftLive) {
     a.breakRight = grabbedRightLive;
@@ -89,7 +89,7 @@ ReleaseAction applyRelease(APRState& s, bool grabbedRightLive, bool grabbedLeftL
   return a;
 }
 
-void applyGroundRay(APRState& s, bool rayHit, bool hitIsGround) {
+void applyGroundRay(RagdollState& s, bool rayHit, bool hitIsGround) {
   if (rayHit && s.Grounded && !s.balanced) {
     if (hitIsGround) {
       s.ReachingRight = false;
@@ -106,7 +106,7 @@ void applyGroundRay(APRState& s, bool rayHit, bool hitIsGround) {
   }
 }
 
-void applyBalance(APRState& s, float c, float r, float l) {
+void applyBalance(RagdollState& s, float c, float r, float l) {
   if (!s.WalkForward && !s.WalkBackward) {
     s.Step_R_timer = 0;
     s.Step_L_timer = 0;
@@ -119,7 +119,7 @@ void applyBalance(APRState& s, float c, float r, float l) {
   else if (!s.isKeyDown) s.WalkForward = false;
 }
 
-bool applyFeetContact(APRState& s) {
+bool applyFeetContact(RagdollState& s) {
   if (s.balanced) {
     s.Grounded = true;
     s.inAir = false;
@@ -141,7 +141,7 @@ Quat ease(const Quat& from, const Quat& to, float dt, float rate) {
   return normalisedOrIdentity(m);
 }
 
-FootPushes walk(APRState& s, float r, float l, float dt, LegTargets& legs) {
+FootPushes walk(RagdollState& s, float r, float l, float dt, LegTargets& legs) {
   FootPushes p;
   if (!s.Grounded) return p;
   const float h = s.StepHeight;
@@ -219,7 +219,7 @@ FootPushes walk(APRState& s, float r, float l, float dt, LegTargets& legs) {
   return p;
 }
 
-PoseWrites posing(APRState& s) {
+PoseWrites posing(RagdollState& s) {
   PoseWrites w;
   if (s.inAir) {
     w.set(kUpperRightArm, q(0, 0, 0, 1));
@@ -267,7 +267,7 @@ PoseWrites posing(APRState& s) {
   return w;
 }
 
-bool beginJump(APRState& s) {
+bool beginJump(RagdollState& s) {
   if (s.Timer) return false;
   s.Timer = true;
   s.Grounded = false;
@@ -277,5 +277,5 @@ bool beginJump(APRState& s) {
   return true;
 }
 
-}  // namespace apr
+}  // namespace ragdoll
 }  // namespace heist

@@ -8,7 +8,7 @@
 #include "platform/physics/driven_joint.h"
 #include "platform/scene/behaviour.h"
 #include "platform/scene/ref.h"
-#include "player/APRState.h"
+#include "player/RagdollState.h"
 
 namespace heist {
 
@@ -20,14 +20,14 @@ class GameObject;
 class Main;
 
 // The flags and timers of the record (useControls, KnockedOut, ReachingRight, ReachingLeft, incar and the
-// rest) live in APRState, so the rules can be run and tested without a scene.
-class APRController : public Behaviour, public APRState {
-  HEIST_COMPONENT(APRController)
+// rest) live in RagdollState, so the rules can be run and tested without a scene.
+class RagdollController : public Behaviour, public RagdollState {
+  HEIST_COMPONENT(RagdollController)
  public:
   // The parts, in the order of the part array.
   Ref<GameObject> Root, Body, Head, UpperRightArm, LowerRightArm, UpperLeftArm, LowerLeftArm, UpperRightLeg,
       LowerRightLeg, UpperLeftLeg, LowerLeftLeg, RightFoot, LeftFoot;
-  std::array<Ref<GameObject>, kPartCount> APR_Parts;
+  std::array<Ref<GameObject>, kPartCount> RagdollParts;
   // The hand bodies a punch pushes.
   Ref<RigidBody> RightHand, LeftHand;
   // Placed on the centre of mass every frame; read back by the next frame's balance.

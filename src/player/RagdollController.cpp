@@ -1,4 +1,4 @@
-#include "player/APRController.h"
+#include "player/RagdollController.h"
 
 #include <algorithm>
 
@@ -13,16 +13,37 @@
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui_rect.h"
-#include "player/APRRules.h"
+#include "player/RagdollRules.h"
 
 namespace heist {
 
-bool APRController::disablevibrate = false;
+bool RagdollController::disablevibrate = false;
+
+// The part array in the state dump: a list of thirteen references, read back only at its full length.
+template <class T, size_t N>
+struct FieldCodec<std::array<T, N>> {
+  static std::string typeName() { return "list of " + std::to_string(N) + " " + FieldCodec<T>::typeName(); }
+  static void read(std::array<T, N>& out, const Json& v, LoadContext& ctx) {
+    if (!v.is_array() || v.size() != N) ctx.fail("expected " + typeName());
+    for (size_t i = 0; i < N; ++i) {
+      auto g = ctx.enter(i);
+      FieldCodec<T>::read(out[i], v[i], ctx);
+    }
+  }
+  static Json write(const std::array<T, N>& v) {
+    Json a = Json::array();
+    for (auto& x : v) a.push_back(FieldCodec<T>::write(x));
+    return a;
+  }
+  static void remap(std::array<T, N>& v, const RemapTable& t) {
+    for (auto& x : v) FieldCodec<T>::remap(x, t);
+  }
+};
 
 namespace {
 
-DriveSettings toSettings(APRDrive d) {
-  APRDriveValues v = driveValues(d);
+DriveSettings toSettings(RagdollDrive d) {
+  RagdollDriveValues v = driveValues(d);
   DriveSettings s;
   s.positionSpring = v.positionSpring;
   s.positionDamper = v.positionDamper;
@@ -35,22 +56,22 @@ constexpr uint32_t kGroundRayMask = ~(1u << 2);
 
 }  // namespace
 
-void APRController::setDrive(DrivenJoint* joint, const DriveSettings& d) {
+void RagdollController::setDrive(DrivenJoint* joint, const DriveSettings& d) {
   if (joint == nullptr) return;
   joint->setXDrive(d);
   joint->setYZDrive(d);
 }
 
-void APRController::onCreate() {
+void RagdollController::onCreate() {
   // The cross shows the vibration switch as it survives scene reloads.
   if (GameObject* cross = vibrocross.get()) cross->setActive(disablevibrate);
-  BalanceOn = toSettings(APRDrive::BalanceOn);
-  PoseOn = toSettings(APRDrive::PoseOn);
-  DriveOff = toSettings(APRDrive::DriveOff);
-  APR_Parts = {Root, Body, Head, UpperRightArm, LowerRightArm, UpperLeftArm, LowerLeftArm,
+  BalanceOn = toSettings(RagdollDrive::BalanceOn);
+  PoseOn = toSettings(RagdollDrive::PoseOn);
+  DriveOff = toSettings(RagdollDrive::DriveOff);
+  RagdollParts = {Root, Body, Head, UpperRightArm, LowerRightArm, UpperLeftArm, LowerLeftArm,
                UpperRightLeg, LowerRightLeg, UpperLeftLeg, LowerLeftLeg, RightFoot, LeftFoot};
   for (int i = 0; i < kPartCount; ++i) {
-    GameObject* part = APR_Parts[i].get();
+    GameObject* part = RagdollParts[i].get();
     joints_[i] = part ? part->get<DrivenJoint>() : nullptr;
     bodies_[i] = part ? part->get<RigidBody>() : nullptr;
   }
@@ -68,32 +89,32 @@ void APRController::onCreate() {
   rb = bodies_[kRoot];
 }
 
-void APRController::onStart() {
+void RagdollController::onStart() {
   // The game controller, for the lost-round flag: found by its object's name, as every behaviour may.
   if (GameObject* m = scene().find("Main")) main_ = m->get<Main>();
 }
 
-RigidBody* APRController::bodyOf(int part) const { return bodies_[part].get(); }
+RigidBody* RagdollController::bodyOf(int part) const { return bodies_[part].get(); }
 
-void APRController::SwitchVibrate() {
+void RagdollController::SwitchVibrate() {
   disablevibrate = !disablevibrate;
   if (GameObject* cross = vibrocross.get()) cross->setActive(disablevibrate);
 }
 
-void APRController::ActivateRagdoll() {
-  apr::knockOut(*this);
+void RagdollController::ActivateRagdoll() {
+  ragdoll::knockOut(*this);
   for (int i = 0; i < kPartCount; ++i) setDrive(joints_[i].get(), DriveOff);
 }
 
-void APRController::DeactivateRagdoll() {
-  apr::recover(*this);
+void RagdollController::DeactivateRagdoll() {
+  ragdoll::recover(*this);
   setDrive(joints_[kRoot].get(), BalanceOn);
   for (int i = 1; i < kPartCount; ++i) setDrive(joints_[i].get(), PoseOn);
 }
 
 // The frame's work, in the order the balance relies on: steering, then the ground check, then the walk
 // flags from last frame's centre of mass, then this frame's centre of mass, then the poses.
-void APRController::onFrame() {
+void RagdollController::onFrame() {
   if (useControls) InputControls();
   GroundCheck();
   Balance();
@@ -101,12 +122,12 @@ void APRController::onFrame() {
   Posing();
 }
 
-void APRController::onPhysicsStep() {
+void RagdollController::onPhysicsStep() {
   if (KnockedOut) return;
   Walking();
 }
 
-void APRController::InputControls() {
+void RagdollController::InputControls() {
   Input* input = scene().services().input;
   if (input == nullptr || rb.get() == nullptr) return;
   RigidBody& hips = *rb;
@@ -114,12 +135,12 @@ void APRController::InputControls() {
   // A: the drag moves the hips, turns them toward the drag, and makes the arms reach.
   Main* m = main_.get();
   Vec2 knob = input->knob();
-  if (apr::isDrag(input->pointerHeld(), knob, m != nullptr && m->loose)) {
-    hips.setVelocity(apr::steeringVelocity(knob, incar, hips.velocity().y));
-    bool turn = apr::applyDrag(*this, knob);
+  if (ragdoll::isDrag(input->pointerHeld(), knob, m != nullptr && m->loose)) {
+    hips.setVelocity(ragdoll::steeringVelocity(knob, incar, hips.velocity().y));
+    bool turn = ragdoll::applyDrag(*this, knob);
     if (turn && partsJoint) {
-      Quat heading = apr::headingFor(resultx, resulty);
-      float f = apr::headingFraction(scene().time().deltaTime);
+      Quat heading = ragdoll::headingFor(resultx, resulty);
+      float f = ragdoll::headingFraction(scene().time().deltaTime);
       partsJoint->setTargetRotation(glm::slerp(partsJoint->targetRotation, heading, f));
     }
   } else {
@@ -128,7 +149,7 @@ void APRController::InputControls() {
 
   // B: lifting the finger lets go of thrown bodies, or stands a fallen body up.
   if (input->pointerReleased()) {
-    apr::ReleaseAction a = apr::applyRelease(*this, GrabbedRight.live(), GrabbedLeft.live());
+    ragdoll::ReleaseAction a = ragdoll::applyRelease(*this, GrabbedRight.live(), GrabbedLeft.live());
     auto breakFixed = [](const Ref<HandController>& hand) {
       if (HandController* h = hand.get())
         if (auto* fixed = h->object().get<FixedJoint>()) fixed->setBreakForce(0.0f);
@@ -172,7 +193,7 @@ void APRController::InputControls() {
     if (left && left->hasJoint && left->object().get<FixedJoint>()) GrabbedLeft = heldBy(left);
     if (right && right->hasJoint && right->object().get<FixedJoint>()) GrabbedRight = heldBy(right);
     Vec3 forward = Root ? Root->forward() : Vec3(0, 0, 1);
-    auto yeet = [&](RigidBody* body) {
+    auto throwHeld = [&](RigidBody* body) {
       if (body == nullptr) return;
       float mf = ThrowForce * body->mass;
       if (body->object().compareTag("Object1")) {
@@ -183,12 +204,12 @@ void APRController::InputControls() {
         body->addForce(up * mf * 3.5f, ForceMode::Impulse);
       }
     };
-    yeet(GrabbedLeft.get());
-    yeet(GrabbedRight.get());
+    throwHeld(GrabbedLeft.get());
+    throwHeld(GrabbedRight.get());
   }
 }
 
-void APRController::GroundCheck() {
+void RagdollController::GroundCheck() {
   GameObject* hips = Root.get();
   if (hips == nullptr) return;
   bool hit = false, ground = false;
@@ -198,24 +219,24 @@ void APRController::GroundCheck() {
     GameObject* tagged = h->body ? &h->body->object() : h->object;
     ground = tagged != nullptr && tagged->compareTag("Ground");
   }
-  apr::applyGroundRay(*this, hit, ground);
+  ragdoll::applyGroundRay(*this, hit, ground);
   setDrive(partsJoint.get(), balanced ? BalanceOn : DriveOff);
 }
 
-void APRController::Balance() {
+void RagdollController::Balance() {
   GameObject* com = COMP.get();
   GameObject* r = RightFoot.get();
   GameObject* l = LeftFoot.get();
   if (com == nullptr || r == nullptr || l == nullptr) return;
-  apr::applyBalance(*this, com->position().z, r->position().z, l->position().z);
+  ragdoll::applyBalance(*this, com->position().z, r->position().z, l->position().z);
 }
 
-void APRController::CenterOfMass() {
+void RagdollController::CenterOfMass() {
   Vec3 sum(0.0f);
   float total = 0.0f;
   for (int i = 0; i < kPartCount; ++i) {
     RigidBody* b = bodies_[i].get();
-    GameObject* part = APR_Parts[i].get();
+    GameObject* part = RagdollParts[i].get();
     if (b == nullptr || part == nullptr) continue;
     sum += b->mass * part->position();
     total += b->mass;
@@ -223,20 +244,20 @@ void APRController::CenterOfMass() {
   if (GameObject* com = COMP.get(); com && total > 0.0f) com->setPosition(sum / total);
 }
 
-void APRController::OnFeetContact() {
-  if (apr::applyFeetContact(*this))
+void RagdollController::OnFeetContact() {
+  if (ragdoll::applyFeetContact(*this))
     if (DrivenJoint* j = joints_[kBody].get()) j->setTargetRotation(kIdentity);
 }
 
-void APRController::Walking() {
+void RagdollController::Walking() {
   DrivenJoint* j[4] = {joints_[kUpperRightLeg].get(), joints_[kLowerRightLeg].get(), joints_[kUpperLeftLeg].get(),
                        joints_[kLowerLeftLeg].get()};
   GameObject* r = RightFoot.get();
   GameObject* l = LeftFoot.get();
   if (!j[0] || !j[1] || !j[2] || !j[3] || !r || !l) return;
-  apr::LegTargets legs{j[0]->targetRotation, j[1]->targetRotation, j[2]->targetRotation, j[3]->targetRotation};
+  ragdoll::LegTargets legs{j[0]->targetRotation, j[1]->targetRotation, j[2]->targetRotation, j[3]->targetRotation};
   float dt = scene().time().fixedDeltaTime;
-  apr::FootPushes p = apr::walk(*this, r->position().z, l->position().z, dt, legs);
+  ragdoll::FootPushes p = ragdoll::walk(*this, r->position().z, l->position().z, dt, legs);
   j[0]->setTargetRotation(legs.upperRight);
   j[1]->setTargetRotation(legs.lowerRight);
   j[2]->setTargetRotation(legs.upperLeft);
@@ -249,15 +270,15 @@ void APRController::Walking() {
     if (RigidBody* b = bodies_[kLeftFoot].get()) b->addForce(push * float(p.left), ForceMode::Impulse);
 }
 
-void APRController::Posing() {
-  apr::PoseWrites w = apr::posing(*this);
+void RagdollController::Posing() {
+  ragdoll::PoseWrites w = ragdoll::posing(*this);
   for (int i = 0; i < kPartCount; ++i)
     if (w.has(i))
       if (DrivenJoint* j = joints_[i].get()) j->setTargetRotation(w.target[i]);
 }
 
-void APRController::Jump2() {
-  if (!apr::beginJump(*this)) return;
+void RagdollController::Jump2() {
+  if (!ragdoll::beginJump(*this)) return;
   GrabbedRight = nullptr;
   GrabbedLeft = nullptr;
   if (!sounds.empty())
@@ -271,18 +292,18 @@ void APRController::Jump2() {
   }
 }
 
-void APRController::TimerOff() { Timer = false; }
+void RagdollController::TimerOff() { Timer = false; }
 
-void APRController::PunchRight() {
-  using apr::q;
+void RagdollController::PunchRight() {
+  using ragdoll::q;
   if (auto* j = joints_[kBody].get()) j->setTargetRotation(q(-0.15f, -0.15f, 0, 1));
   if (auto* j = joints_[kUpperRightArm].get()) j->setTargetRotation(q(-0.25f, -0.7f, 0.3f, 1));
   if (auto* j = joints_[kLowerRightArm].get()) j->setTargetRotation(q(1.5f, 0, 0, 1));
   startRoutine(rightPunch());
 }
 
-Routine APRController::rightPunch() {
-  using apr::q;
+Routine RagdollController::rightPunch() {
+  using ragdoll::q;
   co_await seconds(0.5);
   if (auto* j = joints_[kBody].get()) j->setTargetRotation(q(-0.15f, 0.15f, 0, 1));
   if (auto* j = joints_[kUpperRightArm].get()) j->setTargetRotation(q(0.12f, -0.8f, 0, 1));
@@ -294,16 +315,16 @@ Routine APRController::rightPunch() {
   if (auto* j = joints_[kUpperRightArm].get()) j->setTargetRotation(UpperRightArmTarget);
 }
 
-void APRController::PunchLeft() {
-  using apr::q;
+void RagdollController::PunchLeft() {
+  using ragdoll::q;
   if (auto* j = joints_[kBody].get()) j->setTargetRotation(q(-0.15f, 0.15f, 0, 1));
   if (auto* j = joints_[kUpperLeftArm].get()) j->setTargetRotation(q(0.25f, -0.7f, -0.3f, 1));
   if (auto* j = joints_[kLowerLeftArm].get()) j->setTargetRotation(q(-1.5f, 0, 0, 1));
   startRoutine(leftPunch());
 }
 
-Routine APRController::leftPunch() {
-  using apr::q;
+Routine RagdollController::leftPunch() {
+  using ragdoll::q;
   co_await seconds(0.5);
   if (auto* j = joints_[kBody].get()) j->setTargetRotation(q(-0.15f, -0.15f, 0, 1));
   if (auto* j = joints_[kUpperLeftArm].get()) j->setTargetRotation(q(-0.12f, 0.8f, 0, 1));
@@ -315,7 +336,7 @@ Routine APRController::leftPunch() {
   if (auto* j = joints_[kUpperLeftArm].get()) j->setTargetRotation(UpperLeftArmTarget);
 }
 
-void APRController::DontHoldFuckingson() {
+void RagdollController::DontHoldFuckingson() {
   for (HandController* hand : {GrabLeft.get(), GrabRight.get()}) {
     if (hand == nullptr || !hand->hasJoint) continue;
     hand->dropJoint();
@@ -323,59 +344,114 @@ void APRController::DontHoldFuckingson() {
   invoke("WaitForTake", 1.0f);
 }
 
-void APRController::WaitForTake() {
+void RagdollController::WaitForTake() {
   if (HandController* h = GrabRight.get()) h->hasWaitedAfterThrow = true;
   if (HandController* h = GrabLeft.get()) h->hasWaitedAfterThrow = true;
 }
 
-void APRController::onDebugDraw(DebugDraw& draw) {
+void RagdollController::onDebugDraw(DebugDraw& draw) {
   if (!editorDebugMode) return;
   if (GameObject* hips = Root.get())
     draw.line(hips->position(), hips->position() - hips->up() * balanceHeight, Vec4(0, 1, 0, 1));
   if (GameObject* com = COMP.get()) draw.wireSphere(com->position(), 0.3f, Vec4(1, 0.92f, 0.016f, 1));
 }
 
-HEIST_REGISTER(APRController) {
-  return std::move(describe<APRController>("APRController")
-      .field("useControls", &APRController::useControls)
-      .field("balanceHeight", &APRController::balanceHeight)
-      .field("StepDuration", &APRController::StepDuration)
-      .field("StepHeight", &APRController::StepHeight)
-      .field("PunchForce", &APRController::PunchForce)
-      .field("ThrowForce", &APRController::ThrowForce)
-      .field("FeetMountForce", &APRController::FeetMountForce)
-      .field("Root", &APRController::Root, Need::Required)
-      .field("Body", &APRController::Body, Need::Required)
-      .field("Head", &APRController::Head, Need::Required)
-      .field("UpperRightArm", &APRController::UpperRightArm, Need::Required)
-      .field("LowerRightArm", &APRController::LowerRightArm, Need::Required)
-      .field("UpperLeftArm", &APRController::UpperLeftArm, Need::Required)
-      .field("LowerLeftArm", &APRController::LowerLeftArm, Need::Required)
-      .field("UpperRightLeg", &APRController::UpperRightLeg, Need::Required)
-      .field("LowerRightLeg", &APRController::LowerRightLeg, Need::Required)
-      .field("UpperLeftLeg", &APRController::UpperLeftLeg, Need::Required)
-      .field("LowerLeftLeg", &APRController::LowerLeftLeg, Need::Required)
-      .field("RightFoot", &APRController::RightFoot, Need::Required)
-      .field("LeftFoot", &APRController::LeftFoot, Need::Required)
-      .field("RightHand", &APRController::RightHand, Need::Required)
-      .field("LeftHand", &APRController::LeftHand, Need::Required)
-      .field("COMP", &APRController::COMP, Need::Required)
-      .field("GrabRight", &APRController::GrabRight)
-      .field("GrabLeft", &APRController::GrabLeft)
-      .field("handle", &APRController::handle)
-      .field("editorDebugMode", &APRController::editorDebugMode)
-      .field("sounds", &APRController::sounds)
-      .field("vibrocross", &APRController::vibrocross)
-      .field("incar", &APRController::incar)
-      .operation("SwitchVibrate", &APRController::SwitchVibrate)
-      .operation("ActivateRagdoll", &APRController::ActivateRagdoll)
-      .operation("DeactivateRagdoll", &APRController::DeactivateRagdoll)
-      .operation("Jump2", &APRController::Jump2)
-      .operation("TimerOff", &APRController::TimerOff)
-      .operation("DontHoldFuckingson", &APRController::DontHoldFuckingson)
-      .operation("WaitForTake", &APRController::WaitForTake)
-      .operation("PunchRight", &APRController::PunchRight)
-      .operation("PunchLeft", &APRController::PunchLeft));
+HEIST_REGISTER(RagdollController) {
+  // Every field of the record, in its order, so that the state dump shows the whole controller, flags
+  // included. Those the controller computes (flags, timers, the part array, the stored targets) may be
+  // written in a scene too; onCreate and the first frames overwrite what they own.
+  using R = RagdollController;
+  TypeInfo type = describe<R>("RagdollController")
+      .field("resultx", &R::resultx)
+      .field("resulty", &R::resulty)
+      .field("useControls", &R::useControls)
+      .field("balanceHeight", &R::balanceHeight)
+      .field("StepDuration", &R::StepDuration)
+      .field("StepHeight", &R::StepHeight)
+      .field("PunchForce", &R::PunchForce)
+      .field("ThrowForce", &R::ThrowForce)
+      .field("FeetMountForce", &R::FeetMountForce)
+      .field("Step_R_timer", &R::Step_R_timer)
+      .field("Step_L_timer", &R::Step_L_timer)
+      .field("isKeyDown", &R::isKeyDown)
+      .field("WalkForward", &R::WalkForward)
+      .field("WalkBackward", &R::WalkBackward)
+      .field("StepRight", &R::StepRight)
+      .field("StepLeft", &R::StepLeft)
+      .field("Alert_Leg_Right", &R::Alert_Leg_Right)
+      .field("Alert_Leg_Left", &R::Alert_Leg_Left)
+      .field("balanced", &R::balanced)
+      .field("GettingUp", &R::GettingUp)
+      .field("KnockedOut", &R::KnockedOut)
+      .field("inAir", &R::inAir)
+      .field("Landed", &R::Landed)
+      .field("Grounded", &R::Grounded)
+      .field("ReachingRight", &R::ReachingRight)
+      .field("ReachingLeft", &R::ReachingLeft)
+      .field("ResetPose", &R::ResetPose)
+      .field("PickedUp", &R::PickedUp)
+      .field("Root", &R::Root, Need::Required)
+      .field("Body", &R::Body, Need::Required)
+      .field("Head", &R::Head, Need::Required)
+      .field("UpperRightArm", &R::UpperRightArm, Need::Required)
+      .field("LowerRightArm", &R::LowerRightArm, Need::Required)
+      .field("UpperLeftArm", &R::UpperLeftArm, Need::Required)
+      .field("LowerLeftArm", &R::LowerLeftArm, Need::Required)
+      .field("UpperRightLeg", &R::UpperRightLeg, Need::Required)
+      .field("LowerRightLeg", &R::LowerRightLeg, Need::Required)
+      .field("UpperLeftLeg", &R::UpperLeftLeg, Need::Required)
+      .field("LowerLeftLeg", &R::LowerLeftLeg, Need::Required)
+      .field("RightFoot", &R::RightFoot, Need::Required)
+      .field("LeftFoot", &R::LeftFoot, Need::Required)
+      .field("RagdollParts", &R::RagdollParts)
+      .field("RightHand", &R::RightHand, Need::Required)
+      .field("LeftHand", &R::LeftHand, Need::Required)
+      .field("COMP", &R::COMP, Need::Required)
+      .field("GrabRight", &R::GrabRight)
+      .field("GrabLeft", &R::GrabLeft)
+      .field("GrabbedRight", &R::GrabbedRight)
+      .field("GrabbedLeft", &R::GrabbedLeft)
+      .field("rb", &R::rb)
+      .field("handle", &R::handle)
+      .field("Timer", &R::Timer)
+      .field("editorDebugMode", &R::editorDebugMode)
+      .field("sounds", &R::sounds)
+      .field("BalanceOn", &R::BalanceOn)
+      .field("PoseOn", &R::PoseOn)
+      .field("DriveOff", &R::DriveOff)
+      .field("BodyTarget", &R::BodyTarget)
+      .field("UpperRightArmTarget", &R::UpperRightArmTarget)
+      .field("LowerRightArmTarget", &R::LowerRightArmTarget)
+      .field("UpperLeftArmTarget", &R::UpperLeftArmTarget)
+      .field("LowerLeftArmTarget", &R::LowerLeftArmTarget)
+      .field("UpperRightLegTarget", &R::UpperRightLegTarget)
+      .field("LowerRightLegTarget", &R::LowerRightLegTarget)
+      .field("UpperLeftLegTarget", &R::UpperLeftLegTarget)
+      .field("LowerLeftLegTarget", &R::LowerLeftLegTarget)
+      .field("partsJoint", &R::partsJoint)
+      .field("vibrocross", &R::vibrocross)
+      .field("incar", &R::incar)
+      .operation("SwitchVibrate", &RagdollController::SwitchVibrate)
+      .operation("ActivateRagdoll", &RagdollController::ActivateRagdoll)
+      .operation("DeactivateRagdoll", &RagdollController::DeactivateRagdoll)
+      .operation("Jump2", &RagdollController::Jump2)
+      .operation("TimerOff", &RagdollController::TimerOff)
+      .operation("DontHoldFuckingson", &RagdollController::DontHoldFuckingson)
+      .operation("WaitForTake", &RagdollController::WaitForTake)
+      .operation("PunchRight", &RagdollController::PunchRight)
+      .operation("PunchLeft", &RagdollController::PunchLeft);
+  // The vibration switch is one value for the whole process, not a member: it is shown with the rest.
+  FieldInfo vibrate;
+  vibrate.name = "disablevibrate";
+  vibrate.typeName = &FieldCodec<bool>::typeName;
+  vibrate.read = [](Component&, const nlohmann::json& v, LoadContext& ctx) {
+    FieldCodec<bool>::read(R::disablevibrate, v, ctx);
+  };
+  vibrate.write = [](const Component&) { return FieldCodec<bool>::write(R::disablevibrate); };
+  vibrate.copy = [](Component&, const Component&) {};
+  auto at = std::find_if(type.fields.begin(), type.fields.end(), [](const FieldInfo& f) { return f.name == "BalanceOn"; });
+  type.fields.insert(at, std::move(vibrate));
+  return type;
 }
 
 }  // namespace heist
