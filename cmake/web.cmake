@@ -28,8 +28,8 @@ set(HEIST_WEB_FLAGS -fwasm-exceptions)
 add_compile_options(${HEIST_WEB_FLAGS} -Wno-deprecated-experimental-coroutine -Wno-unused-private-field)
 add_link_options(${HEIST_WEB_FLAGS})
 
-# The platform, less what stands on SDL, SQLite, Dear ImGui or the desktop's file system: src/browser has the
-# browser's own window, sound, store and address opener in their place.
+# The platform, less what stands on SDL, SQLite or Dear ImGui: the browser_* files beside them are the
+# browser's own window, sound, store and address opener (empty in the desktop build).
 file(GLOB_RECURSE WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
 list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX
      "/platform/(window/window|window/driver_leaks|tools/tools_panel|audio/audio|store/save_store)\\.cpp$")
@@ -39,13 +39,13 @@ foreach(dir ${GAME_DIRS})
   file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS src/${dir}/*.cpp)
   list(APPEND WEB_GAME_SOURCES ${dir_sources})
 endforeach()
-# The app's runner, options and autoplay; the page replaces the command line and the desktop's frame sources.
+# The app's runner, options and autoplay; the page (web_main.cpp, browser_frames.cpp) replaces the command
+# line and the desktop's frame sources.
 file(GLOB WEB_APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
 list(FILTER WEB_APP_SOURCES EXCLUDE REGEX
      "/app/(main|empty|cli|commands|delete_save|change_color|window_frames|frame_source)\\.cpp$")
-file(GLOB_RECURSE WEB_BROWSER_SOURCES CONFIGURE_DEPENDS src/browser/*.cpp)
 
-add_executable(heist ${WEB_PLATFORM_SOURCES} ${WEB_GAME_SOURCES} ${WEB_APP_SOURCES} ${WEB_BROWSER_SOURCES})
+add_executable(heist ${WEB_PLATFORM_SOURCES} ${WEB_GAME_SOURCES} ${WEB_APP_SOURCES})
 target_include_directories(heist PRIVATE src)
 target_include_directories(heist SYSTEM PRIVATE "${HEIST_WEB_BULLET}/include/bullet" "${HEIST_WEB_HEADERS}"
                            "${HEIST_WEB_HEADERS}/stb")

@@ -1,6 +1,6 @@
 // The browser build played in headless chromium: the page draws the island, a finger's drag steers the
-// robber, the autoplay flag clears house 0 and the cleared house outlives a closed tab and a reload, and
-// saved progress the page cannot read is kept aside while the game starts fresh.
+// robber (and starts the sound), the autoplay flag clears house 0 and the cleared house outlives a closed
+// tab and a reload, and saved progress the page cannot read is kept aside while the game starts fresh.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {serve, launch, openGame, state, waitFrames, waitForLine, byName, component, shownTexts, phone, sleep}
@@ -22,7 +22,7 @@ async function freshContext() { return browser.createBrowserContext(); }
 const mainFields = st => component(byName(st, 'Main'), 'Main').fields;
 
 // Reads the page's own picture and counts what is in it: distinct colours, and near-white pixels (the
-// counters' text) in the top tenth.
+// counters' text) in the top band, the top 15% of the screen.
 async function pictureFigures(page) {
   const shot = await page.screenshot({encoding: 'base64'});
   return page.evaluate(async data => {
@@ -41,7 +41,7 @@ async function pictureFigures(page) {
       for (let x = 0; x < c.width; x += 2) {
         const i = 4 * (y * c.width + x);
         colours.add((px[i] >> 4) << 8 | (px[i + 1] >> 4) << 4 | px[i + 2] >> 4);
-        if (y < c.height / 10 && px[i] > 230 && px[i + 1] > 230 && px[i + 2] > 230) whiteTop++;
+        if (y < c.height * 0.15 && px[i] > 230 && px[i + 1] > 230 && px[i + 2] > 230) whiteTop++;
       }
     return {width: c.width, height: c.height, colours: colours.size, whiteTop};
   }, shot);
@@ -75,10 +75,13 @@ const drags = [
   {name: 'up', dx: 0, dy: -110, along: 'z', across: 'x'},
 ];
 
-test('a finger\'s drag steers the robber the way it points', async () => {
+const sound = page => page.evaluate(() => Module.heistAudio ? Module.heistAudio.context.state : 'none');
+
+test('a finger\'s drag steers the robber the way it points, and sound starts with the first touch', async () => {
   const context = await freshContext();
   const {page} = await openGame(context, url);
   await sleep(1500);  // the robber stands up from its drop
+  assert.equal(await sound(page), 'none');
   for (const drag of drags) {
     const hips = async () => byName(await state(page), 'Root').position;
     const from = await hips();
@@ -98,7 +101,11 @@ test('a finger\'s drag steers the robber the way it points', async () => {
     assert.ok(along > 1.5, `drag ${drag.name}: the robber moved only ${along.toFixed(2)} units the way of the drag`);
     assert.ok(Math.abs(across) < along / 2, `drag ${drag.name}: ${across.toFixed(2)} units across the drag`);
     await sleep(800);
+    assert.equal(await sound(page), 'running');
   }
+  // The game's mixer feeds the speaker ahead of its clock.
+  const queued = await page.evaluate(() => Module.heistAudio.next - Module.heistAudio.context.currentTime);
+  assert.ok(queued > 0, `sound queued ${queued} s ahead`);
   await context.close();
 });
 

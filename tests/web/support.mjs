@@ -37,7 +37,9 @@ export async function launch() {
   return puppeteer.launch({
     executablePath: chromiumPath, headless: true,
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-           '--disable-background-timer-throttling', '--disable-renderer-backgrounding']});
+           '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+           // As on a phone: no sound before the player touches the page.
+           '--autoplay-policy=user-gesture-required']});
 }
 
 // A phone: 390 x 844 CSS pixels, touch. Pixel ratio 1 keeps SwiftShader's frames quick; one test checks 3.

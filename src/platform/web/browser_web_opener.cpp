@@ -1,5 +1,8 @@
 // Opening an address from the browser build: a new tab with no link back to the game's page, for web
 // addresses only (the privacy page); the browser's own idea of being online for reachability.
+// The browser build only (the web preset); empty in the desktop build.
+#ifdef __EMSCRIPTEN__
+
 #include <emscripten.h>
 
 #include "platform/web/web_opener.h"
@@ -27,3 +30,5 @@ NetworkReachability platformReachability() {
 }
 
 }  // namespace heist
+
+#endif  // __EMSCRIPTEN__

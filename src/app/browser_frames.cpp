@@ -1,11 +1,14 @@
-#include "browser/browser_frames.h"
+// The browser build only (the web preset); empty in the desktop build.
+#ifdef __EMSCRIPTEN__
+
+#include "app/browser_frames.h"
 
 #include <emscripten.h>
 
 #include <ostream>
 
 #include "app/options.h"
-#include "browser/browser_audio.h"
+#include "platform/audio/browser_audio.h"
 #include "platform/scene/services.h"
 #include "platform/time/game_time.h"
 
@@ -46,3 +49,5 @@ std::unique_ptr<FrameSource> makeFrameSource(const RunOptions&, std::ostream&) {
 }
 
 }  // namespace heist
+
+#endif  // __EMSCRIPTEN__

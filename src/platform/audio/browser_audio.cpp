@@ -2,13 +2,16 @@
 // sound only after the player touches it, so the page makes the AudioContext at the first touch
 // (web/page.js); until then the mixer runs on and its samples are dropped, so a sound started earlier ends
 // on time. Each frame, pumpBrowserAudio mixes enough to stay a little ahead of the context's clock.
+// The browser build only (the web preset); empty in the desktop build.
+#ifdef __EMSCRIPTEN__
+
 #include <emscripten.h>
 
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "browser/browser_audio.h"
+#include "platform/audio/browser_audio.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/mixer.h"
 
@@ -95,3 +98,5 @@ void pumpBrowserAudio(Audio& audio, float frameSeconds) {
 }
 
 }  // namespace heist
+
+#endif  // __EMSCRIPTEN__

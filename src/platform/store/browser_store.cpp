@@ -2,6 +2,9 @@
 // which the page reads before the game starts (web/page.js); every write is first put in localStorage,
 // synchronously, so it outlives a tab closed before IndexedDB commits, and is cleared from there once the
 // database holds it. A copy that cannot be read is kept under its own name in the "aside" store and reported.
+// The browser build only (the web preset); empty in the desktop build.
+#ifdef __EMSCRIPTEN__
+
 #include <emscripten.h>
 
 #include <chrono>
@@ -187,3 +190,5 @@ void SaveStore::group(const std::function<void()>& writes) { browser_->group(wri
 const fs::path& SaveStore::path() const { return file_; }
 
 }  // namespace heist
+
+#endif  // __EMSCRIPTEN__

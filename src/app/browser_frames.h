@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/frame_source.h"
-#include "browser/browser_window.h"
+#include "platform/window/browser_window.h"
 
 namespace heist {
 

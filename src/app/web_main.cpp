@@ -1,6 +1,9 @@
 // The game in a browser page: the page (web/index.html, web/page.js) has loaded the content and read the
 // saved progress; main makes the run from the page's address flags and hands each animation frame to the
 // runner. What went wrong is one message on the console and on the page.
+// The browser build only (the web preset); empty in the desktop build.
+#ifdef __EMSCRIPTEN__
+
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -14,7 +17,7 @@
 #include "app/options.h"
 #include "app/runner.h"
 #include "app/state_dump.h"
-#include "browser/browser_frames.h"
+#include "app/browser_frames.h"
 #include "platform/scene/scene_manager.h"
 
 // The page's address flags, "autoplay&debug", as the page read them from its query string.
@@ -107,3 +110,5 @@ int main() {
   emscripten_set_main_loop(frame, 0, false);
   return 0;
 }
+
+#endif  // __EMSCRIPTEN__

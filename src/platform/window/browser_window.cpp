@@ -1,4 +1,7 @@
-#include "browser/browser_window.h"
+// The browser build only (the web preset); empty in the desktop build.
+#ifdef __EMSCRIPTEN__
+
+#include "platform/window/browser_window.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -9,12 +12,12 @@
 #include <string>
 
 #include "platform/ads/simulated_ads_sdk.h"
-#include "platform/input/pointer_pick.h"
+#include "platform/window/pointer_pick.h"
 #include "platform/render/debug_draw.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/services.h"
-#include "platform/ui/draw/painter.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/ui/ui_system.h"
 
 namespace heist {
@@ -196,3 +199,5 @@ gl::FrameStats BrowserWindow::draw(Scene& scene) {
 }
 
 }  // namespace heist
+
+#endif  // __EMSCRIPTEN__
