@@ -172,3 +172,28 @@ for (const bad of damaged) {
     await context.close();
   });
 }
+
+test('a write that reached only localStorage before the tab closed wins, and goes to the database', async () => {
+  const context = await freshContext();
+  const first = await openGame(context, url);
+  // What a tab closed between a house clear and IndexedDB's commit leaves: the journal one write ahead.
+  await first.page.evaluate(() => localStorage.setItem('island-heist/progress/journal', JSON.stringify(
+    {format: 'island-heist-progress', version: 1, sequence: 1000, values: {lvl: 2, money: 250}})));
+  await first.page.close();
+  const next = await openGame(context, url);
+  const st = await state(next.page);
+  assert.equal(mainFields(st).lvl, 2);
+  assert.ok(shownTexts(st).includes('250$'), `shown texts: ${shownTexts(st)}`);
+  // Once the database holds it, the journal is cleared.
+  await next.page.waitForFunction(() => localStorage.getItem('island-heist/progress/journal') === null, {timeout: 10000});
+  const record = await next.page.evaluate(() => new Promise(resolve => {
+    const open = indexedDB.open('island-heist', 1);
+    open.onsuccess = () => {
+      const get = open.result.transaction(['progress']).objectStore('progress').get('progress');
+      get.onsuccess = () => resolve(JSON.parse(get.result));
+    };
+  }));
+  assert.equal(record.values.lvl, 2);
+  assert.ok(record.sequence > 1000);
+  await context.close();
+});
