@@ -61,6 +61,10 @@ void frame() {
     return;
   }
   gPage->frames->measured(emscripten_get_now() - start);
+  // The time from opening the page to its first drawn frame, for the page's measurements.
+  static bool first = true;
+  if (first) EM_ASM({ window.heistFirstFrameAt = performance.now(); });
+  first = false;
 }
 
 }  // namespace
