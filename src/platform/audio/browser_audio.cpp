@@ -7,6 +7,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -89,7 +90,9 @@ void pumpBrowserAudio(Audio& audio, float frameSeconds) {
   static std::vector<float> scratch;
   const double ahead = heist_audio_ahead();
   // Silent until the first touch: the frame's worth is mixed and dropped.
-  const double wanted = ahead < 0 ? frameSeconds : kBrowserAudioLead - ahead;
+  // Slow frames (a weak phone, a busy page) need more queued, or the sound breaks between them.
+  const double lead = std::clamp(1.5 * frameSeconds, kBrowserAudioLead, kBrowserAudioMaxLead);
+  const double wanted = ahead < 0 ? frameSeconds : lead - ahead;
   const int frames = static_cast<int>(wanted * rate);
   if (frames <= 0) return;
   scratch.resize(static_cast<size_t>(frames) * 2);
