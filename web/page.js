@@ -82,6 +82,46 @@
     else a.context.resume();
   });
 
+  // The loading bar covers both downloads: the program (heist.wasm) and the content (heist.data).
+  var progress = {wasm: [0, 0], data: [0, 0]};
+  function showProgress() {
+    var done = progress.wasm[0] + progress.data[0], total = progress.wasm[1] + progress.data[1];
+    if (total > 0) bar.style.width = Math.min(100, Math.round(100 * done / total)) + "%";
+  }
+
+  // Fetches the program with its progress shown, then compiles it.
+  function instantiateWasm(imports, receive) {
+    fetch("heist.wasm").then(function (response) {
+      if (!response.ok) throw new Error("heist.wasm: " + response.status + " " + response.statusText);
+      var total = Number(response.headers.get("Content-Length")) || 0;
+      if (!response.body || !total) return response.arrayBuffer();
+      progress.wasm = [0, total];
+      var reader = response.body.getReader(), parts = [], got = 0;
+      var pump = function () {
+        return reader.read().then(function (r) {
+          if (r.done) {
+            var all = new Uint8Array(got), at = 0;
+            parts.forEach(function (p) { all.set(p, at); at += p.length; });
+            return all.buffer;
+          }
+          parts.push(r.value);
+          got += r.value.length;
+          progress.wasm[0] = Math.min(got, total);
+          showProgress();
+          return pump();
+        });
+      };
+      return pump();
+    }).then(function (bytes) {
+      return WebAssembly.instantiate(bytes, imports);
+    }).then(function (result) {
+      receive(result.instance, result.module);
+    }).catch(function (e) {
+      showFailure("The game could not be loaded: " + (e && e.message ? e.message : e));
+    });
+    return {};
+  }
+
   var errors = [];
   var Module = window.Module = {
     canvas: document.getElementById("canvas"),
@@ -92,11 +132,13 @@
       errors.push(text);
       if (errors.length > 20) errors.shift();
     },
+    instantiateWasm: instantiateWasm,
     // The content package reports "Downloading data... (loaded/total)".
     setStatus: function (text) {
       var m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || "");
       if (m && Number(m[2]) > 0) {
-        bar.style.width = Math.round(100 * Number(m[1]) / Number(m[2])) + "%";
+        progress.data = [Number(m[1]), Number(m[2])];
+        showProgress();
         statusLine.textContent = "Loading the island...";
       } else if (text) {
         statusLine.textContent = text.replace(/\.\.\..*/, "...");

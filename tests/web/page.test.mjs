@@ -69,6 +69,28 @@ test('the page draws the island at the phone\'s pixel ratio, the counters in the
   await context.close();
 });
 
+test('the loading bar fills while the game downloads, then gives way to the game', async () => {
+  const context = await freshContext();
+  const page = await context.newPage();
+  await page.emulate({viewport: phone, userAgent: 'Mozilla/5.0 (Linux; Android 14; Phone) Mobile'});
+  // A phone's slow link: the 2.7 MB download takes a few seconds.
+  const link = await page.createCDPSession();
+  await link.send('Network.emulateNetworkConditions',
+                  {offline: false, latency: 40, downloadThroughput: 800 * 1024, uploadThroughput: 100 * 1024});
+  const opened = page.goto(url);
+  const widths = [];
+  while (!(await page.evaluate(() => !!window.heistStartedAt).catch(() => false))) {
+    widths.push(await page.$eval('#bar', e => parseFloat(e.style.width) || 0).catch(() => 0));
+    await sleep(250);
+  }
+  await opened;
+  const seen = widths.filter(w => w > 0 && w < 100);
+  assert.ok(new Set(seen).size >= 3, `the bar showed only ${[...new Set(seen)]}% on the way`);
+  for (let i = 1; i < widths.length; i++) assert.ok(widths[i] >= widths[i - 1], `the bar went back: ${widths}`);
+  assert.equal(await page.$eval('#loading', e => getComputedStyle(e).display), 'none');
+  await context.close();
+});
+
 // A drag from the middle of the screen: the knob's right is the world's +x, its up the world's +z.
 const drags = [
   {name: 'right', dx: 110, dy: 0, along: 'x', across: 'z'},
