@@ -219,3 +219,29 @@ test('a write that reached only localStorage before the tab closed wins, and goe
   assert.ok(record.sequence > 1000);
   await context.close();
 });
+
+// A browser that keeps part of its storage from the page (a private window, a site setting). Each runs in the
+// page on its own, so each is whole.
+const noIndexedDB = () => Object.defineProperty(window, 'indexedDB', {get() { throw new DOMException('denied', 'SecurityError'); }});
+
+test('without IndexedDB the progress is kept in localStorage, and said so', async () => {
+  const context = await freshContext();
+  const auto = await openGame(context, url, {query: '?autoplay', prepare: noIndexedDB});
+  await waitForLine(auto.lines, /IndexedDB is not available .*kept in localStorage only/, 5000);
+  await waitForLine(auto.lines, /^autoplay: house 0 cleared/, 120000);
+  await auto.page.close();
+  const again = await openGame(context, url, {prepare: noIndexedDB});
+  assert.equal(mainFields(await state(again.page)).lvl, 1);
+  await context.close();
+});
+
+test('with no storage at all the page says the progress cannot be kept, and does not pretend', async () => {
+  const context = await freshContext();
+  const {failure, lines} = await openGame(context, url, {expectFailure: true, prepare: () => {
+    Object.defineProperty(window, 'indexedDB', {get() { throw new DOMException('denied', 'SecurityError'); }});
+    Object.defineProperty(window, 'localStorage', {get() { throw new DOMException('denied', 'SecurityError'); }});
+  }});
+  assert.match(failure, /cannot keep saved progress in this browser: no IndexedDB \(SecurityError\) and no localStorage \(SecurityError/);
+  assert.ok(lines.some(l => l.type === 'error' && /cannot keep saved progress/.test(l.text)));
+  await context.close();
+});

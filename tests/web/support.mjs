@@ -46,8 +46,10 @@ export async function launch() {
 export const phone = {width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true};
 
 // Opens the page in `context` and waits for the game's first frames. Collects the console's lines.
-export async function openGame(context, url, {query = '', viewport = phone} = {}) {
+// `prepare` runs in the page before any of its own scripts (to take a browser feature away, say).
+export async function openGame(context, url, {query = '', viewport = phone, prepare = null, expectFailure = false} = {}) {
   const page = await context.newPage();
+  if (prepare) await page.evaluateOnNewDocument(prepare);
   const lines = [];
   page.on('console', m => lines.push({type: m.type(), text: m.text()}));
   page.on('pageerror', e => lines.push({type: 'pageerror', text: e.message}));
@@ -56,6 +58,7 @@ export async function openGame(context, url, {query = '', viewport = phone} = {}
   await page.goto(url + query);
   await page.waitForFunction('window.heistStartedAt || document.title.includes("failed")', {timeout: 60000});
   const failure = await page.$eval('#failure', e => e.textContent);
+  if (expectFailure) return {page, lines, failure};
   if (failure) throw new Error('the game did not start: ' + failure);
   await waitFrames(page, 3);
   return {page, lines, firstFrameMs: Date.now() - opened};
