@@ -70,7 +70,8 @@ void frame() {
 }  // namespace
 }  // namespace heist
 
-// For the page's tests and the curious: the scene's state dump, the frame count and the frame cost, as JSON.
+// For the page's tests and the curious: the scene's state dump, the pointer as the game reads it, the canvas's
+// size and the frame cost, as JSON.
 // The caller frees the text with heist_free.
 extern "C" EMSCRIPTEN_KEEPALIVE char* heist_state_json() {
   using namespace heist;
@@ -80,6 +81,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* heist_state_json() {
     j["frameMs"] = gPage->frames->averageFrameMs();
     j["width"] = gPage->frames->window().pixelWidth();
     j["height"] = gPage->frames->window().pixelHeight();
+    const Input& input = gPage->runner->input();
+    j["pointer"] = {{"held", input.pointerHeld()}, {"knob", {input.knob().x, input.knob().y}}};
     if (scene) j["state"] = dumpState(*scene, gPage->runner->time());
   }
   const std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

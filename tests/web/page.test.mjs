@@ -131,6 +131,44 @@ test('a finger\'s drag steers the robber the way it points, and sound starts wit
   await context.close();
 });
 
+test('the canvas follows the screen, and a page that goes out of sight lets go of the finger', async () => {
+  const context = await freshContext();
+  const {page} = await openGame(context, url);
+  // Turned to landscape, the game stays a portrait picture the screen's height tall.
+  await page.setViewport({...phone, width: phone.height, height: phone.width, isLandscape: true});
+  await waitFrames(page, 3);
+  let st = await state(page);
+  assert.equal(st.height, phone.width);
+  assert.ok(Math.abs(st.width - phone.width * 9 / 16) <= 1, `landscape canvas ${st.width}x${st.height}`);
+  await page.setViewport(phone);
+  await waitFrames(page, 3);
+  st = await state(page);
+  assert.deepEqual([st.width, st.height], [phone.width, phone.height]);
+
+  const x = phone.width / 2, y = phone.height * 0.6;
+  const held = async () => (await state(page)).pointer;
+  await page.touchscreen.touchStart(x, y);
+  for (let i = 1; i <= 5; i++) await page.touchscreen.touchMove(x + 22 * i, y);
+  await waitFrames(page, 2);
+  let pointer = await held();
+  assert.ok(pointer.held && pointer.knob[0] > 100, `while dragging: ${JSON.stringify(pointer)}`);
+  // The phone locks with the finger still on the glass: no touchend ever comes.
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+    Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await waitFrames(page, 2);
+  pointer = await held();
+  assert.deepEqual(pointer, {held: false, knob: [0, 0]});
+  // That finger moving on later steers nothing until it is lifted and put down again.
+  await page.touchscreen.touchMove(x - 60, y);
+  await waitFrames(page, 2);
+  assert.equal((await held()).held, false);
+  await page.touchscreen.touchEnd();
+  await context.close();
+});
+
 test('the autoplay flag clears house 0, and the cleared house outlives a closed tab and a reload', async () => {
   const context = await freshContext();
   const auto = await openGame(context, url, {query: '?autoplay'});
