@@ -1,16 +1,25 @@
-// Drawing one frame of the test town at 1280 x 720 offscreen (Mesa llvmpipe here): the whole renderer
-// (shadow map, instanced batches, labels, interface), finished with glFinish so the time is the GPU's
-// too. Counters: draw calls and mesh pieces per frame.
+// Drawing one frame offscreen as the game draws it (Mesa llvmpipe here): the shipped island where a round
+// begins, and the test town as a second case, at a phone's 540 x 960 and 1080 x 1920. The whole frame of the
+// window: shadow map, instanced batches, labels, interface, the multisample resolve, finished with glFinish
+// so the time is the GPU's too. Counters: draw calls, mesh pieces and shadow casters per frame.
+//
+// Run with four rasteriser threads, as the figures are quoted:
+//   LP_NUM_THREADS=4 build/release/bench_draw_bench
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <unistd.h>
 
 #include "platform/input/input.h"
 #include "platform/render/gl/gl.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/scene/services.h"
+#include "platform/store/save_store.h"
 #include "platform/time/game_loop.h"
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
@@ -19,59 +28,78 @@
 namespace heist {
 namespace {
 
+const std::filesystem::path kSource(HEIST_SOURCE_DIR);
+
 struct World {
   GameTime time;
   Input input;
   Random random{1};
   Services services;
+  std::filesystem::path dir;
+  std::ostringstream log;
+  std::unique_ptr<SaveStore> store;
   std::unique_ptr<SceneManager> scenes;
   std::unique_ptr<GameLoop> loop;
   std::unique_ptr<Window> window;
-  World(int w, int h) {
+  World(const std::filesystem::path& scene, int w, int h, int samples) {
     services.time = &time;
     services.input = &input;
     services.random = &random;
+    // A fresh saved progress of its own: the island starts its first round.
+    dir = std::filesystem::temp_directory_path() / ("heist_draw_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    store = SaveStore::open(dir / "progress.db", log);
+    services.store = store.get();
     scenes = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{});
     loop = std::make_unique<GameLoop>(services, *scenes);
     WindowOptions o;
     o.offscreen = true;
+    o.tools = false;
     o.width = w;
     o.height = h;
+    o.samples = samples;
     window = std::make_unique<Window>(o);
-    scenes->adopt(loadSceneFile(std::filesystem::path(HEIST_SOURCE_DIR) / "tests/platform/window/scenes/town.json",
-                                services));
-    for (int i = 0; i < 30; ++i) loop->frame(1.0f / 60.0f);
+    services.headless = false;
+    scenes->adopt(loadSceneFile(scene, services));
+    for (int i = 0; i < 60; ++i) loop->frame(1.0f / 60.0f);
+  }
+  ~World() {
+    scenes->adopt(std::make_unique<Scene>(services, "empty"));
+    services.store = nullptr;
+    store.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
 };
 
-void drawFrame(benchmark::State& state, bool shadows) {
+void drawFrame(benchmark::State& state, const std::filesystem::path& scene) {
+  if (const char* threads = std::getenv("LP_NUM_THREADS")) state.SetLabel(std::string("LP_NUM_THREADS=") + threads);
   std::unique_ptr<World> world;
   try {
-    world = std::make_unique<World>(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    world = std::make_unique<World>(scene, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                    static_cast<int>(state.range(2)));
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
   }
-  Scene& scene = *world->scenes->current();
-  OffscreenTarget target;
-  target.bind(world->window->pixelWidth(), world->window->pixelHeight());
-  gl::RenderOptions options;
-  options.shadows = shadows;
+  Scene& s = *world->scenes->current();
   gl::FrameStats stats;
   for (auto _ : state) {
-    stats = world->window->renderer().draw(scene, target.width(), target.height(), options);
+    stats = world->window->drawFrame(s, world->services);
     glFinish();
   }
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["pieces"] = stats.instances;
   state.counters["shadow_casters"] = stats.shadowCasters;
+  state.counters["samples"] = world->window->samples();
 }
 
-void BM_DrawFrame(benchmark::State& state) { drawFrame(state, true); }
-void BM_DrawFrameNoShadows(benchmark::State& state) { drawFrame(state, false); }
+void BM_DrawIsland(benchmark::State& state) { drawFrame(state, kSource / "content/scenes/island.json"); }
+void BM_DrawTown(benchmark::State& state) { drawFrame(state, kSource / "tests/platform/window/scenes/town.json"); }
 
-BENCHMARK(BM_DrawFrame)->Args({1280, 720})->Args({540, 960})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawFrameNoShadows)->Args({1280, 720})->Unit(benchmark::kMillisecond);
+// Width, height and samples per pixel: the game's 4, and none for the cost of smooth edges.
+BENCHMARK(BM_DrawIsland)->Args({540, 960, 4})->Args({1080, 1920, 4})->Args({540, 960, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawTown)->Args({540, 960, 4})->Args({1080, 1920, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace heist

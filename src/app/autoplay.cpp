@@ -1,31 +1,53 @@
-// Our own player for --autoplay: steers through Input as a finger does. Each round: drag toward the
-// nearest listed loot item, keep the finger down while close (the arms reach and a hand grabs), drag to
-// the delivery zone with the item held, and when the finish panel opens tap its continue control. After
-// a loss it taps the lose panel's restart control. One line per round on the report stream.
+// Our own player for --autoplay: steers through Input as a finger does and taps what a player taps.
+// Each round: drag toward the nearest listed loot item, keep the finger down while close (the arms reach
+// and a hand grabs), drag to the delivery zone with the item held. When the finish panel opens it either
+// taps CONTINUE or, sometimes and always when an island gate has become affordable, DRIVE: then it drives
+// the island's streets to buy that gate at its bars and on to the next house, whose purchase prompt it
+// taps. After a renewal it first walks onto the trade house's doorstep to turn the reserve in. After a
+// loss it taps restart. Its choices and timing come from its own generator, seeded from the game's, so
+// --seed gives different play. One line per round (and per gate and payout) on the report stream.
 #include "app/autoplay.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <iomanip>
 #include <limits>
 #include <ostream>
+#include <random>
 
 #include "flow/Main.h"
+#include "flow/nextisland.h"
 #include "hands/HandController.h"
-#include "player/RagdollController.h"
-#include "services/AM_Analytics.h"
 #include "houses/HousePrefab.h"
+#include "houses/popupclick.h"
+#include "houses/tradehouse.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui_button.h"
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
+#include "platform/time/random.h"
+#include "player/RagdollController.h"
+#include "police/policeMenu.h"
+#include "services/AM_Analytics.h"
+#include "view/scaler.h"
 
 namespace heist {
 namespace {
 
+// Something to do outside the round's loot: a place to reach and what to do there.
+struct Errand {
+  enum Kind { Trade, Gate, Prompt } kind;
+  Ref<GameObject> target;  // the trade house, the gate, or the house whose prompt to tap
+};
+
 class RobberAutoplay final : public Autoplay {
  public:
-  RobberAutoplay(Services& services, std::ostream& report) : services_(services), report_(report) {}
+  RobberAutoplay(Services& services, std::ostream& report) : services_(services), report_(report) {
+    uint32_t seed = services.random ? static_cast<uint32_t>(services.random->range(0, 1 << 30)) : 1u;
+    rng_.seed(seed);
+  }
 
   void beforeFrame(Scene& scene, Input& input, const GameTime& time) override {
     Main* m = Main::main.get();
@@ -44,47 +66,85 @@ class RobberAutoplay final : public Autoplay {
     }
     if (m->loose) {
       input.setPointer(false);
+      errands_.clear();
       if (loseShown(*m) && !restartAsked_) {
         restartAsked_ = true;
-        press(scene, input, *m, m->losePanelAnim ? &m->losePanelAnim->object() : nullptr, "RestartGame");
+        press(input, *m, m->losePanelAnim ? &m->losePanelAnim->object() : nullptr, "Restart", "RestartGame");
       }
       return;
     }
     if (finishShown(*m)) {
       input.setPointer(false);
-      if (!continueAsked_) {
+      if (decideAt_ < 0.0) decideAt_ = time.time + pause();
+      if (!continueAsked_ && time.time >= decideAt_) {
         continueAsked_ = true;
-        press(scene, input, *m, m->finishPanelAnim ? &m->finishPanelAnim->object() : nullptr, "NewContinueButton");
+        chooseAfterClear(scene, input, *m);
       }
       return;
     }
     continueAsked_ = false;
-    // The ragdoll's hips walk; its root object stays where the round put it.
+    decideAt_ = -1.0;
     GameObject* hips = m->playerscript ? m->playerscript->Root.get() : nullptr;
     Vec3 from = hips ? hips->position() : m->playerrig->position();
+
+    // The purchase menu is open (a gate was walked into): buy when the balance reaches the price.
+    if (m->housemenuscale && m->housemenuscale->go) {
+      input.setPointer(false);
+      if (!menuAnswered_ && settled(m->housemenuscale->object())) {
+        menuAnswered_ = true;
+        nextisland* gate = m->reservedStopIsland() ? m->reservedStopIsland()->get<nextisland>() : nullptr;
+        bool buy = gate && services_.store->getInt("money") >= gate->levelcost;
+        pendingGate_ = buy ? m->reservedStopIsland() : nullptr;
+        tapChild(input, m->housemenuscale->object(), buy ? "Yes" : "No");
+      }
+      return;
+    }
+    menuAnswered_ = false;
+
+    if (!errands_.empty() && runErrand(scene, input, *m, from, time)) return;
+
     bool holding = (m->leftHandController && m->leftHandController->hasJoint) ||
                    (m->rightHandController && m->rightHandController->hasJoint);
-    Vec3 to = holding ? m->object().position() : nearestLoot(*m, from);
     if (!holding && m->levelStealItems.empty()) {  // nothing left to fetch: wait for the clear
       input.setPointer(false);
       return;
     }
-    steer(input, to - from);
+    // A ragdoll can wedge itself over an item in a corner with its hands short of it: when nothing has
+    // been grabbed for a while, step back toward the zone for a moment and come at the item again.
+    if (holding || m->levelStealItems.size() != listedAtGrab_) {
+      lastProgress_ = time.time;
+      listedAtGrab_ = m->levelStealItems.size();
+    }
+    if (!holding && time.time - lastProgress_ > stuckAfter_) {
+      backOffUntil_ = time.time + 0.8;
+      lastProgress_ = time.time + 0.8;
+      stuckAfter_ = std::uniform_real_distribution<double>(3.0, 5.0)(rng_);
+    }
+    Vec3 to = holding || time.time < backOffUntil_ ? m->object().position() : nearestLoot(*m, from);
+    steer(input, to - from, false);
   }
 
   void afterFrame(Scene& scene, const GameTime& time) override {
     Main* m = Main::main.get();
     if (m == nullptr) return;
     GameObject* house = m->reservedHouse();
-    if (&scene != scene_ || house != house_) {  // a new round: a start, a continue or a reload
+    int32_t reserve = services_.store->getInt("RESmoney");
+    if (&scene != scene_ || house != house_) {  // a new round: a start, a continue, a prompt or a reload
       // The twentieth clear renews the world and reloads the scene in the frame of the clear: the old
       // balance is now waiting at the trade house.
-      int32_t reserve = services_.store->getInt("RESmoney");
       if (scene_ != nullptr && &scene != scene_ && !reported_ && reserve > reserveAtStart_)
         report_ << "autoplay: house " << id_ << " cleared in " << std::fixed << std::setprecision(2)
                 << time.time - started_ << " s, world renewed, balance " << services_.store->getInt("money") << "$ and "
                 << reserve << "$ at the trade house\n";
       report_.unsetf(std::ios::floatfield);
+      if (&scene != scene_) {
+        errands_.clear();
+        // Money waits at the trade house: fetch it before the loot when no countdown is running.
+        if (reserve > 0)
+          if (tradehouse* t = scene.findFirst<tradehouse>()) errands_.push_back({Errand::Trade, &t->object()});
+      } else if (!errands_.empty() && errands_.front().kind == Errand::Prompt) {
+        errands_.pop_front();  // the prompt's round has begun
+      }
       reserveAtStart_ = reserve;
       scene_ = &scene;
       house_ = house;
@@ -94,6 +154,17 @@ class RobberAutoplay final : public Autoplay {
       lvlAtStart_ = services_.store->getInt("lvl");
       HousePrefab* p = house ? house->get<HousePrefab>() : nullptr;
       id_ = p ? p->houseid : -1;
+      route_.clear();
+    }
+    if (reserve < lastReserve_ && &scene == lastScene_)
+      report_ << "autoplay: trade house paid " << lastReserve_ - reserve << "$\n";
+    lastReserve_ = reserve;
+    lastScene_ = &scene;
+    if (GameObject* g = pendingGate_.get(); g && !g->activeSelf()) {
+      nextisland* gate = g->get<nextisland>();
+      report_ << "autoplay: gate " << (gate ? gate->levelid : 0) << " bought for " << (gate ? gate->levelcost : 0)
+              << "$, balance " << services_.store->getInt("money") << "$\n";
+      pendingGate_ = nullptr;
     }
     if (reported_ || house == nullptr) return;
     HousePrefab* prefab = house->get<HousePrefab>();
@@ -127,6 +198,8 @@ class RobberAutoplay final : public Autoplay {
     return true;
   }
 
+  double pause() { return std::uniform_real_distribution<double>(0.1, 0.9)(rng_); }
+
   static Vec3 nearestLoot(const Main& m, const Vec3& from) {
     float best = std::numeric_limits<float>::max();
     Vec3 at = from;
@@ -138,41 +211,255 @@ class RobberAutoplay final : public Autoplay {
     return at;
   }
 
-  // A drag on the joystick toward `d` (world x to the knob's right, world z to its top), full travel when
-  // far, softer when close so the hands get to reach.
-  static void steer(Input& input, Vec3 d) {
+  // --- After a clear: continue in order, or drive out to buy a gate and take the next house's prompt ---
+
+  void chooseAfterClear(Scene& scene, Input& input, Main& m) {
+    GameObject* panel = m.finishPanelAnim ? &m.finishPanelAnim->object() : nullptr;
+    int32_t next = services_.store->getInt("lvl");
+    GameObject* nextHouse = next >= 0 && next < static_cast<int32_t>(m.houses.size()) ? m.houses[next].get() : nullptr;
+    int32_t money = services_.store->getInt("money");
+    std::deque<Errand> plan;
+    // Every gate the balance now pays for, cheapest first, on the way to the next house.
+    std::vector<nextisland*> gates = scene.findAll<nextisland>();
+    std::sort(gates.begin(), gates.end(), [](nextisland* a, nextisland* b) { return a->levelcost < b->levelcost; });
+    for (nextisland* g : gates)
+      if (g->object().activeInHierarchy() && g->levelcost <= money) {
+        plan.push_back({Errand::Gate, &g->object()});
+        money -= g->levelcost;
+      }
+    bool drive = !plan.empty() || std::uniform_real_distribution<double>(0, 1)(rng_) < 0.3;
+    bool reachable = nextHouse && panel && panel->findChild("Drive") &&
+                     !lockedGateBetween(scene, plan, m.playerrig->position(), nextHouse->position());
+    if (drive && reachable) {
+      plan.push_back({Errand::Prompt, nextHouse});
+      errands_ = std::move(plan);
+      route_.clear();
+      tapChild(input, *panel, "Drive");
+      return;
+    }
+    press(input, m, panel, "Continue", "NewContinueButton");
+  }
+
+  // Whether a gate that stays locked (not among those the plan buys) stands between two points.
+  static bool lockedGateBetween(Scene& scene, const std::deque<Errand>& plan, Vec3 a, Vec3 b) {
+    for (nextisland* g : scene.findAll<nextisland>()) {
+      if (!g->object().activeInHierarchy()) continue;
+      bool bought = std::any_of(plan.begin(), plan.end(), [&](const Errand& e) { return e.target.get() == &g->object(); });
+      float x = g->object().position().x;
+      if (!bought && (a.x - x) * (b.x - x) < 0.0f) return true;
+    }
+    return false;
+  }
+
+  // --- Errands: walk (or drive) the streets to a place and do what is done there ---
+
+  // Returns true while the errand steers the robber this frame.
+  bool runErrand(Scene& scene, Input& input, Main& m, Vec3 from, const GameTime& time) {
+    Errand& e = errands_.front();
+    GameObject* target = e.target.get();
+    if (target == nullptr || (e.kind == Errand::Gate && !target->activeInHierarchy())) {
+      errands_.pop_front();
+      route_.clear();
+      return !errands_.empty();
+    }
+    if (e.kind == Errand::Trade) {
+      tradehouse* t = target->get<tradehouse>();
+      if (policeMenu::main && policeMenu::main->on) {  // no time for it with the police on the way
+        errands_.pop_front();
+        return false;
+      }
+      if (services_.store->getInt("RESmoney") <= 0) {
+        errands_.pop_front();
+        route_.clear();
+        return false;
+      }
+      if (t && !t->offering()) {  // the doorstep pays once its icon is up
+        input.setPointer(false);
+        return true;
+      }
+    }
+    Vec3 goal = errandGoal(scene, e, from);
+    if (route_.empty() || time.time - routedAt_ > 12.0) {  // plan again now and then: a ragdoll strays
+      route_ = route(scene, m, from, goal);
+      routedAt_ = time.time;
+    }
+    if (e.kind == Errand::Prompt) {
+      if (popupclick* prompt = promptOf(scene, *target)) {
+        Animator* a = prompt->object().get<Animator>();
+        if (a && a->getBool("go") && glm::distance(Vec2(from.x, from.z), Vec2(goal.x, goal.z)) < 6.0f) {
+          input.setPointer(false);
+          if (!promptTapped_ || time.time - promptTapped_ > 1.0) {
+            promptTapped_ = time.time;
+            input.tap(prompt->object().path());
+          }
+          return true;
+        }
+      }
+    }
+    while (route_.size() > 1 && glm::distance(Vec2(from.x, from.z), Vec2(route_.front().x, route_.front().z)) < 2.5f)
+      route_.pop_front();
+    Vec3 to = route_.front();
+    if (route_.size() == 1 && glm::distance(Vec2(from.x, from.z), Vec2(to.x, to.z)) < 1.0f) {
+      input.setPointer(false);  // there: wait for the place to answer
+      return true;
+    }
+    steer(input, to - from, m.playerscript && m.playerscript->incar);
+    return true;
+  }
+
+  Vec3 errandGoal(Scene& scene, const Errand& e, Vec3 from) {
+    GameObject& t = *e.target;
+    switch (e.kind) {
+      case Errand::Trade: return t.position() + Vec3(0.0f, 0.0f, -0.5f);  // onto the doorstep
+      case Errand::Gate: {  // against the bars, from the side the robber is on
+        float side = from.x < t.position().x ? -1.0f : 1.0f;
+        return t.position() + Vec3(2.0f * side, 0.0f, 0.0f);
+      }
+      case Errand::Prompt: return t.position() + Vec3(0.0f, 0.0f, -9.0f);  // the house's approach
+    }
+    return from;
+  }
+
+  static popupclick* promptOf(Scene& scene, GameObject& house) {
+    for (popupclick* c : scene.findAll<popupclick>()) {
+      GameObject* o = &c->object();
+      if (o->parent() && o->parent()->parent() && o->parent()->parent()->parent() == &house) return c;
+    }
+    return nullptr;
+  }
+
+  // The island's streets: one south of the front row of houses, one between the rows that runs over the
+  // bridges, and an avenue between each pair of neighbouring houses. Fences and walls stand only between
+  // them, so a path of straight legs along them is clear.
+  std::deque<Vec3> route(Scene& scene, Main& m, Vec3 from, Vec3 to) {
+    float frontRow = std::numeric_limits<float>::max();
+    std::vector<float> xs;
+    for (const Ref<GameObject>& h : m.houses)
+      if (h) frontRow = std::min(frontRow, h->position().z);
+    for (const Ref<GameObject>& h : m.houses)
+      if (h && std::abs(h->position().z - frontRow) < 1.0f) xs.push_back(h->position().x);
+    std::sort(xs.begin(), xs.end());
+    float mid = frontRow + 15.0f;
+    for (nextisland* g : scene.findAll<nextisland>()) mid = g->object().position().z;
+    const float south = frontRow - 12.0f;
+    // Avenues: halfway between neighbours on one island, 15 units past the ends of each island's row.
+    std::vector<std::pair<float, int>> avenues;  // x and island
+    int island = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+      if (i == 0 || xs[i] - xs[i - 1] > 40.0f) {
+        if (i > 0) avenues.push_back({xs[i - 1] + 15.0f, island++});
+        avenues.push_back({xs[i] - 15.0f, island});
+      } else {
+        avenues.push_back({(xs[i] + xs[i - 1]) / 2.0f, island});
+      }
+    }
+    if (!xs.empty()) avenues.push_back({xs.back() + 15.0f, island});
+    auto islandOf = [&](float x) {
+      int best = 0;
+      float d = std::numeric_limits<float>::max();
+      for (auto& [ax, i] : avenues)
+        if (std::abs(ax - x) < d) d = std::abs(ax - x), best = i;
+      return best;
+    };
+    auto avenueNear = [&](float x) {
+      int i = islandOf(x);
+      float best = x, d = std::numeric_limits<float>::max();
+      for (auto& [ax, k] : avenues)
+        if (k == i && std::abs(ax - x) < d) d = std::abs(ax - x), best = ax;
+      return best;
+    };
+    auto streetOf = [&](Vec3 p) { return p.z < (frontRow + mid) / 2.0f ? south : mid; };
+    std::deque<Vec3> pts;
+    // Out of a house by its open front first.
+    for (const Ref<GameObject>& h : m.houses)
+      if (h && std::abs(from.x - h->position().x) < 6.5f && std::abs(from.z - h->position().z) < 6.5f) {
+        from = h->position() + Vec3(0.0f, 0.0f, -9.0f);
+        pts.push_back(from);
+        break;
+      }
+    float s1 = streetOf(from), s2 = streetOf(to);
+    if (s1 == s2 && (s1 == mid || islandOf(from.x) == islandOf(to.x))) {
+      pts.push_back({from.x, 0.0f, s1});
+      pts.push_back({to.x, 0.0f, s1});
+    } else {
+      float a1 = s1 == mid ? from.x : avenueNear(from.x);
+      pts.push_back({from.x, 0.0f, s1});
+      pts.push_back({a1, 0.0f, s1});
+      pts.push_back({a1, 0.0f, mid});
+      float a2 = s2 == mid ? to.x : avenueNear(to.x);
+      pts.push_back({a2, 0.0f, mid});
+      pts.push_back({a2, 0.0f, s2});
+      pts.push_back({to.x, 0.0f, s2});
+    }
+    pts.push_back(to);
+    return pts;
+  }
+
+  // A drag on the joystick toward `d` (world x to the knob's right, world z to its top): full travel when
+  // far, softer when close so the hands get to reach. In the car a part of the travel is plenty.
+  void steer(Input& input, Vec3 d, bool car) {
     Vec2 flat(d.x, d.z);
     float len = glm::length(flat);
     Vec2 dir = len > 1e-4f ? flat / len : Vec2(0.0f, 1.0f);
-    float strength = len > 2.0f ? 1.0f : 0.5f;
+    float strength = car ? std::clamp(len / 10.0f, 0.15f, 0.4f) : (len > 2.0f ? 1.0f : 0.5f);
+    strength *= jitter_;
+    if (++jitterFrames_ > 30) {  // the finger wavers a little, differently with every seed
+      jitterFrames_ = 0;
+      jitter_ = std::uniform_real_distribution<float>(0.85f, 1.0f)(rng_);
+    }
     input.setPointer(true, Vec2(540.0f, 1500.0f));
     input.setKnob(dir * (Input::kKnobTravel * strength));
   }
 
-  // Taps the panel's control: the first child of the panel that has a behaviour to take the tap. When the
-  // panel's control takes no tap (no button on it), the panel's operation is called as its button would.
-  void press(Scene& scene, Input& input, Main& m, GameObject* panel, const char* operation) {
-    if (panel)
+  void tapChild(Input& input, GameObject& parent, const char* name) {
+    if (GameObject* c = parent.findChild(name)) input.tap(c->path());
+  }
+
+  // Taps the panel's control of that name (else its first control). When the panel has no control that
+  // takes a tap, the panel's operation is called as its button would.
+  void press(Input& input, Main& m, GameObject* panel, const char* name, const char* operation) {
+    if (panel) {
+      if (GameObject* c = panel->findChild(name)) {
+        input.tap(c->path());
+        return;
+      }
       for (GameObject* c : panel->children())
         for (auto& comp : c->components())
           if (comp->typeInfo().isBehaviour) {
             input.tap(c->path());
             return;
           }
+    }
     m.callOperation(operation);
   }
 
   Services& services_;
   std::ostream& report_;
+  std::mt19937 rng_;
   Scene* scene_ = nullptr;
+  Scene* lastScene_ = nullptr;
   GameObject* house_ = nullptr;
   double started_ = 0.0;
+  double decideAt_ = -1.0;
+  double routedAt_ = 0.0;
+  double promptTapped_ = 0.0;
+  double lastProgress_ = 0.0;
+  double backOffUntil_ = -1.0;
+  double stuckAfter_ = 4.0;
+  size_t listedAtGrab_ = 0;
   int32_t lvlAtStart_ = 0;
   int32_t reserveAtStart_ = 0;
+  int32_t lastReserve_ = 0;
   int32_t id_ = -1;
   bool reported_ = false;
   bool continueAsked_ = false;
   bool restartAsked_ = false;
+  bool menuAnswered_ = false;
+  float jitter_ = 1.0f;
+  int jitterFrames_ = 0;
+  std::deque<Errand> errands_;
+  std::deque<Vec3> route_;
+  Ref<GameObject> pendingGate_;
 };
 
 }  // namespace

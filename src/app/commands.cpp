@@ -11,6 +11,7 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"delete-save", "erase the saved progress (every key) and say which file", &runDeleteSave},
       {"change-color", "paint named houses of a scene file with their colour schemes", &runChangeColor},
+      {"pictures", "play the island to each of its moments and write their pictures and a contact sheet", &runPictures},
   };
   return table;
 }

@@ -22,5 +22,6 @@ void printCommands(std::ostream& out);
 // The commands themselves, one file each.
 int runDeleteSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runChangeColor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runPictures(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace heist

@@ -19,6 +19,9 @@ class FrameSource {
   virtual ~FrameSource() = default;
   // No window, no drawing: real time follows game time, so a run repeats exactly.
   virtual bool headless() const = 0;
+  // Frames come at game time's pace rather than the clock's (headless runs, offscreen pictures): the wall
+  // clock then follows game time too, so waits and ad spacing in seconds mean game seconds.
+  virtual bool gameTimed() const { return headless(); }
   // Once the services exist and before the scene loads (the window and its GL context are made here).
   virtual void open(Services& services) {}
   // Waits for the next frame; the game seconds it covers, or nothing once the player has closed the game.

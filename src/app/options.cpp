@@ -30,7 +30,7 @@ std::vector<OptionSpec> runTable(RunOptions& o) {
     return [&into, option](const std::string& v) { into = parseNonEmpty(option, v, "a file name"); };
   };
   return {
-      {"--scene", "FILE", "the scene to play (default: the first of the content's scenes.json)",
+      {"--scene", "FILE", "the scene to play, a file or a name in scenes.json (default: its first)",
        file(o.scene, "--scene")},
       {"--save", "FILE", "the saved progress (default: $HEIST_SAVE, else the user's data folder)",
        file(o.save, "--save")},

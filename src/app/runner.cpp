@@ -73,6 +73,10 @@ fs::path Runner::resolveScene(const fs::path& content) const {
   if (isFile(scene)) return scene;
   // "--scene scenes/island.json" also finds the file in the content folder.
   if (scene.is_relative() && isFile(content / scene)) return content / scene;
+  // "--scene levels" names a scene of the scene list, as the game's controls load it.
+  if (scene.is_relative() && !scene.has_extension() && !scene.has_parent_path())
+    for (const fs::path& listed : SceneManager::readSceneList(content / "scenes.json"))
+      if (listed.stem() == scene) return listed;
   throw UsageError("--scene " + scene.string() + ": no such file" +
                    (scene.is_relative() ? " (nor in " + content.string() + ")" : std::string()));
 }
@@ -102,13 +106,16 @@ void Runner::prepare(FrameSource& frames) {
       throw UsageError(std::string("--input: ") + e.what());
     }
   }
+  // Where the events go is settled first: without a data folder the run stops before it makes any file.
+  const fs::path eventsFile = defaultEventsPath();
+  // The save is this game's alone for the whole run: a second game on it stops here, before it writes a thing.
+  store_ = SaveStore::open(options_.save ? *options_.save : defaultSavePath(), err_);
   if (options_.dump) dumpOut_ = &openOutput(*options_.dump, dumpFile_, "--dump");
   if (options_.trace)
     trace_ = std::make_unique<Trace>(openOutput(*options_.trace, traceFile_, "--trace"), options_.traceObjects,
                                      options_.traceEvery);
 
   // The services, one set for the process.
-  store_ = SaveStore::open(options_.save ? *options_.save : defaultSavePath(), err_);
   random_.seed(options_.seed ? *options_.seed : frames.headless() ? 1 : std::random_device{}());
   services_.time = &time_;
   services_.input = &input_;
@@ -121,7 +128,7 @@ void Runner::prepare(FrameSource& frames) {
   services_.audio = audio_.get();
   services_.random = &random_;
   WallClock* clock = &systemClock_;
-  if (frames.headless()) {
+  if (frames.gameTimed()) {
     headlessClock_ = std::make_unique<GameFollowingWallClock>(time_.time);
     clock = headlessClock_.get();
   }
@@ -130,7 +137,7 @@ void Runner::prepare(FrameSource& frames) {
   // Settings (the ads SDK key, ad units, privacy address), then the ads, analytics and web services.
   settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettingsPath()));
   ads_ = std::make_unique<SimulatedAdsSdk>(settings_->adNetwork);
-  analytics_ = std::make_unique<EventsFileAnalytics>(defaultEventsPath(), *clock, err_);
+  analytics_ = std::make_unique<EventsFileAnalytics>(eventsFile, *clock, err_);
   if (frames.headless()) web_ = std::make_unique<RecordingWebOpener>(settings_->fixedNetwork.value_or(NetworkReachability::LocalNetwork));
   else web_ = std::make_unique<SdlWebOpener>(settings_->fixedNetwork);
   services_.settings = settings_.get();

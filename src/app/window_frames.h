@@ -22,6 +22,7 @@ class WindowFrames final : public FrameSource {
   ~WindowFrames() override;
 
   bool headless() const override { return false; }
+  bool gameTimed() const override { return offscreen_; }
   void open(Services& services) override;
   std::optional<float> nextFrame() override;
   void readDevices(Input& input) override;

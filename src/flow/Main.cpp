@@ -98,6 +98,8 @@ void Main::onStart() {
   else s.setInt("money", 0);
   playerReservedMoney = s.getInt("RESmoney");
   ChangeMoney();
+  // A scene with no houses (the level sequence) plays no house round: its levels are built by its controls.
+  if (houses.empty()) return;
   if (GameObject* house = houseAt(s.getInt("lvl"), "at start")) NewLevelChanger(*house);
 }
 
@@ -122,18 +124,55 @@ void Main::DeleteSave() { store().deleteAll(); }
 
 // --- Starting a round ---
 
+// Loot may be grabbed only while its house is in play: a hand takes an item tagged "Object1" or one whose
+// ObjectsInfo flags are both on.
+static void setGrabbable(GameObject& item, bool on) {
+  item.setTag(on ? "Object1" : "Untagged");
+  for (auto& c : item.components()) {
+    if (c->destroyed() || c->typeInfo().name != "ObjectsInfo") continue;
+    LoadContext ctx("ObjectsInfo");
+    for (const char* flag : {"isInteractable", "isUsable"})
+      if (const FieldInfo* f = c->typeInfo().findField(flag)) f->read(*c, Json(on), ctx);
+  }
+}
+
 void Main::startRound(GameObject& house) {
   HousePrefab* prefab = house.get<HousePrefab>();
+  GameObject* previous = reservedhouse.get();
   reservedhouse = &house;
   if (AM_Analytics* ads = AM_Analytics::Instance.get()) ads->GameStartLEvelReport(prefab ? prefab->houseid : 0, lvl);
+  // The round's list holds the loot of the house in play and nothing else. Items still listed from a
+  // house left behind (a prompt tapped in the middle of a round) could only be delivered at that house's
+  // spawn, where the zone no longer is, and would hold the round open for ever: they leave the list and
+  // can no longer be grabbed. A house started twice lists each of its items once.
+  std::vector<GameObject*> loot;
   if (prefab && prefab->types)
-    for (GameObject* item : prefab->types->children()) levelStealItems.emplace_back(item);
+    for (GameObject* item : prefab->types->children())
+      if (!item->destroyed()) loot.push_back(item);
+  std::vector<Ref<GameObject>> kept;
+  for (const Ref<GameObject>& item : levelStealItems) {
+    GameObject* o = item.get();
+    if (o == nullptr) continue;
+    if (std::find(loot.begin(), loot.end(), o) == loot.end()) setGrabbable(*o, false);
+  }
+  levelStealItems.clear();
+  for (GameObject* item : loot) {
+    setGrabbable(*item, true);
+    levelStealItems.emplace_back(item);
+  }
+  if (previous && previous != &house)
+    if (HousePrefab* left = previous->get<HousePrefab>(); left && left->types)
+      for (GameObject* item : left->types->children())
+        if (!item->destroyed()) setGrabbable(*item, false);
+  clearedhouse = nullptr;
+  // The round counter a player reads: the house in play, counted from 1.
+  if (numberlevel) numberlevel->setText("LVL " + std::to_string(lvl + 1));
   if (housemenuscale) housemenuscale->Off();
   SetInCar(false);
   if (GameObject* spawn = house.findChild("PlayerSpawn")) {
     Vec3 at = spawn->position();
     object().setPosition(at);
-    if (playerrig) playerrig->setPosition(at);
+    placeRobber(at);
   }
   if (prefab) prefab->MakeMePlayable();
 }
@@ -157,7 +196,22 @@ void Main::SetSpawn() {
     if (h->houseid == id) found = h;
   if (found == nullptr) return;  // no house of that id on this island: the player stays where they are
   if (GameObject* exit = found->object().findChild("PLAYEREXIT"))
-    if (playerrig) playerrig->setPosition(exit->position());
+    placeRobber(exit->position());
+}
+
+// Puts the robber at a point. The ragdoll's parts walk away from its root object, which stays where it was
+// put; moving the root carries every part by the same distance. So the root goes where the hips, carried
+// along, come to stand over the point: a robber that walked or drove far from the root still lands there.
+void Main::placeRobber(Vec3 at) {
+  if (!playerrig) return;
+  Vec3 root = playerrig->position();
+  Vec3 stray(0.0f);
+  if (playerscript)
+    if (GameObject* hips = playerscript->Root.get(); hips && hips != playerrig.get()) {
+      stray = hips->position() - root;
+      stray.y = 0.0f;
+    }
+  playerrig->setPosition(at - stray);
 }
 
 void Main::SetInCar(bool what) {
@@ -195,6 +249,7 @@ void Main::onZoneEntered(Collider& other) {
   if (levelStealItems.empty()) {
     if (policeMenu* police = policeMenu::main.get()) police->StopTimer();
     if (moneyincomeanim) moneyincomeanim->setTrigger("go");
+    Createmoney();  // the money income: coins fly from the zone toward the counter
     invoke("NewHouseClear", 2.0f);
   }
 }
@@ -273,6 +328,7 @@ void Main::NewHouseClear() {
     if (lvl == 20)
       if (RENEWKOSTIL* renew = RENEWKOSTIL::main.get()) renew->CompleteRenew();
   });
+  clearedhouse = house;
   if (finishPanelAnim) finishPanelAnim->play("FinishOpen");
 }
 
@@ -280,6 +336,16 @@ void Main::HouseClear() {
   GameObject* house = reservedhouse.get();
   HousePrefab* prefab = house ? house->get<HousePrefab>() : nullptr;
   if (prefab == nullptr) return;
+  // The finish panel's "drive" control after the house was already cleared by its last delivery: the
+  // reward and the progress are in, so only the getaway happens (robbed look, out at the exit, car mode).
+  if (clearedhouse.get() == house) {
+    prefab->ImRobbed();
+    if (finishPanelAnim) finishPanelAnim->play("FinishClose");
+    if (GameObject* exit = house->findChild("PLAYEREXIT"))
+      placeRobber(exit->position());
+    SetInCar(true);
+    return;
+  }
   if (policeMenu* police = policeMenu::main.get()) police->StopTimer();
   AM_Analytics* service = AM_Analytics::Instance.get();
   SaveStore& s = store();
@@ -296,7 +362,7 @@ void Main::HouseClear() {
     ChangeMoney();
     prefab->ImRobbed();
     if (GameObject* exit = house->findChild("PLAYEREXIT"))
-      if (playerrig) playerrig->setPosition(exit->position());
+      placeRobber(exit->position());
     SetInCar(true);
     if (lvl == 19)
       if (RENEWKOSTIL* renew = RENEWKOSTIL::main.get()) renew->CompleteRenew();
@@ -328,7 +394,11 @@ void Main::LoseLevel() { startRoutine(LoseLevelSteps()); }
 Routine Main::LoseLevelSteps() {
   loose = true;
   if (pilicemens) {
-    Vec3 above = playerrig ? playerrig->position() + Vec3(0.0f, 10.0f, 0.0f) : Vec3(0.0f, 10.0f, 0.0f);
+    // Over the robber itself: its parts walk away from the rig's root, which stays where the round put it.
+    GameObject* hips = playerscript ? playerscript->Root.get() : nullptr;
+    Vec3 robber = hips ? Vec3(hips->position().x, playerrig ? playerrig->position().y : 0.0f, hips->position().z)
+                       : (playerrig ? playerrig->position() : Vec3(0.0f));
+    Vec3 above = robber + Vec3(0.0f, 10.0f, 0.0f);
     GameObject& police = scene().instantiate(*pilicemens);
     police.setPosition(above);
     police.setActive(true);

@@ -31,7 +31,7 @@ class Main : public Behaviour {
   Ref<HandController> leftHandController;
   Ref<HandController> rightHandController;
   Ref<GameObject> itemFindParticle;      // effect left where a loot item is delivered
-  Ref<GameObject> blockDestroyBarticle;  // kept for the scene; nothing uses it
+  Ref<GameObject> blockDestroyBarticle;  // effect where the clearing sphere breaks a brick loose
   Ref<ClipPlayer> finishPanelAnim;       // "FinishOpen" / "FinishClose"
   Ref<ClipPlayer> losePanelAnim;         // "FinishOpen"
   int32_t blocksBreaked = 0;
@@ -89,6 +89,7 @@ class Main : public Behaviour {
   // Read-outs of the round's private state, for the tools and the tests.
   GameObject* reservedHouse() const { return reservedhouse.get(); }
   GameObject* reservedStopIsland() const { return reservedstopisland.get(); }
+  GameObject* clearedHouse() const { return clearedhouse.get(); }
   GameObject* currentLevel() const { return curentLevel.get(); }
   bool bannerLoadedYet() const { return bannerloadedyet; }
   WallTime lastAds() const { return lastads; }
@@ -99,6 +100,7 @@ class Main : public Behaviour {
   Routine CreatemoneySteps();
   Routine LoseLevelSteps();
   void startRound(GameObject& house);
+  void placeRobber(Vec3 at);
   void adSpacing();
   void bannerStep();
   void buildLevel();
@@ -113,6 +115,7 @@ class Main : public Behaviour {
   WallTime lastads{};
   Ref<GameObject> reservedhouse;
   Ref<GameObject> reservedstopisland;
+  Ref<GameObject> clearedhouse;  // the house whose clear this round has paid, until the next round starts
 };
 
 // The balance after adding `amount` to `money`, held within the 32-bit range.

@@ -3,6 +3,8 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/fields.h"
+#include "flow/Main.h"
+#include "platform/scene/scene.h"
 #include "props/BrickKostil.h"
 
 namespace heist {
@@ -24,6 +26,12 @@ void destroyssphere::onZoneEntered(Collider& other) {
   if (body == nullptr || !body->isKinematic) return;
   body->setKinematic(false);
   o.setLayer(BrickKostil::kWokenLayer);
+  // The brick breaks loose: the controller counts it and its block-break effect bursts where it was.
+  if (Main* main = Main::main.get()) {
+    main->BreakBlock();
+    if (const GameObject* effect = main->blockDestroyBarticle.get())
+      scene().instantiate(*effect, o.position(), kIdentity).setActive(true);
+  }
 }
 
 void destroyssphere::onZoneExited(Collider& other) {

@@ -183,7 +183,8 @@ TEST(Cli, ASignalEndsAnEndlessRunCleanly) {
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   std::string save = "HEIST_SAVE=" + (dir / "progress.db").string();
-  char* envp[] = {save.data(), nullptr};
+  std::string events = "HEIST_EVENTS=" + (dir / "events.jsonl").string();  // no HOME: no data folder of its own
+  char* envp[] = {save.data(), events.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, (dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

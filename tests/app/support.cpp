@@ -45,8 +45,8 @@ std::vector<std::string> readLines(const fs::path& file) {
   return lines;
 }
 
-HeistRun runHeist(const std::vector<std::string>& args, const TempDir& scratch,
-             const std::map<std::string, std::string>& env) {
+StartedHeist startHeist(const std::vector<std::string>& args, const TempDir& scratch,
+                        const std::map<std::string, std::string>& env, const std::string& name) {
   const char* bin = std::getenv("HEIST_BIN");
   if (bin == nullptr) throw std::runtime_error("HEIST_BIN is not set: run the tests through ctest");
 
@@ -59,6 +59,7 @@ HeistRun runHeist(const std::vector<std::string>& args, const TempDir& scratch,
   vars.erase("DISPLAY");
   vars.erase("WAYLAND_DISPLAY");
   vars["HEIST_SAVE"] = (scratch / "progress.db").string();
+  vars["HEIST_EVENTS"] = (scratch / "events.jsonl").string();
   for (auto& [k, v] : env) {
     if (v.empty()) vars.erase(k);
     else vars[k] = v;
@@ -75,23 +76,33 @@ HeistRun runHeist(const std::vector<std::string>& args, const TempDir& scratch,
   for (auto& s : argText) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  fs::path outFile = scratch / "heist.stdout", errFile = scratch / "heist.stderr";
+  StartedHeist started;
+  started.outFile = scratch / (name + ".stdout");
+  started.errFile = scratch / (name + ".stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, bin, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_addopen(&actions, 1, started.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, started.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int rc = posix_spawn(&started.pid, bin, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error(std::string("cannot start ") + bin);
+  return started;
+}
+
+HeistRun waitHeist(const StartedHeist& started) {
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(started.pid, &status, 0);
   HeistRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = readText(outFile);
-  run.err = readText(errFile);
+  run.out = readText(started.outFile);
+  run.err = readText(started.errFile);
   return run;
+}
+
+HeistRun runHeist(const std::vector<std::string>& args, const TempDir& scratch,
+                  const std::map<std::string, std::string>& env) {
+  return waitHeist(startHeist(args, scratch, env));
 }
 
 std::string fixture(const std::string& name) { return "tests/app/fixtures/" + name; }

@@ -35,9 +35,20 @@ struct HeistRun {
 };
 
 // Runs $HEIST_BIN with `args` and waits for it. The child gets this process's environment without a display
-// (so it runs headless), with HEIST_SAVE pointing into `scratch`, and with `env` on top ("" removes a name).
+// (so it runs headless), with HEIST_SAVE and HEIST_EVENTS pointing into `scratch`, and with `env` on top ("" removes
+// a name).
 HeistRun runHeist(const std::vector<std::string>& args, const TempDir& scratch,
              const std::map<std::string, std::string>& env = {});
+
+// The same in two steps, for a test that does something while the program runs. Its output goes to
+// `scratch`/NAME.stdout and NAME.stderr.
+struct StartedHeist {
+  int pid = -1;
+  std::filesystem::path outFile, errFile;
+};
+StartedHeist startHeist(const std::vector<std::string>& args, const TempDir& scratch,
+                        const std::map<std::string, std::string>& env = {}, const std::string& name = "heist");
+HeistRun waitHeist(const StartedHeist& started);
 
 // A fixture file of this folder, as the tests' working directory (the repository) sees it.
 std::string fixture(const std::string& name);

@@ -49,7 +49,10 @@ TEST_F(AutoplayTest, ReportsTheClearAndContinues) {
   player->afterFrame(*scene, time);
   EXPECT_NE(out.str().find("autoplay: house 0 cleared in"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("balance 100$"), std::string::npos) << out.str();
-  player->beforeFrame(*scene, input, time);
+  for (int i = 0; i < 60 && m.reservedHouse() != m.houses[1].get(); ++i) {  // a player's moment to read the panel
+    player->beforeFrame(*scene, input, time);
+    advance(1.0 / 60.0);
+  }
   EXPECT_EQ(m.reservedHouse(), m.houses[1].get()) << "the continue control was pressed";
 }
 
@@ -88,17 +91,33 @@ TEST(AutoplayEndToEnd, ClearsTheFirstFiveHousesInOrderHeadless) {
   int rc = pclose(p);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(rc, 0) << output;
-  std::vector<std::string> cleared;
+  // Every line's balance follows from the rewards of the houses cleared (in order) and the gates bought.
   std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("autoplay: house ", 0) == 0 && line.find(" cleared ") != std::string::npos) cleared.push_back(line);
-  ASSERT_GE(cleared.size(), 5u) << output;
   int32_t balance = 0;
-  for (int i = 0; i < 5; ++i) {
-    balance += 100 + 50 * i;  // the island's rewards
-    EXPECT_EQ(cleared[i].rfind("autoplay: house " + std::to_string(i) + " cleared in ", 0), 0u) << cleared[i];
-    EXPECT_NE(cleared[i].find("balance " + std::to_string(balance) + "$"), std::string::npos) << cleared[i];
+  int next = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("autoplay: gate ", 0) == 0) {
+      size_t at = line.find(" bought for ");
+      ASSERT_NE(at, std::string::npos) << line;
+      balance -= std::stoi(line.substr(at + 12));
+    } else if (line.rfind("autoplay: trade house paid ", 0) == 0) {
+      balance += std::stoi(line.substr(27));
+      continue;
+    } else if (line.rfind("autoplay: house ", 0) == 0 && line.find(" cleared ") != std::string::npos) {
+      EXPECT_EQ(line.rfind("autoplay: house " + std::to_string(next % 20) + " cleared in ", 0), 0u) << line;
+      balance += 100 + 50 * (next++ % 20);  // the island's rewards
+      if (line.find("world renewed") != std::string::npos) {  // the balance waits at the trade house
+        EXPECT_NE(line.find("balance 0$ and " + std::to_string(balance) + "$ at the trade house"), std::string::npos)
+            << line;
+        balance = 0;
+        continue;
+      }
+    } else {
+      continue;
+    }
+    EXPECT_NE(line.find("balance " + std::to_string(balance) + "$"), std::string::npos) << line;
   }
+  EXPECT_GE(next, 5) << output;
 }
 
 }  // namespace heist::test

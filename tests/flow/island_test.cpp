@@ -62,7 +62,7 @@ TEST_F(Island, ContentHasWhatTheRoundsExpect) {
     EXPECT_GE(p.types->childCount(), 1u);
     EXPECT_LE(p.types->childCount(), 4u);
     for (GameObject* item : p.types->children()) {
-      EXPECT_EQ(item->tag(), "Object1");
+      EXPECT_EQ(item->tag(), i == 0 ? "Object1" : "Untagged") << "only the loot of the house in play is grabbable";
       float d = glm::distance(item->position(), spawn->position());
       EXPECT_GT(d, 1.0f);
       EXPECT_LT(d, 5.0f) << "loot a few units from the spawn point";

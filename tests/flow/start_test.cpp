@@ -67,18 +67,25 @@ TEST_F(World, SavedLevelBeyondTheIslandIsReportedAndStartsNoRound) {
   EXPECT_EQ(m.reservedHouse(), m.houses[1].get());
 }
 
-TEST_F(World, RoundStartPlacesZoneAndRobberAtSpawnAndKeepsLeftovers) {
+TEST_F(World, RoundStartPlacesZoneAndRobberAtSpawnAndDropsTheLeftHouseLoot) {
   fresh();
   Main& m = makeMain(houses(3));
   start();
   ASSERT_EQ(m.levelStealItems.size(), 1u);
+  Ref<GameObject> leftover = m.levelStealItems[0];
   m.housemenuscale->On();
   m.SetInCar(true);
   m.BuyHouse(*m.houses[2]);
   Vec3 spawn = m.houses[2]->findChild("PlayerSpawn")->position();
   EXPECT_EQ(m.object().position(), spawn);
   EXPECT_EQ(m.playerrig->position(), spawn);
-  EXPECT_EQ(m.levelStealItems.size(), 2u) << "the list is not cleared first";
+  // The first house's item could only be delivered where the zone no longer is: it would hold the round
+  // open for ever. It leaves the list and no hand may take it; the new house's items are listed once.
+  EXPECT_EQ(m.levelStealItems.size(), house(m, 2).types->childCount());
+  for (const Ref<GameObject>& item : m.levelStealItems) EXPECT_EQ(item->tag(), "Object1");
+  EXPECT_EQ(leftover->tag(), "Untagged");
+  m.BuyHouse(*m.houses[2]);
+  EXPECT_EQ(m.levelStealItems.size(), house(m, 2).types->childCount()) << "a house started twice lists its items once";
   EXPECT_FALSE(m.housemenuscale->go);
   EXPECT_FALSE(m.selfcar->activeSelf());
   EXPECT_FALSE(m.camerasc->incar);

@@ -169,7 +169,8 @@ TEST_F(Prompt, TapBuysTheHouseThreeLevelsUpEveryTime) {
   EXPECT_TRUE(trigger->watching()) << "the watch goes on after a tap";
   size_t listed = m->levelStealItems.size();
   tapTarget->get<popupclick>()->onTapped();
-  EXPECT_EQ(m->levelStealItems.size(), listed + 1) << "a second tap starts the round again";
+  EXPECT_EQ(m->reservedHouse(), m->houses[1].get()) << "a second tap starts the round again";
+  EXPECT_EQ(m->levelStealItems.size(), listed) << "with the house's items listed once";
 }
 
 // --- The trade house ---

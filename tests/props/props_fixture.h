@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +20,11 @@
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
+#include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
+#include "flow/Main.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/particle_system.h"
 #include "props/BrickKostil.h"
 #include "props/carkostil.h"
 #include "props/destroyssphere.h"
@@ -27,11 +35,25 @@ using Json = nlohmann::json;
 
 class PropsScene {
  public:
-  explicit PropsScene(Json objects) {
+  // `templates` for copies the scene makes; a save file in a fresh folder for a scene with a game controller.
+  explicit PropsScene(Json objects, Json templates = Json::array(), bool saves = false) {
     services_.time = &time_;
-    Json doc = {{"objects", std::move(objects)}};
+    if (saves) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "heist-props-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+      dir_ = pattern;
+      store_ = SaveStore::open(dir_ / "progress.db", report_);
+      services_.store = store_.get();
+    }
+    Json doc = {{"objects", std::move(objects)}, {"templates", std::move(templates)}};
     scene_ = loadScene(doc, "props_test.json", services_);
     scene_->start();
+  }
+  ~PropsScene() {
+    scene_.reset();
+    store_.reset();
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
   Scene& scene() { return *scene_; }
   GameObject& find(const std::string& name) {
@@ -50,6 +72,9 @@ class PropsScene {
       time_.inPhysicsStep = false;
       ++time_.stepCount;
       time_.time += time_.fixedDeltaTime;
+      // One frame a step: the interface and the particle effects advance by it.
+      time_.deltaTime = time_.fixedDeltaTime;
+      scene_->runPhase(FramePhase::Interface, time_.fixedDeltaTime);
       scene_->runPhase(FramePhase::Removal, time_.fixedDeltaTime);
       scene_->flushDestroyed();
     }
@@ -58,6 +83,9 @@ class PropsScene {
  private:
   GameTime time_;
   Services services_;
+  std::filesystem::path dir_;
+  std::ostringstream report_;
+  std::unique_ptr<SaveStore> store_;
   std::unique_ptr<Scene> scene_;
 };
 

@@ -191,6 +191,42 @@ TEST(ClearingSphere, OtherLayersAndBodilessCollidersAreIgnored) {
   EXPECT_EQ(run.find("Post").layer(), 10);
 }
 
+TEST(ClearingSphere, EachBrickItBreaksLooseIsCountedAndBurstsTheBreakEffectWhichLeavesNothing) {
+  // Three bricks frozen in the air; the sphere sweeps along them. The game controller names the effect.
+  Json controller = {{"name", "Main"},
+                     {"components", Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}},
+                                                 {{"type", "Main"}, {"blockDestroyBarticle", "dust"}}})}};
+  Json objects = Json::array({controller, clearingSphere({-4, 3, 0}, 0.6f)});
+  for (int i = 0; i < 3; ++i) objects.push_back(brick("Brick" + std::to_string(i), {float(i) * 2.0f, 3, 0}));
+  Json dust = {{"name", "Dust"}, {"id", "dust"},
+               {"components", {{{"type", "ParticleEmitter"}, {"burst", 6}, {"lifetime", 0.3}, {"speed", 2}}}}};
+  PropsScene run(objects, Json::array({dust}), true);
+  run.step();
+  const Main& main = *run.find("Main").get<Main>();
+  ParticleSystem& effects = *ParticleSystem::of(run.scene());
+  GameObject& sphere = run.find("Sphere");
+  std::vector<int> counts;
+  for (int i = 0; i < 80; ++i) {
+    sphere.setPosition(sphere.position() + Vec3(0.1f, 0, 0));
+    run.step();
+    if (counts.empty() || counts.back() != main.blocksBreaked) {
+      counts.push_back(main.blocksBreaked);
+      if (main.blocksBreaked == 0) continue;
+      // The burst is born in the step the brick broke loose, where it stood.
+      const std::string name = "Brick" + std::to_string(main.blocksBreaked - 1);
+      bool near = false;
+      for (const ParticleEmitter* e : effects.shown())
+        near = near || glm::distance(e->object().position(), run.find(name).position()) < 0.2f;
+      EXPECT_TRUE(near) << name;
+      EXPECT_EQ(effects.aliveParticles() % 6, 0u);
+    }
+  }
+  EXPECT_EQ(counts, (std::vector<int>{0, 1, 2, 3})) << "one break per brick, one at a time";
+  run.step(30);
+  EXPECT_EQ(effects.aliveParticles(), 0u);
+  EXPECT_TRUE(run.scene().findAll<ParticleEmitter>().empty()) << "every finished effect removed its object";
+}
+
 // --- The car ---
 
 float tiltDegrees(const GameObject& car) {

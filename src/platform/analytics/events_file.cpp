@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/scene/data_folder.h"
 #include "platform/time/wall_clock.h"
 
 namespace heist {
@@ -91,11 +93,9 @@ void EventsFileAnalytics::sendBufferedEvents() {
 
 std::filesystem::path defaultEventsPath() {
   if (const char* p = std::getenv("HEIST_EVENTS"); p && *p) return p;
-  std::filesystem::path base;
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
-  else if (const char* h = std::getenv("HOME"); h && *h) base = std::filesystem::path(h) / ".local" / "share";
-  else base = std::filesystem::temp_directory_path();
-  return base / "island-heist" / "events.jsonl";
+  std::optional<std::filesystem::path> folder = userDataFolder();
+  if (!folder) throw AnalyticsFileError(noDataFolderMessage("the analytics events file", "HEIST_EVENTS"));
+  return *folder / "events.jsonl";
 }
 
 }  // namespace heist

@@ -51,7 +51,8 @@ std::string analyticsEventLine(std::string_view name, const AnalyticsParams& par
                                std::chrono::system_clock::time_point time);
 
 // $HEIST_EVENTS when set, else events.jsonl next to the saved progress in the user's data folder
-// ($XDG_DATA_HOME/island-heist, else ~/.local/share/island-heist).
+// ($XDG_DATA_HOME/island-heist, else ~/.local/share/island-heist). Throws AnalyticsFileError when there is
+// no such folder (neither variable set): never a folder shared between users.
 std::filesystem::path defaultEventsPath();
 
 }  // namespace heist

@@ -9,6 +9,10 @@ std::vector<std::pair<Shader, const char*>> enumNames(Shader) {
   return {{Shader::Standard, "standard"}, {Shader::Unlit, "unlit"}, {Shader::Transparent, "transparent"}, {Shader::Mask, "mask"}};
 }
 
+std::vector<std::pair<Surface, const char*>> enumNames(Surface) {
+  return {{Surface::Auto, "auto"}, {Surface::Ground, "ground"}, {Surface::Wall, "wall"}, {Surface::Character, "character"}};
+}
+
 MaterialRef Material::make(std::string name, Vec4 colour, Shader shader) {
   auto m = std::make_shared<Material>();
   m->name = std::move(name);
@@ -40,7 +44,9 @@ void Materials::configure(const Json& section, LoadContext& ctx) {
         auto g2 = ctx.enter(key);
         if (key == "colour") FieldCodec<Vec4>::read(m->colour, v, ctx);
         else if (key == "shader") FieldCodec<Shader>::read(m->shader, v, ctx);
-        else if (key != "comment") ctx.fail("a material has \"colour\" and \"shader\", not \"" + key + "\"");
+        else if (key == "surface") FieldCodec<Surface>::read(m->surface, v, ctx);
+        else if (key != "comment")
+          ctx.fail("a material has \"colour\", \"shader\" and \"surface\", not \"" + key + "\"");
       }
     } else {
       ctx.fail("expected a material: a colour, or {\"colour\": ..., \"shader\": ...}");

@@ -25,6 +25,12 @@ enum class Shader {
 };
 std::vector<std::pair<Shader, const char*>> enumNames(Shader);
 
+// What a surface is to the player, for its shading: the ground walked on (soft, varied in colour), a wall
+// or prop (darker toward its foot, a lit top), a character (rimmed with light so it stands out). "auto"
+// takes it from the object: the tag "Ground" is ground, the tag "Player" a character, the rest walls.
+enum class Surface { Auto, Ground, Wall, Character };
+std::vector<std::pair<Surface, const char*>> enumNames(Surface);
+
 class Material;
 // Shared by default: two renderers that hold the same MaterialRef draw with one material, and a change of
 // its colour shows on both. Compare with == for "the same material".
@@ -35,6 +41,7 @@ class Material {
   std::string name;
   Vec4 colour{1.0f};  // red, green, blue, alpha, each 0 to 1
   Shader shader = Shader::Standard;
+  Surface surface = Surface::Auto;
   // The material this one was copied from (MeshRenderer::ownMaterial), or none for a scene material.
   std::string copiedFrom;
 
@@ -48,6 +55,7 @@ class Material {
 //   "materials": {
 //     "brickRed":   {"colour": "#b5452c"},
 //     "glass":      {"colour": [1, 1, 1, 0.3], "shader": "transparent"},
+//     "police":     {"colour": "#1d3a8a", "surface": "character"},
 //     "roofBlue":   "#3060c0"                       (a colour alone: a standard material)
 //   }
 // One per scene, made with it.

@@ -3,6 +3,7 @@
 // (name, member) pairs, so each kind declares its fields once.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,15 @@
 namespace heist {
 
 using Json = nlohmann::json;
+
+// A number of the file as a 32-bit float: beyond the float's range (1e39) it is refused, never made infinite.
+// (A file cannot hold an infinity or NaN: the parser refuses 1e400. A document built in code may, and keeps it.)
+inline float readFiniteFloat(const Json& v, LoadContext& ctx) {
+  const double d = v.get<double>();
+  if (std::isfinite(d) && std::fabs(d) > static_cast<double>(FLT_MAX))
+    ctx.fail("the number " + v.dump() + " is beyond a 32-bit number's range (about 3.4e38 either way)");
+  return static_cast<float>(d);
+}
 
 // Finds the object a scene-file id names, for references. Fails with the value's path when there is none.
 GameObject& resolveId(const LoadContext& ctx, const IdScope* scope, const std::string& id, const std::string& path);
@@ -43,6 +53,9 @@ struct FieldCodec<int32_t> {
   static std::string typeName() { return "integer"; }
   static void read(int32_t& out, const Json& v, LoadContext& ctx) {
     if (!v.is_number_integer()) ctx.fail("expected a whole number");
+    // Above 2^63 the parser keeps a number unsigned; read as signed it would wrap round to a small one.
+    if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX))
+      ctx.fail("whole number out of the 32-bit range");
     auto x = v.get<int64_t>();
     if (x < INT32_MIN || x > INT32_MAX) ctx.fail("whole number out of the 32-bit range");
     out = static_cast<int32_t>(x);
@@ -59,7 +72,7 @@ struct FieldCodec<float> {
       return;
     }
     if (!v.is_number()) ctx.fail("expected a number");
-    out = v.get<float>();
+    out = readFiniteFloat(v, ctx);
   }
   static Json write(const float& v) {
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
@@ -86,7 +99,8 @@ void readFloats(float* out, const Json& v, LoadContext& ctx) {
       auto g = ctx.enter(i);
       ctx.fail("expected a number");
     }
-    out[i] = v[i].get<float>();
+    auto g = ctx.enter(i);
+    out[i] = readFiniteFloat(v[i], ctx);
   }
 }
 

@@ -1,8 +1,13 @@
 #include "platform/scene/scene_file.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <map>
-#include <sstream>
 
 #include "platform/scene/fields.h"
 
@@ -10,20 +15,154 @@ namespace heist {
 
 namespace fs = std::filesystem;
 
-Json readJsonFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw LoadError(file.string() + ": cannot open the file");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    TextPosition at = positionInText(text, e.byte);
-    std::string what = e.what();
-    if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-    throw LoadError(file.string() + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + what);
+std::string readRegularFile(const fs::path& file, uintmax_t maxBytes) {
+  // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below like any other non-file.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) throw JsonFileError("no such file");
+    throw JsonFileError(std::string("cannot open the file (") + std::strerror(errno) + ")");
   }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) throw JsonFileError(std::string("cannot read the file (") + std::strerror(errno) + ")");
+  if (!S_ISREG(st.st_mode))
+    throw JsonFileError("not a regular file (folders, devices and pipes are never read)");
+  const std::string tooLarge =
+      "larger than " + std::to_string(maxBytes) + " bytes, the most one file may hold";
+  if (static_cast<uintmax_t>(st.st_size) > maxBytes) throw JsonFileError(tooLarge);
+  std::string text;
+  text.resize(static_cast<size_t>(st.st_size));
+  size_t have = 0;
+  while (true) {
+    // One byte past the limit tells a file that grew while being read.
+    if (have == text.size()) {
+      if (text.size() > maxBytes) throw JsonFileError(tooLarge);
+      text.resize(std::min<uintmax_t>(maxBytes + 1, std::max<size_t>(text.size() * 2, 4096)));
+    }
+    const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw JsonFileError(std::string("cannot read the file (") + std::strerror(errno) + ")");
+    }
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  if (have > maxBytes) throw JsonFileError(tooLarge);
+  text.resize(have);
+  return text;
+}
+
+namespace {
+
+// Finds where lists and objects first nest deeper than `maxDepth` (the parser itself goes any depth, but
+// copying, writing and destroying a document recurse). Strings and comments are skipped as the parser
+// skips them; a text with a syntax error is left for the parser to report.
+std::optional<size_t> tooDeepAt(std::string_view text, size_t maxDepth, bool comments) {
+  size_t depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+    } else if (comments && c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (comments && c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      size_t end = text.find("*/", i + 2);
+      i = end == std::string_view::npos ? text.size() : end + 1;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+// The parser's own document builder, which also keeps where an error happened: a number too large for it
+// (1e400) is reported as an error without a place otherwise.
+class PlacedDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  explicit PlacedDomParser(Json& root) : json_sax_dom_parser(root, false) {}
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
+    failed = true;
+    at = position;
+    std::string what = ex.what();
+    if (ex.id == 406) {
+      // "number overflow parsing '1e400'": say it in the game's words, with no more of the token than helps.
+      std::string shown = token.size() > 40 ? token.substr(0, 40) + "..." : token;
+      reason = "the number " + shown + " is too large";
+    } else {
+      if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
+      else if (auto q = what.find("] "); q != std::string::npos) what = what.substr(q + 2);
+      reason = what;
+    }
+    return false;
+  }
+  bool failed = false;
+  size_t at = 0;
+  std::string reason;
+};
+
+}  // namespace
+
+Json parseJsonText(std::string_view text, size_t maxDepth, bool comments) {
+  if (std::optional<size_t> at = tooDeepAt(text, maxDepth, comments)) {
+    TextPosition pos = positionInText(text, *at + 1);
+    throw JsonFileError("lists and objects nest more than " + std::to_string(maxDepth) + " deep", pos.line,
+                        pos.column);
+  }
+  Json doc;
+  PlacedDomParser sax(doc);
+  const bool ok = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, true, comments);
+  if (!ok || sax.failed) {
+    TextPosition pos = positionInText(text, sax.at);
+    std::string reason = sax.failed ? sax.reason : std::string("syntax error");
+    // The parser echoes the text it last read; a long string or number would fill the terminal.
+    if (reason.size() > 300) reason = reason.substr(0, 300) + "...";
+    throw JsonFileError(reason, pos.line, pos.column);
+  }
+  return doc;
+}
+
+Json readJsonFile(const fs::path& file, const LoadLimits& limits) {
+  try {
+    return parseJsonText(readRegularFile(file, limits.maxFileBytes), limits.maxJsonDepth);
+  } catch (const JsonFileError& e) {
+    if (e.line == 0) throw LoadError(file.string() + ": " + e.what());
+    throw LoadError(file.string() + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.what());
+  }
+}
+
+bool isInsideFolder(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
+  if (ec) return false;
+  fs::path f = fs::weakly_canonical(fs::absolute(folder), ec);
+  if (ec) return false;
+  auto trimmed = [](const fs::path& x) {
+    std::vector<fs::path> parts;
+    for (const fs::path& part : x)
+      if (!part.empty()) parts.push_back(part);
+    return parts;
+  };
+  std::vector<fs::path> pp = trimmed(p), fp = trimmed(f);
+  if (fp.size() > pp.size()) return false;
+  return std::equal(fp.begin(), fp.end(), pp.begin());
+}
+
+fs::path contentFolderOf(const fs::path& file) {
+  std::error_code ec;
+  fs::path dir = fs::weakly_canonical(fs::absolute(file), ec).parent_path();
+  if (ec) dir = fs::absolute(file).parent_path();
+  for (fs::path d = dir; !d.empty(); d = d.parent_path()) {
+    if (fs::is_regular_file(d / "scenes.json", ec)) return d;
+    if (d == d.root_path()) break;
+  }
+  return dir;
 }
 
 namespace {
@@ -33,7 +172,10 @@ const char* kObjectKeys[] = {"id", "name", "tag", "layer", "active", "position",
 
 class Loader {
  public:
-  Loader(Scene& scene, const fs::path& file) : scene_(scene) { files_.push_back(file); }
+  Loader(Scene& scene, const fs::path& file, fs::path contentFolder, const LoadLimits& limits)
+      : scene_(scene), contentFolder_(std::move(contentFolder)), limits_(limits) {
+    files_.push_back(file);
+  }
 
   void load(const Json& doc) {
     LoadContext& ctx = context();
@@ -56,7 +198,7 @@ class Loader {
     }
     if (doc.contains("templates")) {
       // Templates live under one inactive holder: present for copying, never in play.
-      GameObject& holder = scene_.create("Templates");
+      GameObject& holder = createObject("Templates", nullptr, ctx);
       holder.setActive(false);
       auto g = ctx.enter("templates");
       readObjectList(doc["templates"], &holder, *rootScope_, ctx);
@@ -98,8 +240,47 @@ class Loader {
     for (auto& [name, path] : table.items()) {
       auto g2 = ctx.enter(name);
       if (!path.is_string()) ctx.fail("expected the prefab's file path, relative to this file");
-      prefabPaths_[name] = files_.back().parent_path() / path.get<std::string>();
+      prefabPaths_[name] = insideContent(files_.back(), path.get<std::string>(), ctx);
     }
+  }
+
+  // A prefab path written in `file`, resolved (links followed) and kept inside the content folder: scene files
+  // are shared, and a shared file must not reach the rest of the disk.
+  fs::path insideContent(const fs::path& file, const std::string& written, LoadContext& ctx) {
+    fs::path p(written);
+    if (written.empty()) ctx.fail("expected the prefab's file path, relative to this file");
+    if (p.is_absolute())
+      ctx.fail("the prefab path \"" + written + "\" is absolute: name a prefab by its path from this file, inside "
+               "the content folder " + contentFolder_.string());
+    fs::path joined = file.parent_path() / p;
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(joined), ec);
+    if (ec) ctx.fail("the prefab path \"" + written + "\" cannot be followed (" + ec.message() + ")");
+    if (!isInsideFolder(resolved, contentFolder_))
+      ctx.fail("the prefab path \"" + written + "\" leads outside the content folder " + contentFolder_.string());
+    return joined;  // messages name the file as it was written
+  }
+
+  // Reads one file of this load: a regular file within the size limits, JSON within the nesting limit.
+  Json readFile(const fs::path& path, LoadContext& ctx) {
+    try {
+      std::string text = readRegularFile(path, limits_.maxFileBytes);
+      totalBytes_ += text.size();
+      if (totalBytes_ > limits_.maxTotalBytes)
+        ctx.fail("the prefab file " + path.string() + " brings the files of this load past " +
+                 std::to_string(limits_.maxTotalBytes) + " bytes, the most one load reads");
+      return parseJsonText(text, limits_.maxJsonDepth);
+    } catch (const JsonFileError& e) {
+      if (e.line == 0) ctx.fail("the prefab file " + path.string() + ": " + e.what());
+      throw LoadError(path.string() + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.what());
+    }
+  }
+
+  GameObject& createObject(std::string name, GameObject* parent, LoadContext& ctx) {
+    if (++objects_ > limits_.maxObjects)
+      ctx.fail("this load builds more than " + std::to_string(limits_.maxObjects) +
+               " objects (prefabs holding many instances of each other?)");
+    return scene_.create(std::move(name), parent);
   }
 
   const Json& prefab(const std::string& name, const fs::path& relativeTo, LoadContext& ctx) {
@@ -107,15 +288,17 @@ class Loader {
     if (auto it = prefabPaths_.find(name); it != prefabPaths_.end()) {
       path = it->second;
     } else if (name.ends_with(".json")) {
-      path = relativeTo.parent_path() / name;
+      path = insideContent(relativeTo, name, ctx);
     } else {
       ctx.fail("no prefab named \"" + name + "\" (list it under \"prefabs\", or give a path ending in .json)");
     }
-    auto key = fs::weakly_canonical(path).string();
+    std::error_code ec;
+    auto key = fs::weakly_canonical(fs::absolute(path), ec).string();
+    if (ec) ctx.fail("the prefab file " + path.string() + " cannot be followed (" + ec.message() + ")");
     auto it = prefabCache_.find(key);
     if (it == prefabCache_.end()) {
-      if (!fs::exists(path)) ctx.fail("prefab file " + path.string() + " does not exist");
-      Json doc = readJsonFile(path);
+      if (!fs::exists(path, ec)) ctx.fail("prefab file " + path.string() + " does not exist");
+      Json doc = readFile(path, ctx);
       it = prefabCache_.emplace(key, std::make_pair(path, std::move(doc))).first;
     }
     return it->second.second;
@@ -164,7 +347,12 @@ class Loader {
       } else if (key == "rotation") {
         Quat q;
         FieldCodec<Quat>::read(q, value, ctx);
-        o.setLocalRotation(normalisedOrIdentity(q));
+        // Made unit length in double: four large floats would overflow a float's sum of squares.
+        const double len = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
+        if (!(len > 1e-12))
+          ctx.fail("a rotation [x, y, z, w] needs a length above 0 (it is made unit length); [0, 0, 0, 1] turns nothing");
+        o.setLocalRotation(Quat(static_cast<float>(q.w / len), static_cast<float>(q.x / len),
+                                static_cast<float>(q.y / len), static_cast<float>(q.z / len)));
       } else if (key == "scale") {
         Vec3 s;
         FieldCodec<Vec3>::read(s, value, ctx);
@@ -219,6 +407,8 @@ class Loader {
         auto g3 = ctx.enter("type");
         ctx.fail("unknown kind of component \"" + typeName + "\"");
       }
+      if (++components_ > limits_.maxComponents)
+        ctx.fail("this load builds more than " + std::to_string(limits_.maxComponents) + " components");
       Component& c = o.add(*type);
       readComponentFields(v, c, ctx, true);
       deferCheck(c, ctx);
@@ -227,6 +417,15 @@ class Loader {
 
   GameObject& readObject(const Json& v, GameObject* parent, IdScope& scope, LoadContext& ctx) {
     if (!v.is_object()) ctx.fail("expected an object");
+    // Each object read here is a level of the reader's own recursion: a bound keeps the stack safe.
+    struct Level {
+      size_t& depth;
+      explicit Level(size_t& d) : depth(d) { ++depth; }
+      ~Level() { --depth; }
+    } level(objectDepth_);
+    if (objectDepth_ > limits_.maxObjectDepth)
+      ctx.fail("objects nest more than " + std::to_string(limits_.maxObjectDepth) +
+               " deep (through \"children\" and prefabs)");
     for (auto& [key, value] : v.items()) {
       bool known = key == "comment";
       for (const char* k : kObjectKeys) known = known || key == k;
@@ -240,7 +439,7 @@ class Loader {
       auto g = ctx.enter("overrides");
       ctx.fail("\"overrides\" belong to prefab instances (objects with \"prefab\")");
     }
-    GameObject& o = scene_.create("Object", parent);
+    GameObject& o = createObject("Object", parent, ctx);
     if (v.contains("id")) addId(v["id"], o, scope, ctx);
     readObjectProperties(v, o, ctx);
     if (v.contains("components")) readComponents(v["components"], o, ctx);
@@ -351,16 +550,26 @@ class Loader {
   std::shared_ptr<IdScope> rootScope_;
   std::vector<std::shared_ptr<IdScope>> anonymous_;
   int depth_ = 0;
+  fs::path contentFolder_;
+  LoadLimits limits_;
+  uintmax_t totalBytes_ = 0;
+  size_t objectDepth_ = 0;
+  size_t objects_ = 0;
+  size_t components_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Scene> loadScene(const Json& doc, const fs::path& file, Services& services) {
+std::unique_ptr<Scene> loadScene(const Json& doc, const fs::path& file, Services& services,
+                                 const std::optional<fs::path>& contentFolder, const LoadLimits& limits) {
   std::string name = file.stem().string();
   if (doc.is_object() && doc.contains("name") && doc["name"].is_string()) name = doc["name"].get<std::string>();
   auto scene = std::make_unique<Scene>(services, name);
   scene->beginLoading();
-  Loader loader(*scene, file);
+  fs::path folder = contentFolder ? *contentFolder : contentFolderOf(file);
+  std::error_code ec;
+  if (fs::path resolved = fs::weakly_canonical(fs::absolute(folder), ec); !ec) folder = resolved;
+  Loader loader(*scene, file, folder, limits);
   try {
     loader.load(doc);
   } catch (const Json::exception& e) {
@@ -369,8 +578,9 @@ std::unique_ptr<Scene> loadScene(const Json& doc, const fs::path& file, Services
   return scene;
 }
 
-std::unique_ptr<Scene> loadSceneFile(const fs::path& file, Services& services) {
-  return loadScene(readJsonFile(file), file, services);
+std::unique_ptr<Scene> loadSceneFile(const fs::path& file, Services& services,
+                                     const std::optional<fs::path>& contentFolder, const LoadLimits& limits) {
+  return loadScene(readJsonFile(file, limits), file, services, contentFolder, limits);
 }
 
 }  // namespace heist

@@ -23,9 +23,23 @@ std::vector<fs::path> SceneManager::readSceneList(const fs::path& listFile) {
   for (size_t i = 0; i < doc["scenes"].size(); ++i) {
     auto g2 = ctx.enter(i);
     const auto& v = doc["scenes"][i];
-    if (!v.is_string()) ctx.fail("expected a scene file's path");
-    fs::path p = listFile.parent_path() / v.get<std::string>();
-    if (!fs::exists(p)) ctx.fail("the scene file " + p.string() + " does not exist");
+    if (!v.is_string() || v.get<std::string>().empty()) ctx.fail("expected a scene file's path");
+    // The list names scenes of the content folder it sits in, by relative paths that stay inside it.
+    const std::string written = v.get<std::string>();
+    const fs::path folder = listFile.parent_path().empty() ? fs::path(".") : listFile.parent_path();
+    if (fs::path(written).is_absolute())
+      ctx.fail("the scene path \"" + written + "\" is absolute: name a scene by its path from this list, inside "
+               "the content folder " + folder.string());
+    fs::path p = listFile.parent_path() / written;
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(p), ec);
+    if (ec) ctx.fail("the scene path \"" + written + "\" cannot be followed (" + ec.message() + ")");
+    if (!isInsideFolder(resolved, folder))
+      ctx.fail("the scene path \"" + written + "\" leads outside the content folder " + folder.string());
+    const fs::file_type type = fs::status(resolved, ec).type();
+    if (type == fs::file_type::not_found) ctx.fail("the scene file " + p.string() + " does not exist");
+    if (type != fs::file_type::regular)
+      ctx.fail("the scene file " + p.string() + " is not a regular file (folders, devices and pipes are never read)");
     out.push_back(p);
   }
   return out;

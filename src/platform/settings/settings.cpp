@@ -1,6 +1,7 @@
 #include "platform/settings/settings.h"
 
-#include "platform/scene/load_context.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/data_folder.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -42,23 +43,17 @@ bool isWebAddressForm(std::string_view s) {
 
 namespace {
 
-// Reads the file; a syntax error names line and column. The parser's echo of the text it last read is left
-// out: it could be part of the SDK key.
+// Reads the file (a regular file of at most 1 MiB); a syntax error names line and column. The parser's echo
+// of the text it last read is left out: it could be part of the SDK key.
 Json parseSettingsFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SettingsError("settings file " + file.string() + ": cannot open the file");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
   try {
-    return Json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const Json::parse_error& e) {
-    TextPosition at = positionInText(text, e.byte);
+    return parseJsonText(readRegularFile(file, 1u << 20), 64, /*comments=*/true);
+  } catch (const JsonFileError& e) {
     std::string what = e.what();
-    if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
     if (auto p = what.find("; last read"); p != std::string::npos) what = what.substr(0, p);
-    throw SettingsError("settings file " + file.string() + ":" + std::to_string(at.line) + ":" +
-                        std::to_string(at.column) + ": " + what);
+    if (e.line == 0) throw SettingsError("settings file " + file.string() + ": " + what);
+    throw SettingsError("settings file " + file.string() + ":" + std::to_string(e.line) + ":" +
+                        std::to_string(e.column) + ": " + what);
   }
 }
 
@@ -196,7 +191,8 @@ Settings Settings::load(const fs::path& defaults, const std::optional<fs::path>&
   Settings s;
   s.apply(defaults);
   s.requireComplete(defaults.string());
-  if (user && fs::exists(*user)) s.apply(*user);
+  std::error_code ec;
+  if (user && fs::symlink_status(*user, ec).type() != fs::file_type::not_found) s.apply(*user);
   return s;
 }
 
@@ -234,13 +230,11 @@ fs::path defaultSettingsPath() {
   return fs::path(HEIST_SOURCE_DIR) / "content" / "settings.json";
 }
 
-fs::path userSettingsPath() {
-  if (const char* p = std::getenv("HEIST_SETTINGS"); p && *p) return p;
-  fs::path base;
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
-  else if (const char* h = std::getenv("HOME"); h && *h) base = fs::path(h) / ".local" / "share";
-  else base = fs::temp_directory_path();
-  return base / "island-heist" / "settings.json";
+std::optional<fs::path> userSettingsPath() {
+  if (const char* p = std::getenv("HEIST_SETTINGS"); p && *p) return fs::path(p);
+  // Without a data folder of the user's there is no user file to read (never one in a shared folder).
+  if (std::optional<fs::path> folder = userDataFolder()) return *folder / "settings.json";
+  return std::nullopt;
 }
 
 }  // namespace heist

@@ -55,7 +55,8 @@ bool isWebAddressForm(std::string_view s);  // http:// or https://, a host, no s
 // The shipped defaults: content/settings.json under the source or install folder.
 std::filesystem::path defaultSettingsPath();
 // The user's own file, which overrides the defaults: $HEIST_SETTINGS, else settings.json in the user's
-// data folder ($XDG_DATA_HOME/island-heist, else ~/.local/share/island-heist). Need not exist.
-std::filesystem::path userSettingsPath();
+// data folder ($XDG_DATA_HOME/island-heist, else ~/.local/share/island-heist); none without a data folder.
+// Need not exist.
+std::optional<std::filesystem::path> userSettingsPath();
 
 }  // namespace heist

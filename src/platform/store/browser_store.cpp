@@ -164,7 +164,7 @@ std::unique_ptr<SaveStore> SaveStore::open(const fs::path& file, std::ostream& r
   };
 
   const bool rewrite = start.journalNewer || !start.damaged.empty();
-  auto store = std::unique_ptr<SaveStore>(new SaveStore(file, nullptr));
+  auto store = std::unique_ptr<SaveStore>(new SaveStore(file, nullptr, nullptr));
   store->browser_ = std::make_unique<BrowserProgress>(std::move(start.record), persist);
   if (rewrite) {
     // The newest copy goes to the database (and over a damaged one) now, not at the next write.
@@ -176,15 +176,25 @@ std::unique_ptr<SaveStore> SaveStore::open(const fs::path& file, std::ostream& r
   return store;
 }
 
-SaveStore::SaveStore(fs::path file, sqlite3* db) : file_(std::move(file)), db_(db) {}
+SaveStore::SaveStore(fs::path file, sqlite3* db, std::shared_ptr<store_files::SaveLock> lock)
+    : file_(std::move(file)), lock_(std::move(lock)), db_(db) {}
 SaveStore::~SaveStore() = default;
 
 void SaveStore::fail(const std::string& what) const { throw StoreError("saved progress: " + what); }
 void SaveStore::exec(const char*) {}
 
-bool SaveStore::hasKey(std::string_view key) const { return browser_->hasKey(key); }
-int32_t SaveStore::getInt(std::string_view key) const { return browser_->getInt(key); }
-void SaveStore::setInt(std::string_view key, int32_t value) { browser_->setInt(key, value); }
+void SaveStore::forgetKeyName(std::string_view key) {
+  if (auto it = keyNames_.find(key); it != keyNames_.end()) keyNames_.erase(it);
+}
+
+std::string_view SaveStore::stored(std::string_view key) const {
+  auto it = keyNames_.find(key);
+  return it == keyNames_.end() ? key : std::string_view(it->second);
+}
+
+bool SaveStore::hasKey(std::string_view key) const { return browser_->hasKey(stored(key)); }
+int32_t SaveStore::getInt(std::string_view key) const { return browser_->getInt(stored(key)); }
+void SaveStore::setInt(std::string_view key, int32_t value) { browser_->setInt(stored(key), value); }
 void SaveStore::deleteAll() { browser_->deleteAll(); }
 void SaveStore::group(const std::function<void()>& writes) { browser_->group(writes); }
 const fs::path& SaveStore::path() const { return file_; }

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "platform/scene/data_folder.h"
 #include "platform/store/save_files.h"
 #include "platform/store/save_store.h"
 
@@ -20,14 +21,10 @@ fs::path defaultSavePath() {
   fs::path file;
   if (const char* save = nonEmptyEnv("HEIST_SAVE")) {
     file = save;
-  } else if (const char* xdg = nonEmptyEnv("XDG_DATA_HOME"); xdg && fs::path(xdg).is_absolute()) {
-    // A relative XDG_DATA_HOME is invalid by the XDG rules and is ignored, as other programs do.
-    file = fs::path(xdg) / "island-heist" / "progress.db";
-  } else if (const char* home = nonEmptyEnv("HOME")) {
-    file = fs::path(home) / ".local" / "share" / "island-heist" / "progress.db";
+  } else if (std::optional<fs::path> folder = userDataFolder()) {
+    file = *folder / "progress.db";
   } else {
-    throw StoreError(
-        "cannot find a place for the save file: none of HEIST_SAVE, XDG_DATA_HOME and HOME is set (use --save)");
+    throw StoreError(noDataFolderMessage("the save file", "HEIST_SAVE, or give --save FILE"));
   }
   store_files::ensureFolder(file.parent_path(), file);
   return file;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace heist::store_files {
@@ -20,5 +21,23 @@ std::filesystem::path setAside(const std::filesystem::path& file);
 
 // Makes a file created, renamed or removed in `folder` survive a power cut. Best effort.
 void syncFolder(const std::filesystem::path& folder);
+
+// One game per save: the lock on `<save>.lock` that a game holds for as long as it has the save open. Every store
+// of one process on the same file shares the process's lock; another process is refused. The lock file holds the
+// holder's process id, for the message, and is removed when the last store of the process closes.
+class SaveLock {
+ public:
+  // Takes (or shares) the lock. Throws StoreError naming the other process when one holds it, or the real reason
+  // when the lock file cannot be made (a read-only folder, a file system that takes no new files).
+  static std::shared_ptr<SaveLock> acquire(const std::filesystem::path& file);
+  ~SaveLock();
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+ private:
+  SaveLock(std::filesystem::path lockFile, int fd) : lockFile_(std::move(lockFile)), fd_(fd) {}
+  std::filesystem::path lockFile_;
+  int fd_;
+};
 
 }  // namespace heist::store_files

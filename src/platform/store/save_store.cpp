@@ -104,6 +104,35 @@ Db connect(const fs::path& file) {
   return db;
 }
 
+// Every object of a database's schema, one line each, in name order.
+std::string schemaOf(sqlite3* db) {
+  Statement s = prepare(db, "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema ORDER BY type, name");
+  std::string out;
+  int rc;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    for (int i = 0; i < 4; ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), i));
+      out += text ? text : "";
+      out += '\x1f';
+    }
+    out += '\n';
+  }
+  if (rc != SQLITE_DONE) throw SqliteFailure{rc, describe(db, rc)};
+  return out;
+}
+
+// The schema this game makes, as SQLite keeps it: made once in memory, so no spelling of SQLite's is guessed.
+const std::string& expectedSchema() {
+  static const std::string schema = [] {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Db db(raw);
+    execOrThrow(db.get(), kCreateSchema);
+    return schemaOf(db.get());
+  }();
+  return schema;
+}
+
 enum class Verdict { ours, fresh, unreadable };
 
 struct Inspection {
@@ -131,6 +160,10 @@ Inspection inspect(sqlite3* db, const fs::path& file) {
                                        std::to_string(kSchemaVersion)};
     if (queryInt(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'progress'") != 1)
       return {Verdict::unreadable, "the progress table is missing"};
+    // Our header is not enough: a table of another layout (no primary key, no 32-bit check, a trigger or an index
+    // of someone else's) would fail on the first write or hand back values cut to 32 bits.
+    if (schemaOf(db) != expectedSchema())
+      return {Verdict::unreadable, "the game's header over a layout of tables this game does not read"};
     prepare(db, "SELECT key, value FROM progress LIMIT 0");
     // quick_check walks every page and checks NOT NULL and CHECK constraints: a truncated file whose header still
     // reads fine is caught here and not halfway through a round. The store is a few dozen rows.
@@ -210,6 +243,8 @@ std::unique_ptr<SaveStore> SaveStore::open(const fs::path& file, std::ostream& r
   if (fs::is_directory(where, ec))
     throw StoreError("cannot use " + quoted(where) + " as the save file: it is a folder");
 
+  // Before anything is read, moved or written: the save is this game's alone for the whole run.
+  std::shared_ptr<store_files::SaveLock> lock = store_files::SaveLock::acquire(where);
   Db db = connect(where);
   Inspection seen = inspect(db.get(), where);
   if (seen.verdict == Verdict::unreadable) {
@@ -226,10 +261,11 @@ std::unique_ptr<SaveStore> SaveStore::open(const fs::path& file, std::ostream& r
       throw StoreError("the save file " + quoted(where) + " was moved aside but a new file cannot be started there");
   }
   configure(db.get(), where, seen.verdict == Verdict::fresh, report);
-  return std::unique_ptr<SaveStore>(new SaveStore(std::move(where), db.release()));
+  return std::unique_ptr<SaveStore>(new SaveStore(std::move(where), db.release(), std::move(lock)));
 }
 
-SaveStore::SaveStore(fs::path file, sqlite3* db) : file_(std::move(file)), db_(db) {
+SaveStore::SaveStore(fs::path file, sqlite3* db, std::shared_ptr<store_files::SaveLock> lock)
+    : file_(std::move(file)), lock_(std::move(lock)), db_(db) {
   try {
     select_ = prepare(db_, "SELECT value FROM progress WHERE key = ?1").release();
     upsert_ = prepare(db_,
@@ -258,7 +294,17 @@ void SaveStore::fail(const std::string& what) const {
   throw StoreError("save file " + quoted(file_) + ": " + what + ": " + describe(db_, sqlite3_errcode(db_)));
 }
 
+void SaveStore::forgetKeyName(std::string_view key) {
+  if (auto it = keyNames_.find(key); it != keyNames_.end()) keyNames_.erase(it);
+}
+
+std::string_view SaveStore::stored(std::string_view key) const {
+  auto it = keyNames_.find(key);
+  return it == keyNames_.end() ? key : std::string_view(it->second);
+}
+
 bool SaveStore::hasKey(std::string_view key) const {
+  key = stored(key);
   ResetOnExit reset{select_};
   bindKey(select_, key);
   const int rc = sqlite3_step(select_);
@@ -267,15 +313,24 @@ bool SaveStore::hasKey(std::string_view key) const {
 }
 
 int32_t SaveStore::getInt(std::string_view key) const {
+  key = stored(key);
   ResetOnExit reset{select_};
   bindKey(select_, key);
   const int rc = sqlite3_step(select_);
-  if (rc == SQLITE_ROW) return sqlite3_column_int(select_, 0);  // the table's CHECK keeps values in 32 bits
+  if (rc == SQLITE_ROW) {
+    // The table's CHECK keeps values in 32 bits; a value beyond them is never cut down to fit.
+    const int64_t v = sqlite3_column_int64(select_, 0);
+    if (v < INT32_MIN || v > INT32_MAX)
+      throw StoreError("save file " + quoted(file_) + ": \"" + std::string(key) + "\" holds " + std::to_string(v) +
+                       ", beyond a 32-bit value");
+    return static_cast<int32_t>(v);
+  }
   if (rc != SQLITE_DONE) fail("cannot read \"" + std::string(key) + "\"");
   return 0;
 }
 
 void SaveStore::setInt(std::string_view key, int32_t value) {
+  key = stored(key);
   ResetOnExit reset{upsert_};
   bindKey(upsert_, key);
   sqlite3_bind_int(upsert_, 2, value);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,9 @@ struct sqlite3_stmt;
 namespace heist {
 
 class BrowserProgress;  // the browser build's table
+namespace store_files {
+class SaveLock;
+}
 
 // The save file cannot be used at all (unwritable folder, read-only file, disk error, another process holding
 // it). The message names the file and the reason.
@@ -26,8 +30,10 @@ class StoreError : public std::runtime_error {
 
 class SaveStore {
  public:
-  // Opens or creates the save file. A corrupt, truncated or foreign file (not SQLite, or SQLite without our
-  // schema / with a wrong application_id or user_version) is set aside under a new name (with its -wal and -shm
+  // Opens or creates the save file and holds it for this process until the store closes: a second game on the
+  // same save is refused with a StoreError naming the process that has it, before anything is read or written.
+  // A corrupt, truncated or foreign file (not SQLite, or SQLite without exactly our schema / with a wrong
+  // application_id or user_version) is set aside under a new name (with its -wal and -shm
   // files), ONE clear line says so and where (written to `report`), and the store starts fresh. Never crashes,
   // never silently empties progress. An unwritable location throws StoreError with a clear message (path and
   // reason). An empty (0-byte) file is a save that was never written and simply becomes the new store.
@@ -50,19 +56,30 @@ class SaveStore {
   // The save file, made absolute when opened.
   const std::filesystem::path& path() const;
 
+  // A key that the scene in play keeps under a name of its own: until forgotten, every read and write of
+  // `key` goes to `storedAs`. The level sequence keeps its level counter "lvl" apart from the island's this
+  // way (see SaveKeyName, which sets it for as long as its scene lives).
+  using KeyNames = std::map<std::string, std::string, std::less<>>;
+  void setKeyName(const std::string& key, const std::string& storedAs) { keyNames_[key] = storedAs; }
+  void forgetKeyName(std::string_view key);
+  const KeyNames& keyNames() const { return keyNames_; }
+
  private:
-  SaveStore(std::filesystem::path file, sqlite3* db);
+  SaveStore(std::filesystem::path file, sqlite3* db, std::shared_ptr<store_files::SaveLock> lock);
   [[noreturn]] void fail(const std::string& what) const;
   void exec(const char* sql);
 
   std::filesystem::path file_;
+  std::shared_ptr<store_files::SaveLock> lock_;  // let go after the database is closed
   sqlite3* db_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
   int groupDepth_ = 0;
+  KeyNames keyNames_;
+  std::string_view stored(std::string_view key) const;
 #ifdef __EMSCRIPTEN__
-  // The browser keeps the table in IndexedDB with a localStorage journal (src/browser/browser_store.cpp).
+  // The browser keeps the table in IndexedDB with a localStorage journal (browser_store.cpp).
   std::unique_ptr<BrowserProgress> browser_;
 #endif
 };

@@ -99,6 +99,30 @@ const BadFile kBadFiles[] = {
        sqliteFile(f, "PRAGMA application_id = 1232299109; PRAGMA user_version = 1;"
                      "CREATE TABLE progress (name TEXT, amount REAL); INSERT INTO progress VALUES ('lvl', 2.5);");
      }},
+    // Our header and the columns we read, but not our table: each would fail on the first write or read back a
+    // value cut to 32 bits.
+    {"OurIdButProgressWithoutPrimaryKey",
+     [](const fs::path& f) {
+       sqliteFile(f, "PRAGMA application_id = 1232299109; PRAGMA user_version = 1;"
+                     "CREATE TABLE progress (key TEXT NOT NULL, value INTEGER NOT NULL); "
+                     "INSERT INTO progress VALUES ('money', 100);");
+     }},
+    {"OurIdButValuesBeyond32Bits",
+     [](const fs::path& f) {
+       sqliteFile(f, "PRAGMA application_id = 1232299109; PRAGMA user_version = 1;"
+                     "CREATE TABLE progress (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID; "
+                     "INSERT INTO progress VALUES ('money', 8589934692);");
+     }},
+    {"OurTableWithSomeoneElsesTrigger",
+     [](const fs::path& f) {
+       realSave(f);
+       sqliteFile(f, "CREATE TRIGGER no_writes BEFORE UPDATE ON progress BEGIN SELECT RAISE(ABORT, 'no'); END;");
+     }},
+    {"OurTableBesideAnotherTable",
+     [](const fs::path& f) {
+       realSave(f);
+       sqliteFile(f, "CREATE TABLE extra (x INTEGER);");
+     }},
 };
 
 void PrintTo(const BadFile& f, std::ostream* os) { *os << f.name; }

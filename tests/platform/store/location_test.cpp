@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/analytics/events_file.h"
+#include "platform/settings/settings.h"
+#include "platform/scene/data_folder.h"
 #include "platform/store/store_fixture.h"
 
 namespace heist::test {
@@ -126,6 +129,53 @@ TEST_F(SaveLocation, DefaultPathThatCannotBeMadeOrFoundThrows) {
   }
   EnvVar a("HEIST_SAVE", nullptr), b("XDG_DATA_HOME", nullptr), h("HOME", nullptr);
   EXPECT_THROW(defaultSavePath(), StoreError);
+}
+
+// Without a data folder of the user's there is none at all: never one shared between users such as /tmp, where
+// one user's files would stand in another's way. Each file that would live there says so in one line.
+TEST_F(SaveLocation, WithoutHomeOrXdgDataHomeNothingFallsBackToASharedFolder) {
+  for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    SCOPED_TRACE(home ? home : "(unset)");
+    EnvVar a("HEIST_SAVE", nullptr), b("XDG_DATA_HOME", nullptr), h("HOME", home), e("HEIST_EVENTS", nullptr),
+        s("HEIST_SETTINGS", nullptr);
+    EXPECT_EQ(userDataFolder(), std::nullopt);
+    EXPECT_EQ(userSettingsPath(), std::nullopt) << "no user settings to read, rather than someone else's";
+    const std::string tail = ": neither XDG_DATA_HOME nor HOME names a folder of yours (set one of them, or ";
+    try {
+      defaultSavePath();
+      ADD_FAILURE() << "a save path without a data folder";
+    } catch (const StoreError& err) {
+      EXPECT_EQ(std::string(err.what()), "no place for the save file" + tail + "HEIST_SAVE, or give --save FILE)");
+    }
+    try {
+      defaultEventsPath();
+      ADD_FAILURE() << "an events path without a data folder";
+    } catch (const AnalyticsFileError& err) {
+      EXPECT_EQ(std::string(err.what()), "no place for the analytics events file" + tail + "HEIST_EVENTS)");
+    }
+  }
+}
+
+// A place that takes no new files is refused with its real reason, not SQLite's guess at one.
+TEST_F(SaveLocation, APlaceThatTakesNoFilesNamesTheRealCause) {
+  const struct {
+    fs::path where;
+    const char* cause;
+  } cases[] = {
+      {"/sys/progress.db", "Permission denied"},        // refuses new files, root or not
+      {"/proc/progress.db", "No such file or directory"},  // what the kernel says for /proc
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where.string());
+    try {
+      SaveStore::open(c.where, report);
+      ADD_FAILURE() << "opened";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot use the save file \"" + c.where.string() +
+                                           "\": cannot create files in its folder \"" +
+                                           c.where.parent_path().string() + "\" (" + c.cause + ")");
+    }
+  }
 }
 
 }  // namespace

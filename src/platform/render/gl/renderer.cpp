@@ -8,6 +8,7 @@
 #include "platform/input/pointer.h"
 #include "platform/render/camera.h"
 #include "platform/render/debug_draw.h"
+#include "platform/render/gl/particle_drawer.h"
 #include "platform/render/gl/shader_sources.h"
 #include "platform/render/gl/view_math.h"
 #include "platform/render/light.h"
@@ -33,6 +34,22 @@ Program make(const shaders::Source& s) { return Program(s.name, s.vertex, s.frag
 // A renderer's object is cut by the view-clearing mask unless it is ground or the robber himself.
 bool maskable(const GameObject& o) { return !o.compareTag("Ground") && !o.compareTag("Player"); }
 
+// The instance's kind of shading (flags.w): how the lit program tells surfaces apart.
+enum Kind { kWall = 0, kSea = 1, kGround = 2, kCharacter = 3 };
+float kindOf(const Material& m, const GameObject& o, bool sea) {
+  if (sea) return kSea;
+  switch (m.surface) {
+    case Surface::Ground: return kGround;
+    case Surface::Wall: return kWall;
+    case Surface::Character: return kCharacter;
+    case Surface::Auto: break;
+  }
+  if (o.compareTag("Ground")) return kGround;
+  if (o.compareTag("Player")) return kCharacter;
+  return kWall;
+}
+bool isSea(const Instance& i) { return std::abs(i.flags.w - kSea) < 0.5f; }
+
 bool namedSea(const GameObject& o) {
   for (const GameObject* p = &o; p; p = p->parent())
     if (p->name() == "Sea") return true;
@@ -48,7 +65,8 @@ Renderer::Renderer()
       lines_(make(shaders::kLines)),
       text3d_(make(shaders::kText3D)),
       font_(std::make_unique<Font>()),
-      painter_(std::make_unique<ui::Painter>(*font_)) {
+      painter_(std::make_unique<ui::Painter>(*font_)),
+      particles_(std::make_unique<ParticleDrawer>()) {
   glGenBuffers(1, &instanceBuffer_);
   geometry_ = std::make_unique<Geometry>(instanceBuffer_);
 
@@ -85,6 +103,7 @@ Renderer::Renderer()
 
 Renderer::~Renderer() {
   geometry_.reset();
+  particles_.reset();
   painter_.reset();
   font_.reset();
   glDeleteBuffers(1, &instanceBuffer_);
@@ -149,6 +168,7 @@ FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptio
     // The sky after the opaque pieces, only where none lies: a fill-bound GPU shades each pixel once.
     skyPass(f, stats);
     transparentPass(f, stats);
+    stats.drawCalls += particles_->draw(scene, f.view, f.viewProj);
     labelPass(f, scene, stats);
     if (options.debug && !options.debug->empty()) debugPass(f, *options.debug, stats);
   }
@@ -240,7 +260,7 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
         it.inst.model = model;
         it.inst.colour = m.colour;
         it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, maskable(o) && !sea ? 1.0f : 0.0f,
-                             m.shader == Shader::Unlit ? 1.0f : 0.0f, sea ? 1.0f : 0.0f);
+                             m.shader == Shader::Unlit ? 1.0f : 0.0f, kindOf(m, o, sea));
         it.transparent = m.shader == Shader::Transparent || m.colour.w < 0.999f;
         it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit;
         it.depth = glm::dot(Vec3(model[3]) - f.camPos, f.camFwd);
@@ -264,7 +284,7 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
     sea.inst.model = glm::translate(Mat4(1.0f), Vec3(f.focus.x, options.seaLevel, f.focus.z)) *
                      glm::scale(Mat4(1.0f), Vec3(4000.0f, 1.0f, 4000.0f));
     sea.inst.colour = options.seaColour;
-    sea.inst.flags = Vec4(1.0f, 0.0f, 0.0f, 1.0f);
+    sea.inst.flags = Vec4(1.0f, 0.0f, 0.0f, kSea);
     sea.depth = 1e9f;
     items.push_back(sea);
   }
@@ -275,21 +295,22 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
     f.maskOn = s > 0.05f;
   }
 
-  // Opaque pieces by shape, so that each shape is one instanced draw; the sea after the rest, since it
-  // lies behind nearly everything and early depth rejection then spares most of its pixels. See-through
-  // pieces from far to near.
+  // Opaque pieces by shape, so that each shape is one instanced draw; the ground after the rest and the
+  // sea last, since they lie behind nearly everything and early depth rejection then spares most of their
+  // pixels (a fill-bound GPU shades each pixel about once). See-through pieces from far to near.
   std::vector<Item*> opaque, clear;
   for (Item& it : items) (it.transparent ? clear : opaque).push_back(&it);
-  std::stable_sort(opaque.begin(), opaque.end(), [](const Item* a, const Item* b) {
-    const bool seaA = a->inst.flags.w > 0.5f, seaB = b->inst.flags.w > 0.5f;
-    return seaA != seaB ? seaB : a->key < b->key;
+  auto layer = [](const Item* i) { return isSea(i->inst) ? 2 : std::abs(i->inst.flags.w - kGround) < 0.5f ? 1 : 0; };
+  std::stable_sort(opaque.begin(), opaque.end(), [&](const Item* a, const Item* b) {
+    const int la = layer(a), lb = layer(b);
+    return la != lb ? la < lb : a->key < b->key;
   });
   std::stable_sort(clear.begin(), clear.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
   instances_.clear();
   auto batchUp = [&](const std::vector<Item*>& list, std::vector<Batch>& out, bool castersOnly) {
     for (const Item* it : list) {
       if (castersOnly && !it->casts) continue;
-      const bool sea = it->inst.flags.w > 0.5f;
+      const bool sea = isSea(it->inst);
       if (out.empty() || !(out.back().shape == it->key) || out.back().sea != sea ||
           out.back().first + out.back().count != instances_.size())
         out.push_back({it->key, instances_.size(), 0, sea});

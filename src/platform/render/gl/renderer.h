@@ -25,6 +25,8 @@ class Painter;
 
 namespace gl {
 
+class ParticleDrawer;
+
 struct FrameStats {
   int drawCalls = 0;
   int instances = 0;    // mesh pieces drawn in the main pass
@@ -55,6 +57,7 @@ class Renderer {
   // Draws into the framebuffer now bound, `width` x `height` pixels.
   FrameStats draw(Scene& scene, int width, int height, const RenderOptions& options = {});
   Font& font() { return *font_; }
+  const ParticleDrawer& particles() const { return *particles_; }
 
  private:
   struct Batch {
@@ -100,6 +103,7 @@ class Renderer {
   Program lit_, shadow_, sky_, lines_, text3d_;
   std::unique_ptr<Font> font_;
   std::unique_ptr<ui::Painter> painter_;
+  std::unique_ptr<ParticleDrawer> particles_;
   GLuint instanceBuffer_ = 0;
   std::unique_ptr<Geometry> geometry_;
   GLuint skyVao_ = 0, skyVbo_ = 0;

@@ -3,7 +3,8 @@
 namespace heist::gl::shaders {
 
 // Instance attributes shared by the lit and shadow programs: the model matrix in four columns, the
-// material colour and the flags (x: takes shadows, y: cut by the mask, z: unlit, w: sea).
+// material colour and the flags (x: takes shadows, y: cut by the mask, z: unlit, w: the kind of surface:
+// 0 a wall or prop, 1 the sea, 2 the ground, 3 a character).
 #define HEIST_INSTANCE_INPUTS                                                    \
   "layout(location = 0) in vec3 aPos;\n"                                          \
   "layout(location = 1) in vec3 aNormal;\n"                                       \
@@ -27,7 +28,7 @@ out vec4 vLight;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 world = m * vec4(aPos, 1.0);
-  if (iFlags.w > 0.5) {
+  if (abs(iFlags.w - 1.0) < 0.5) {
     // The sea: a gentle swell, in world space so neighbouring tiles meet.
     world.y += 0.08 * sin(world.x * 0.35 + uTime * 1.3) + 0.06 * sin(world.z * 0.5 + uTime * 0.9);
   }
@@ -69,13 +70,22 @@ float shadowAt(vec3 n) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uSunDir), 0.0, 1.0));
-  // Four taps of the filtered comparison: a soft 3x3-texel edge for the cost of four.
+  // Four taps of the filtered comparison a texel apart, each itself a 2x2 bilinear one: a soft edge about
+  // three texels wide, with no steps, for the cost of four.
   float sum = 0.0;
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z - bias));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z - bias));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z - bias));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(-1.0, -1.0) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(1.0, -1.0) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(-1.0, 1.0) * uShadowTexel, p.z - bias));
+  sum += texture(uShadowMap, vec3(p.xy + vec2(1.0, 1.0) * uShadowTexel, p.z - bias));
   return sum * 0.25;
+}
+
+// A smooth value noise of the ground plane, 0 to 1: patches of lighter and darker grass or sand.
+float hash(vec2 c) { return fract(sin(dot(c, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0)), u.x), u.y);
 }
 
 void main() {
@@ -93,6 +103,7 @@ void main() {
   }
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
+  int kind = int(vFlags.w + 0.5);
   vec3 base = vColour.rgb;
   vec3 lit;
   if (vFlags.z > 0.5) {
@@ -103,13 +114,31 @@ void main() {
     vec3 sky = mix(uAmbient * 0.55, uAmbient, n.y * 0.5 + 0.5);
     vec3 v = normalize(uCamPos - vWorld);
     float shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.12;
-    if (vFlags.w > 0.5) {
+    vec3 extra = vec3(0.0);
+    if (kind == 1) {
       // Sea: glints that move, a lighter colour toward the horizon.
       float wave = sin(vWorld.x * 1.7 + uTime * 2.0) * sin(vWorld.z * 1.3 - uTime * 1.6);
       shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 64.0) * 0.5 + max(wave, 0.0) * 0.05;
       base = mix(base, base * 1.25 + 0.08, 1.0 - clamp(abs(v.y) * 1.5, 0.0, 1.0));
+    } else if (kind == 2) {
+      // Ground: broad soft patches, matte.
+      float patches = noise(vWorld.xz * 0.22);
+      base *= 0.92 + 0.16 * patches;
+      shine = 0.0;
+    } else if (kind == 3) {
+      // Characters: richer colour, a rim of light and never lost in a shadow, so they read at a glance.
+      float grey = dot(base, vec3(0.299, 0.587, 0.114));
+      base = clamp(mix(vec3(grey), base, 1.2), 0.0, 1.0);
+      sh = max(sh, 0.55);
+      float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+      extra = vec3(0.32) * rim * (0.6 + 0.4 * n.y * 0.5 + 0.2);
+    } else {
+      // Walls and props: darker toward their foot on the ground, a sunlit top lighter still.
+      float side = 1.0 - abs(n.y);
+      base *= mix(1.0, mix(0.7, 1.0, smoothstep(0.0, 1.3, vWorld.y)), side);
+      base *= 1.0 + 0.06 * max(n.y, 0.0);
     }
-    lit = base * (sky * 0.8 + uSunColour * ndl * sh * 0.72) + uSunColour * shine * sh;
+    lit = base * (sky * 0.8 + uSunColour * ndl * sh * 0.72) + uSunColour * shine * sh + extra;
     // A soft shoulder keeps sunlit bright colours from clipping to flat.
     lit = lit / (1.0 + max(lit - 0.8, 0.0) * 0.9);
   }

@@ -62,6 +62,18 @@ Presence presenceOf(const UIRect& element, const UISystem* ui) {
   return p;
 }
 
+LabelLine fitLabel(float fontSize, float px, float scale, int align, float emWidth, Vec2 boxMin, Vec2 boxMax) {
+  const Vec2 box = glm::max(boxMax - boxMin, Vec2(0.0f));
+  LabelLine line;
+  line.pixels = std::max(0.0f, fontSize * px * scale);
+  if (emWidth * line.pixels > box.x && emWidth > 0.0f) line.pixels = box.x / emWidth;
+  line.pixels = std::min(line.pixels, box.y);
+  line.width = emWidth * line.pixels;
+  const float x = align == 0 ? boxMin.x : align == 2 ? boxMax.x - line.width : (boxMin.x + boxMax.x - line.width) * 0.5f;
+  line.leftCentre = Vec2(x, (boxMin.y + boxMax.y) * 0.5f);
+  return line;
+}
+
 Painter::Painter(gl::Font& font)
     : font_(font), program_(gl::shaders::kUI.name, gl::shaders::kUI.vertex, gl::shaders::kUI.fragment) {
   glGenVertexArrays(1, &vao_);
@@ -177,16 +189,11 @@ PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevic
         if (label->text().empty()) continue;
         Vec4 col = label->colour;
         col.w *= p.alpha;
-        // The text scales with its frame (a panel's entrance clip) and is shrunk to fit its box, never
-        // spilled: no wider than the box, its line no taller.
-        const float frame = std::min(ui->frameScale(*label).x, ui->frameScale(*label).y);
-        float size = label->fontSize * px * p.scale * std::max(0.0f, frame);
-        const float w = textWidth(label->text(), size);
-        if (w > (mx.x - mn.x) && w > 0) size *= (mx.x - mn.x) / w;
-        size = std::min(size, mx.y - mn.y);
-        const float tw = textWidth(label->text(), size);
-        float x = label->align == UIAlign::Left ? mn.x : label->align == UIAlign::Right ? mx.x - tw : c.x - tw * 0.5f;
-        text(label->text(), {x, c.y}, size, col);
+        // The text scales with its frame (a panel's entrance clip) and its presence, inside its box.
+        const Vec2 frame = ui->frameScale(*label);
+        const LabelLine line = fitLabel(label->fontSize, px, p.scale * std::max(0.0f, std::min(frame.x, frame.y)),
+                                        int(label->align), font_.width(label->text()), mn, mx);
+        text(label->text(), line.leftCentre, line.pixels, col);
       }
     }
   }

@@ -50,6 +50,19 @@ struct Presence {
 };
 Presence presenceOf(const UIRect& element, const UISystem* ui = nullptr);
 
+// A label's line as drawn, in pixels: the left end of its baseline's capitals' centre, its size (em) and
+// its width.
+struct LabelLine {
+  Vec2 leftCentre{0.0f};
+  float pixels = 0.0f;
+  float width = 0.0f;
+};
+// Fits a label's line into its box as drawn (pixels): the font size (reference units) at `px` pixels per
+// unit, scaled by `scale` (its frame's scale and its presence), then shrunk so that the line is no wider
+// than the box and no taller. `emWidth` is the line's width at one pixel per em; `align` 0 left, 1 centre,
+// 2 right.
+LabelLine fitLabel(float fontSize, float px, float scale, int align, float emWidth, Vec2 boxMin, Vec2 boxMax);
+
 class Painter {
  public:
   explicit Painter(gl::Font& font);

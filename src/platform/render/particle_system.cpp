@@ -1,0 +1,54 @@
+#include "platform/render/particle_system.h"
+
+#include <algorithm>
+
+#include "platform/render/particle_emitter.h"
+#include "platform/scene/scene.h"
+#include "platform/time/game_time.h"
+
+namespace heist {
+
+// With the interface: after the frame's hooks and routines (an effect spawned by either starts in the same
+// frame), before the removal of what was destroyed.
+static const SceneSystemRegistrar particlesRegistrar{
+    {"particles", "", {FramePhase::Interface}, [](Scene& scene) { return std::make_unique<ParticleSystem>(scene); }}};
+
+ParticleSystem* ParticleSystem::of(const Scene& scene) { return scene.system<ParticleSystem>(); }
+
+void ParticleSystem::add(ParticleEmitter& e) {
+  if (std::find(emitters_.begin(), emitters_.end(), &e) == emitters_.end()) emitters_.push_back(&e);
+}
+
+void ParticleSystem::remove(ParticleEmitter& e) { std::erase(emitters_, &e); }
+
+uint64_t ParticleSystem::nextSeed() { return ++seeds_ * 0x2545F4914F6CDD1Dull; }
+
+std::vector<const ParticleEmitter*> ParticleSystem::shown() const {
+  std::vector<const ParticleEmitter*> out;
+  for (const ParticleEmitter* e : emitters_)
+    if (!e->destroyed() && !e->object().isTemplate() && e->object().activeInHierarchy() && !e->particles().empty())
+      out.push_back(e);
+  return out;
+}
+
+size_t ParticleSystem::aliveParticles() const {
+  size_t n = 0;
+  for (const ParticleEmitter* e : shown()) n += e->particles().size();
+  return n;
+}
+
+void ParticleSystem::run(FramePhase, float seconds) {
+  // By handle, from a copy: removing a finished effect's object detaches emitters while we go.
+  pass_.clear();
+  for (ParticleEmitter* e : emitters_) pass_.push_back(e->handle());
+  for (Handle h : pass_) {
+    auto* e = static_cast<ParticleEmitter*>(static_cast<Component*>(componentSlots().get(h)));
+    if (e == nullptr || e->destroyed()) continue;
+    GameObject& o = e->object();
+    if (o.isTemplate() || o.destroyed() || !o.activeInHierarchy()) continue;
+    e->simulate(seconds);
+    if (e->destroyWhenDone && e->finished()) scene_.destroy(o);
+  }
+}
+
+}  // namespace heist

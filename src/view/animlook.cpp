@@ -1,0 +1,40 @@
+#include "view/animlook.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/collider.h"
+#include "platform/scene/fields.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/animator.h"
+
+namespace heist {
+
+HEIST_REGISTER(animlook) { return describe<animlook>("animlook"); }
+
+void animlook::onStart() {
+  full_ = object().localScale();
+  started_ = true;
+  onFrame();
+}
+
+void animlook::onFrame() {
+  if (!started_) return;
+  Animator* a = object().get<Animator>();
+  if (a == nullptr) return;
+  bool tappable = true;
+  if (a->hasBool("go")) {
+    amount_ = std::clamp(a->showAmount(), 0.0f, 1.0f);
+    tappable = a->shown();
+  } else {
+    // A trigger-only effect: seen only while it plays.
+    amount_ = a->pulsing() ? std::sin(std::clamp(a->pulseProgress(), 0.0f, 1.0f) * 3.14159265f) : 0.0f;
+  }
+  if (a->pulsing() && a->hasBool("go")) amount_ *= 1.0f + 0.25f * std::sin(a->pulseProgress() * 3.14159265f);
+  object().setLocalScale(full_ * std::max(amount_, kHiddenScale));
+  // A hidden prompt is not there to be tapped.
+  for (Collider* c : object().getAll<Collider>())
+    if (c->enabled != tappable) c->setEnabled(tappable);
+}
+
+}  // namespace heist

@@ -1,0 +1,28 @@
+// Draws a world object the way its animation controller says: a prompt or icon whose boolean "go" is off
+// shrinks away (its meshes, texts and children with it) and takes no tap; a one-shot effect with only a
+// trigger "go" pops up for the length of its pulse. On the object that carries the Animator.
+#pragma once
+
+#include "platform/scene/behaviour.h"
+#include "platform/scene/math.h"
+
+namespace heist {
+
+class animlook : public Behaviour {
+  HEIST_COMPONENT(animlook)
+ public:
+  static constexpr float kHiddenScale = 0.001f;  // of the full size: small enough to draw nothing
+
+  void onStart() override;
+  void onFrame() override;
+
+  // How much of the full size is drawn this frame, 0 to about 1.25 (a pulse overshoots).
+  float amount() const { return amount_; }
+
+ private:
+  Vec3 full_{1.0f};
+  float amount_ = 0.0f;
+  bool started_ = false;
+};
+
+}  // namespace heist

@@ -1,0 +1,52 @@
+// Two games on one save: the second is refused before it writes anything, says which process has the save and
+// exits with 2; the first plays on, and its progress is exactly what it earned, paid once.
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/store/save_store.h"
+#include "support.h"
+
+namespace heist::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TwoGames, TheSecondOnASaveIsRefusedAndTheFirstsProgressIsExact) {
+  TempDir dir;
+  const fs::path save = dir / "progress.db";
+  // The first game plays the island long enough to clear houses, and is under way when the second starts.
+  StartedHeist first = startHeist({"--headless", "--autoplay", "--seconds", "300"}, dir, {}, "first");
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(save.string() + ".lock") && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fs::exists(save.string() + ".lock")) << readText(first.errFile);
+
+  HeistRun second = runHeist({"--headless", "--autoplay", "--seconds", "60", "--dump", (dir / "second.json").string()},
+                             dir, {{"HEIST_EVENTS", (dir / "second-events.jsonl").string()}});
+  EXPECT_EQ(second.exitCode, 2);
+  EXPECT_EQ(second.err, "heist: the save file \"" + save.string() + "\" is in use by another game (process " +
+                            std::to_string(first.pid) +
+                            "): close that game first, or play this one with another --save\n");
+  EXPECT_FALSE(fs::exists(dir / "second.json")) << "the refused game writes no dump";
+  EXPECT_FALSE(fs::exists(dir / "second-events.jsonl")) << "nor any events";
+
+  HeistRun played = waitHeist(first);
+  ASSERT_EQ(played.exitCode, 0) << played.err;
+  // "autoplay: house 0 cleared in 28.57 s, balance 100$": one line a clear, the balance after it.
+  const std::regex cleared(R"(autoplay: house \d+ cleared in [0-9.]+ s, balance (-?\d+)\$)");
+  int clears = 0;
+  int balance = 0;
+  for (std::sregex_iterator it(played.err.begin(), played.err.end(), cleared), end; it != end; ++it) {
+    ++clears;
+    balance = std::stoi((*it)[1]);
+  }
+  ASSERT_GE(clears, 1) << played.err;
+  auto store = SaveStore::open(save);
+  EXPECT_EQ(store->getInt("lvl"), clears);
+  EXPECT_EQ(store->getInt("money"), balance) << "each clear paid once";
+}
+
+}  // namespace
+}  // namespace heist::test
