@@ -39,11 +39,12 @@ foreach(dir ${GAME_DIRS})
   file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS src/${dir}/*.cpp)
   list(APPEND WEB_GAME_SOURCES ${dir_sources})
 endforeach()
-# The app's runner, options and autoplay; the page (web_main.cpp, browser_frames.cpp) replaces the command
-# line and the desktop's frame sources.
-file(GLOB WEB_APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
-list(FILTER WEB_APP_SOURCES EXCLUDE REGEX
-     "/app/(main|empty|cli|commands|delete_save|change_color|window_frames|frame_source)\\.cpp$")
+# The app's runner, options and autoplay, and the page's main and frames in place of the command line, its
+# authoring commands and the desktop's frame sources: named one by one, so a new desktop command stays out.
+set(WEB_APP_SOURCES)
+foreach(f runner options option_table autoplay input_script state_dump browser_frames web_main)
+  list(APPEND WEB_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/${f}.cpp)
+endforeach()
 
 add_executable(heist ${WEB_PLATFORM_SOURCES} ${WEB_GAME_SOURCES} ${WEB_APP_SOURCES})
 target_include_directories(heist PRIVATE src)
