@@ -3,7 +3,8 @@
 // tab and a reload, and saved progress the page cannot read is kept aside while the game starts fresh.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {serve, launch, openGame, state, waitFrames, waitForLine, byName, component, shownTexts, phone, sleep}
+import {serve, launch, openGame, state, waitFrames, waitGameTime, waitForLine, byName, component, shownTexts, phone,
+        sleep}
   from './support.mjs';
 
 let server, url, browser;
@@ -91,10 +92,12 @@ test('the loading bar fills while the game downloads, then gives way to the game
   await context.close();
 });
 
-// A drag from the middle of the screen: the knob's right is the world's +x, its up the world's +z.
+// A drag from the middle of the screen: the knob's right is the world's +x, its up the world's +z. The robber
+// starts in house 0, whose walls stand left, right and behind: down leads out of its open front first.
 const drags = [
-  {name: 'right', dx: 110, dy: 0, along: 'x', across: 'z'},
-  {name: 'up', dx: 0, dy: -110, along: 'z', across: 'x'},
+  {name: 'down', dx: 0, dy: 110, along: 'z', sign: -1, across: 'x'},
+  {name: 'right', dx: 110, dy: 0, along: 'x', sign: 1, across: 'z'},
+  {name: 'up', dx: 0, dy: -110, along: 'z', sign: 1, across: 'x'},
 ];
 
 const sound = page => page.evaluate(() => Module.heistAudio ? Module.heistAudio.context.state : 'none');
@@ -102,7 +105,7 @@ const sound = page => page.evaluate(() => Module.heistAudio ? Module.heistAudio.
 test('a finger\'s drag steers the robber the way it points, and sound starts with the first touch', async () => {
   const context = await freshContext();
   const {page} = await openGame(context, url);
-  await sleep(1500);  // the robber stands up from its drop
+  await waitGameTime(page, 1.5);  // the robber stands up from its drop
   assert.equal(await sound(page), 'none');
   for (const drag of drags) {
     const hips = async () => byName(await state(page), 'Root').position;
@@ -113,16 +116,16 @@ test('a finger\'s drag steers the robber the way it points, and sound starts wit
       await page.touchscreen.touchMove(x + drag.dx * i / 10, y + drag.dy * i / 10);
       await sleep(30);
     }
-    await sleep(1200);
+    await waitGameTime(page, 1.2);
     await page.touchscreen.touchEnd();
     const to = await hips();
     const axis = {x: 0, z: 2};
-    const along = to[axis[drag.along]] - from[axis[drag.along]];
+    const along = drag.sign * (to[axis[drag.along]] - from[axis[drag.along]]);
     const across = to[axis[drag.across]] - from[axis[drag.across]];
     console.log(`drag ${drag.name}: moved ${along.toFixed(2)} along, ${across.toFixed(2)} across`);
-    assert.ok(along > 1.5, `drag ${drag.name}: the robber moved only ${along.toFixed(2)} units the way of the drag`);
+    assert.ok(along > 4, `drag ${drag.name}: the robber moved only ${along.toFixed(2)} units the way of the drag`);
     assert.ok(Math.abs(across) < along / 2, `drag ${drag.name}: ${across.toFixed(2)} units across the drag`);
-    await sleep(800);
+    await waitGameTime(page, 0.8);
     assert.equal(await sound(page), 'running');
   }
   // The game's mixer feeds the speaker ahead of its clock.
@@ -179,7 +182,8 @@ test('the autoplay flag clears house 0, and the cleared house outlives a closed 
   let st = await state(again.page);
   assert.equal(mainFields(st).lvl, 1, 'the next house is in play');
   assert.ok(shownTexts(st).includes('100$'), `shown texts: ${shownTexts(st)}`);
-  await sleep(1500);  // by now the database has committed and the journal is gone
+  // Once the database has committed, the journal copy is gone: the reload reads the database alone.
+  await again.page.waitForFunction(() => localStorage.getItem('island-heist/progress/journal') === null, {timeout: 30000});
   await again.page.reload();
   await again.page.waitForFunction('window.heistStartedAt', {timeout: 60000});
   await waitFrames(again.page, 3);

@@ -71,6 +71,12 @@ export async function waitFrames(page, n) {
   await page.waitForFunction(f => Module.heistState().state.frame >= f, {timeout: 60000, polling: 100}, start + n);
 }
 
+// Game time, not the clock's: a busy machine's slow frames each cover at most 0.1 s of the game.
+export async function waitGameTime(page, seconds) {
+  const start = (await state(page)).state.time;
+  await page.waitForFunction(t => Module.heistState().state.time >= t, {timeout: 120000, polling: 50}, start + seconds);
+}
+
 export async function waitForLine(lines, pattern, ms) {
   const until = Date.now() + ms;
   for (;;) {
