@@ -42,7 +42,8 @@
       boot.problem = request.error ? request.error.name + ": " + request.error.message : "cannot open";
       done();
     };
-    request.onblocked = function () { boot.problem = "another tab holds an older version of the database"; };
+    // Only while another tab holds an older version of the database open; this one waits for it.
+    request.onblocked = function () { console.warn("Saved progress: waiting for another tab of the game to close"); };
     request.onsuccess = function () {
       var db = request.result;
       var read = db.transaction(["progress"], "readonly").objectStore("progress").get("progress");

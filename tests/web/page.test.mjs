@@ -52,7 +52,7 @@ test('the page draws the island at the phone\'s pixel ratio, the counters in the
   const context = await freshContext();
   const viewport = {...phone, deviceScaleFactor: 3};
   const {page, firstFrameMs} = await openGame(context, url, {viewport});
-  await waitFrames(page, 10);
+  await waitFrames(page, 2);
   const st = await state(page);
   console.log(`first frame ${firstFrameMs} ms after the page opened; the game's own work ${st.frameMs.toFixed(1)} ms a frame`);
   // The canvas fills the portrait screen in device pixels.

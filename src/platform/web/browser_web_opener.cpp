@@ -13,7 +13,8 @@ EM_JS(int, heist_open_address, (const char* address), {
   try { url = new URL(text); } catch (e) { return 0; }
   // Only web pages: a javascript: or data: address would run in the game's own page.
   if (url.protocol !== "https:" && url.protocol !== "http:") return 0;
-  var tab = window.open(url.href, "_blank", "noopener,noreferrer");
+  // With noopener the browser hands back no window, so a blocked one cannot be told from an opened one.
+  window.open(url.href, "_blank", "noopener,noreferrer");
   return 1;
 });
 
