@@ -23,8 +23,27 @@
   // reads need no waiting.
   function openProgress() {
     Module.addRunDependency("progress");
-    var boot = Module.heistStore = {db: null, database: null, problem: ""};
+    var boot = Module.heistStore = {db: null, database: null, problem: "", heldElsewhere: false};
     var done = function () { Module.removeRunDependency("progress"); };
+    // One tab plays on a profile's progress at a time, as one game on a save file: the tab holds a lock for
+    // as long as it lives, and a second tab is told the first has it (each would write its own table over
+    // the other's).
+    if (navigator.locks && navigator.locks.request) {
+      navigator.locks.request("island-heist-progress", {ifAvailable: true}, function (lock) {
+        if (!lock) {
+          boot.heldElsewhere = true;
+          done();
+          return undefined;
+        }
+        openDatabase(boot, done);
+        return new Promise(function () {});  // held until the tab closes
+      }).catch(function () { openDatabase(boot, done); });
+    } else {
+      openDatabase(boot, done);
+    }
+  }
+
+  function openDatabase(boot, done) {
     var request;
     try {
       request = window.indexedDB.open("island-heist", 1);

@@ -287,3 +287,15 @@ test('with no storage at all the page says the progress cannot be kept, and does
   assert.ok(lines.some(l => l.type === 'error' && /cannot keep saved progress/.test(l.text)));
   await context.close();
 });
+
+test('a second tab on the same progress is told the first has it, and starts once that one is closed', async () => {
+  const context = await freshContext();
+  const first = await openGame(context, url);
+  const second = await openGame(context, url, {expectFailure: true});
+  assert.match(second.failure, /the saved progress is in use by another tab of Island Heist/);
+  await first.page.close();
+  await second.page.reload();
+  await second.page.waitForFunction('window.heistStartedAt', {timeout: 60000});
+  assert.equal(await second.page.$eval('#failure', e => e.textContent), '');
+  await context.close();
+});

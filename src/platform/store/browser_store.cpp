@@ -32,6 +32,9 @@ EM_JS(char*, heist_store_read_copy, (int which), {
   return out;
 });
 
+// Another tab of the game holds the profile's progress.
+EM_JS(int, heist_store_held_elsewhere, (), { return (Module.heistStore || {}).heldElsewhere ? 1 : 0; });
+
 // Why the database could not be opened at the page's start ("" when it was).
 EM_JS(char*, heist_store_database_problem, (), {
   var boot = Module.heistStore || {};
@@ -120,6 +123,8 @@ std::string asideName(const std::string& where) {
 }  // namespace
 
 std::unique_ptr<SaveStore> SaveStore::open(const fs::path& file, std::ostream& report) {
+  if (heist_store_held_elsewhere())
+    throw StoreError("the saved progress is in use by another tab of Island Heist: close that tab and reload this one");
   const std::string dbProblem = takeText(heist_store_database_problem());
   const bool haveDatabase = dbProblem.empty();
   StoredCopies copies;
