@@ -60,7 +60,9 @@ class RobberAutoplay final : public Autoplay {
       GameObject* window = ads->gdprwindow.get();
       if (window && window->activeInHierarchy()) {
         input.setPointer(false);
-        ads->CloseGDPR();
+        // Its own button, through Input as a finger would (so that a recording keeps the tap).
+        if (UIButton* b = buttonFor(window, "CloseGDPR")) input.tap(b->object().path());
+        else ads->CloseGDPR();
         return;
       }
     }
@@ -409,6 +411,17 @@ class RobberAutoplay final : public Autoplay {
     }
     input.setPointer(true, Vec2(540.0f, 1500.0f));
     input.setKnob(dir * (Input::kKnobTravel * strength));
+  }
+
+  // The button under `root` whose click makes `operation`; null when there is none.
+  static UIButton* buttonFor(GameObject* root, const std::string& operation) {
+    if (root == nullptr) return nullptr;
+    if (UIButton* b = root->get<UIButton>())
+      for (const ButtonCall& call : b->onClick)
+        if (call.operation == operation) return b;
+    for (GameObject* c : root->children())
+      if (UIButton* b = buttonFor(c, operation)) return b;
+    return nullptr;
   }
 
   void tapChild(Input& input, GameObject& parent, const char* name) {

@@ -10,6 +10,7 @@ const std::vector<Command>& commands() {
   // file of its own, declared in commands.h, and a row here; "heist --help" lists it from this table.
   static const std::vector<Command> table = {
       {"delete-save", "erase the saved progress (every key) and say which file", &runDeleteSave},
+      {"replay", "play a recording headless and compare its state hashes: identical, or where it differs", &runReplay},
       {"change-color", "paint named houses of a scene file with their colour schemes", &runChangeColor},
       {"pictures", "play the island to each of its moments and write their pictures and a contact sheet", &runPictures},
   };

@@ -21,6 +21,7 @@ void printCommands(std::ostream& out);
 
 // The commands themselves, one file each.
 int runDeleteSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runReplay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runChangeColor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runPictures(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

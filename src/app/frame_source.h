@@ -3,13 +3,16 @@
 // way. Owned by whoever runs the game (runGame, a test).
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <string>
 #include <memory>
 #include <optional>
 
 namespace heist {
 
 class Input;
+class Recorder;
 class Scene;
 struct Services;
 struct RunOptions;
@@ -30,6 +33,12 @@ class FrameSource {
   virtual void readDevices(Input& input) {}
   // At the end of the frame: draws it.
   virtual void present(Scene& scene) {}
+  // Whether the loop moves real time by each frame's game time; else the frame source moves it by the frame's
+  // whole length (a window: the wall's seconds, even past the cap on a frame's game time).
+  virtual bool realTimeFollowsGameTime() const { return headless(); }
+  // The session's recorder (before open): what the frame source alone sees goes into it; `save` writes the
+  // recording so far and says where, for the tools panel.
+  virtual void attachRecorder(Recorder& recorder, std::function<std::string()> save) {}
 };
 
 class HeadlessFrames final : public FrameSource {

@@ -53,6 +53,10 @@ std::vector<OptionSpec> runTable(RunOptions& o) {
        [&o](const std::string& v) { o.traceObjects = splitList("--trace-objects", v); }},
       {"--trace-every", "N", "write a trace line every N frames (default: 1)",
        [&o](const std::string& v) { o.traceEvery = parsePositiveCount("--trace-every", v); }},
+      {"--record", "FILE", "record the session (input, frame lengths, state hashes) to replay it with heist replay",
+       file(o.record, "--record")},
+      {"--hash-every", "N", "take the state hash every N frames, for --record and --trace lines (default 60 with --record)",
+       [&o](const std::string& v) { o.hashEvery = parsePositiveCount("--hash-every", v); }},
       {"--autoplay", "", "let the built-in player play", [&o](const std::string&) { o.autoplay = true; }},
       {"--debug", "", "turn on the behaviours' debug drawing", [&o](const std::string&) { o.debug = true; }},
       {"--gles", "", "draw with an OpenGL ES 3.0 context, as a phone does", [&o](const std::string&) { o.gles = true; }},
@@ -75,6 +79,8 @@ RunOptions parseRunOptions(const std::vector<std::string>& args) {
   if (!o.trace && o.traceEvery != 1) throw UsageError("--trace-every needs --trace FILE");
   if (o.trace && o.traceObjects.empty())
     throw UsageError("--trace needs --trace-objects A,B,C: the objects to follow, by path or name");
+  if (o.hashEvery && !o.record && !o.trace) throw UsageError("--hash-every needs --record FILE or --trace FILE");
+  if (o.record && *o.record == "-") throw UsageError("--record needs a file (a recording is not written to standard output)");
   if (o.screenshot && !o.screenshotAt) throw UsageError("--screenshot needs --at SECONDS: when to take it");
   if (o.screenshotAt && !o.screenshot) throw UsageError("--at needs --screenshot FILE");
   if (o.dump && o.trace && *o.dump == "-" && *o.trace == "-")

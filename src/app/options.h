@@ -31,6 +31,8 @@ struct RunOptions {
   std::optional<std::filesystem::path> trace;    // "-" for standard output
   std::vector<std::string> traceObjects;         // paths or names
   uint64_t traceEvery = 1;                       // frames between trace lines
+  std::optional<std::filesystem::path> record;  // the session is written there as a recording at its end
+  std::optional<uint64_t> hashEvery;             // frames between state hashes (recording, trace lines)
   bool autoplay = false;
   bool debug = false;
   bool gles = false;                             // draw with an OpenGL ES 3.0 context, as phones do

@@ -88,8 +88,12 @@ void steer(Input& input, Vec3 d) {
 class Errand : public Autoplay {
  public:
   using Step = std::function<void(Scene&, Input&, Main&)>;
-  Errand(std::unique_ptr<Autoplay> autoplay, Step step) : autoplay_(std::move(autoplay)), step_(std::move(step)) {}
+  using Make = std::function<std::unique_ptr<Autoplay>()>;
+  // The autoplay is made at the first frame, once the run's services (its random numbers) are there, so
+  // it plays as "heist --autoplay" plays with the same seed.
+  Errand(Make make, Step step) : make_(std::move(make)), step_(std::move(step)) {}
   void beforeFrame(Scene& scene, Input& input, const GameTime& time) override {
+    if (make_ && !autoplay_) autoplay_ = make_();
     Main* m = Main::main.get();
     if (step_ && m) step_(scene, input, *m);
     else if (autoplay_) autoplay_->beforeFrame(scene, input, time);
@@ -99,22 +103,19 @@ class Errand : public Autoplay {
   }
 
  private:
+  Make make_;
   std::unique_ptr<Autoplay> autoplay_;
   Step step_;
 };
 
-// Walks to the nearest unbought house's prompt; once the prompt shows, taps it when `tap` is set.
+// Walks to the prompt of the house after the one in play (on the same island, before any gate); once the
+// prompt shows, taps it when `tap` is set.
 Errand::Step walkToPrompt(bool tap) {
   return [tap, tapped = false](Scene& scene, Input& input, Main& m) mutable {
+    GameObject* next = size_t(m.lvl + 1) < m.houses.size() ? m.houses[size_t(m.lvl + 1)].get() : nullptr;
     housetrigger* best = nullptr;
-    float bestDistance = 1e9f;
-    const Vec3 at = robberAt(m);
-    for (housetrigger* t : scene.findAll<housetrigger>()) {
-      if (!t->object().activeInHierarchy() || !t->popup) continue;
-      if (m.reservedHouse() && t->object().isDescendantOf(*m.reservedHouse())) continue;
-      float d = glm::length(t->object().position() - at);
-      if (d < bestDistance) bestDistance = d, best = t;
-    }
+    for (housetrigger* t : scene.findAll<housetrigger>())
+      if (next && t->popup && t->object().activeInHierarchy() && t->object().isDescendantOf(*next)) best = t;
     if (!best) return input.setPointer(false);
     Animator& popup = *best->popup;
     if (popup.getBool("go")) {
@@ -129,15 +130,22 @@ Errand::Step walkToPrompt(bool tap) {
       }
       return;
     }
-    steer(input, best->object().position() - at);
+    steer(input, best->object().position() - robberAt(m));
   };
 }
 
+// Walks out of the house in play by its exit, then to the nearest gate.
 Errand::Step walkToGate() {
-  return [](Scene& scene, Input& input, Main& m) {
+  return [outside = false](Scene& scene, Input& input, Main& m) mutable {
+    const Vec3 at = robberAt(m);
+    GameObject* exit = m.reservedHouse() ? m.reservedHouse()->findChild("PLAYEREXIT") : nullptr;
+    if (!outside && exit) {
+      const Vec3 d = exit->position() - at;
+      if (glm::length(Vec2(d.x, d.z)) > 1.5f) return steer(input, d);
+      outside = true;
+    }
     nextisland* best = nullptr;
     float bestDistance = 1e9f;
-    const Vec3 at = robberAt(m);
     for (nextisland* g : scene.findAll<nextisland>()) {
       if (!g->object().activeInHierarchy()) continue;
       float d = glm::length(g->object().position() - at);
@@ -170,8 +178,8 @@ struct Moment {
 // Draws the frames offscreen and takes each shot of the moment the first frame it shows.
 class PictureFrames final : public FrameSource {
  public:
-  PictureFrames(Window& window, const Moment& moment, const fs::path& dir, std::ostream& err)
-      : window_(window), moment_(moment), dir_(dir), err_(err) {}
+  PictureFrames(Window& window, const Moment& moment, const fs::path& dir)
+      : window_(window), moment_(moment), dir_(dir), done_(moment.shots.size(), false) {}
   bool headless() const override { return false; }
   bool gameTimed() const override { return true; }
   void open(Services& services) override {
@@ -179,7 +187,7 @@ class PictureFrames final : public FrameSource {
     services.headless = false;
   }
   std::optional<float> nextFrame() override {
-    if (next_ >= moment_.shots.size()) return std::nullopt;
+    if (count_ >= moment_.shots.size()) return std::nullopt;
     if (services_ && services_->time) services_->time->realTime += HeadlessFrames::kFrameSeconds;
     return HeadlessFrames::kFrameSeconds;
   }
@@ -193,27 +201,34 @@ class PictureFrames final : public FrameSource {
       started_ = true;
       moment_.atStart(scene, *services_);
     }
-    while (next_ < moment_.shots.size() && moment_.shots[next_].shows(scene, *services_)) {
+    // Each shot the first frame it shows, in whatever order the moments come.
+    for (size_t i = 0; i < moment_.shots.size(); ++i) {
+      if (done_[i] || !moment_.shots[i].shows(scene, *services_)) continue;
       window_.drawFrame(scene, *services_);
       Pixels p = window_.capture();
-      const fs::path file = dir_ / (moment_.shots[next_].name + ".png");
-      std::string e = writePng(file, p);
+      std::string e = writePng(dir_ / (moment_.shots[i].name + ".png"), p);
       if (!e.empty()) throw UsageError("pictures: " + e);
-      taken.push_back({moment_.shots[next_].name, std::move(p)});
-      ++next_;
+      taken.push_back({moment_.shots[i].name, std::move(p)});
+      done_[i] = true;
+      ++count_;
     }
   }
-  size_t missing() const { return moment_.shots.size() - next_; }
-  const std::string& waitingFor() const { return moment_.shots[next_].name; }
+  // The shots not taken.
+  std::vector<std::string> missing() const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < moment_.shots.size(); ++i)
+      if (!done_[i]) out.push_back(moment_.shots[i].name);
+    return out;
+  }
   std::vector<std::pair<std::string, Pixels>> taken;
 
  private:
   Window& window_;
   const Moment& moment_;
   fs::path dir_;
-  std::ostream& err_;
+  std::vector<bool> done_;
+  size_t count_ = 0;
   Services* services_ = nullptr;
-  size_t next_ = 0;
   bool started_ = false;
 };
 
@@ -306,10 +321,10 @@ std::vector<Moment> moments() {
     m.shots = {{"start", at(1.5)},
                {"carrying",
                 [main, since = -1.0](Scene& s, Services&) mutable {
-                  // Half a second into the carry: the item is off the ground.
+                  // A quarter of a second into the carry: the item is off the ground.
                   if (!main() || !holding(*main())) return (since = -1.0, false);
                   if (since < 0.0) since = s.time().time;
-                  return s.time().time >= since + 0.5;
+                  return s.time().time >= since + 0.25;
                 }},
                {"finish", [main](Scene&, Services&) { return main() && panelOpen(main()->finishPanelAnim); }}};
     list.push_back(std::move(m));
@@ -412,6 +427,7 @@ std::vector<Moment> moments() {
 int runPictures(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::optional<fs::path> content;
   bool gles = false, help = false;
+  std::vector<std::string> only;
   std::vector<std::string> rest = args;
   std::optional<fs::path> dir;
   if (!rest.empty() && !rest.front().starts_with("--")) {
@@ -422,6 +438,13 @@ int runPictures(const std::vector<std::string>& args, std::ostream& out, std::os
       {"--content", "DIR", "the game's content folder (default: the source tree's content/)",
        [&](const std::string& v) { content = parseNonEmpty("--content", v, "a folder"); }},
       {"--gles", "", "draw with an OpenGL ES 3.0 context, as a phone does", [&](const std::string&) { gles = true; }},
+      {"--only", "A,B", "only the moments that give these pictures (start, carrying, countdown, ...)",
+       [&](const std::string& v) {
+         std::stringstream in(v);
+         for (std::string n; std::getline(in, n, ',');)
+           if (!n.empty()) only.push_back(n);
+         if (only.empty()) throw UsageError("--only needs picture names separated by commas");
+       }},
       {"--help", "", "show this help", [&](const std::string&) { help = true; }},
   };
   try {
@@ -455,7 +478,18 @@ int runPictures(const std::vector<std::string>& args, std::ostream& out, std::os
     w.gles = gles;
     w.tools = false;
     Window window(w);
-    for (const Moment& m : moments()) {
+    std::vector<Moment> list = moments();
+    if (!only.empty()) {
+      std::vector<std::string> unknown = only;
+      std::erase_if(list, [&](const Moment& m) {
+        bool wanted = false;
+        for (const Shot& s : m.shots)
+          if (std::erase(unknown, s.name) > 0 || std::find(only.begin(), only.end(), s.name) != only.end()) wanted = true;
+        return !wanted;
+      });
+      if (!unknown.empty()) throw UsageError("--only: no picture named \"" + unknown.front() + "\"");
+    }
+    for (const Moment& m : list) {
       fs::remove_all(scratch);
       fs::create_directories(scratch);
       RunOptions o;
@@ -483,11 +517,12 @@ int runPictures(const std::vector<std::string>& args, std::ostream& out, std::os
       setenv("HEIST_SETTINGS", (scratch / "settings.json").c_str(), 1);
       setenv("HEIST_EVENTS", (scratch / "events.jsonl").c_str(), 1);
       std::ostringstream quiet;
-      PictureFrames frames(window, m, *dir, err);
+      PictureFrames frames(window, m, *dir);
       {
         Runner runner(o, out, quiet);
-        std::unique_ptr<Autoplay> autoplay = m.autoplay ? makeAutoplay(runner.services(), quiet) : nullptr;
-        runner.setAutoplay(std::make_unique<Errand>(std::move(autoplay), m.errand ? m.errand() : Errand::Step{}));
+        Errand::Make make;
+        if (m.autoplay) make = [&runner, &quiet] { return makeAutoplay(runner.services(), quiet); };
+        runner.setAutoplay(std::make_unique<Errand>(make, m.errand ? m.errand() : Errand::Step{}));
         runner.prepare(frames);
         runner.run();
       }
@@ -497,11 +532,13 @@ int runPictures(const std::vector<std::string>& args, std::ostream& out, std::os
         out << "pictures: " << t.first << ".png (" << m.title << ")\n";
         all.push_back(std::move(t));
       }
-      if (frames.missing() > 0) {
-        for (size_t i = m.shots.size() - frames.missing(); i < m.shots.size(); ++i)
-          missed.push_back(m.shots[i].name + " (not reached in " + std::to_string(int(m.seconds)) + " s of " + m.title + ")");
-      }
+      for (const std::string& name : frames.missing())
+        missed.push_back(name + " (not reached in " + std::to_string(int(m.seconds)) + " s of " + m.title + ")");
     }
+  } catch (const UsageError& e) {
+    fs::remove_all(scratch);
+    err << "heist: " << e.what() << "\n";
+    return 2;
   } catch (const std::exception& e) {
     fs::remove_all(scratch);
     err << "heist: pictures: " << e.what() << "\n";

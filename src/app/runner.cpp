@@ -1,11 +1,14 @@
 #include "app/runner.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstring>
 #include <iostream>
 #include <random>
 
+#include "app/content_digest.h"
 #include "platform/ads/simulated_ads_sdk.h"
 #include "platform/analytics/events_file.h"
 #include "platform/scene/load_context.h"
@@ -41,15 +44,16 @@ Runner::Runner(RunOptions options, std::ostream& out, std::ostream& err)
 
 Runner::~Runner() {
   // The scene's behaviours end before the services they use.
+  input_.setObserver(nullptr);
   loop_.reset();
   scenes_.reset();
 }
 
 void Runner::requestStop() { gStop = 1; }
 
-fs::path Runner::resolveContent() const {
-  if (options_.content) {
-    const fs::path& dir = *options_.content;
+fs::path Runner::findContent(const std::optional<fs::path>& given) {
+  if (given) {
+    const fs::path& dir = *given;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw UsageError("--content " + dir.string() + ": no such folder");
     if (!isFile(dir / "scenes.json"))
@@ -95,7 +99,7 @@ void Runner::prepare(FrameSource& frames) {
   gStop = 0;
 
   // Everything the command line names is checked before anything starts: a bad option fails at once.
-  fs::path content = resolveContent();
+  fs::path content = findContent(options_.content);
   std::optional<fs::path> sceneFile;
   if (options_.scene) sceneFile = resolveScene(content);
   if (options_.input) {
@@ -107,16 +111,29 @@ void Runner::prepare(FrameSource& frames) {
     }
   }
   // Where the events go is settled first: without a data folder the run stops before it makes any file.
-  const fs::path eventsFile = defaultEventsPath();
+  const fs::path eventsFile = pinned_.events ? *pinned_.events : defaultEventsPath();
   // The save is this game's alone for the whole run: a second game on it stops here, before it writes a thing.
   store_ = SaveStore::open(options_.save ? *options_.save : defaultSavePath(), err_);
   if (options_.dump) dumpOut_ = &openOutput(*options_.dump, dumpFile_, "--dump");
+  if (options_.record) {
+    // Written at the end of the run: a folder that is not there fails now, not after the session; and
+    // neither the recording nor its copy of the progress may land on the progress itself.
+    const fs::path folder = fs::absolute(*options_.record).parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+      throw UsageError("--record " + options_.record->string() + ": no such folder " + folder.string());
+    for (const fs::path& p : {*options_.record, saveCopyPath(*options_.record)})
+      if (fs::weakly_canonical(p, ec) == fs::weakly_canonical(store_->path(), ec))
+        throw UsageError("--record " + options_.record->string() + ": would write over the saved progress " +
+                         store_->path().string());
+  }
   if (options_.trace)
     trace_ = std::make_unique<Trace>(openOutput(*options_.trace, traceFile_, "--trace"), options_.traceObjects,
                                      options_.traceEvery);
 
   // The services, one set for the process.
-  random_.seed(options_.seed ? *options_.seed : frames.headless() ? 1 : std::random_device{}());
+  const uint64_t seed = options_.seed ? *options_.seed : frames.headless() ? 1 : std::random_device{}();
+  random_.seed(seed);
   services_.time = &time_;
   services_.input = &input_;
   services_.store = store_.get();
@@ -127,18 +144,27 @@ void Runner::prepare(FrameSource& frames) {
   audio_ = std::make_unique<Audio>(audioOptions);
   services_.audio = audio_.get();
   services_.random = &random_;
-  WallClock* clock = &systemClock_;
-  if (frames.gameTimed()) {
-    headlessClock_ = std::make_unique<GameFollowingWallClock>(time_.time);
-    clock = headlessClock_.get();
-  }
+  // The wall clock moves with real time from the moment the run starts: in a window that is the wall's own
+  // pace, headless it is game time. Either way what the game times on it (the spacing of ads) comes out the
+  // same when the session is replayed with the same frame lengths.
+  const auto now = std::chrono::system_clock::now();
+  const int64_t wallStart = pinned_.wallClockStart
+                                ? *pinned_.wallClockStart
+                                : std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  wallClock_ = std::make_unique<GameFollowingWallClock>(
+      time_.realTime, WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::milliseconds(wallStart))));
+  WallClock* clock = wallClock_.get();
   services_.wallClock = clock;
   std::vector<fs::path> sceneList = SceneManager::readSceneList(content / "scenes.json");
   // Settings (the ads SDK key, ad units, privacy address), then the ads, analytics and web services.
-  settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettingsPath()));
+  std::optional<fs::path> userSettings;
+  if (std::optional<fs::path> user = userSettingsPath(); pinned_.userSettings && user && isFile(*user))
+    userSettings = user;
+  settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettings));
   ads_ = std::make_unique<SimulatedAdsSdk>(settings_->adNetwork);
   analytics_ = std::make_unique<EventsFileAnalytics>(eventsFile, *clock, err_);
-  if (frames.headless()) web_ = std::make_unique<RecordingWebOpener>(settings_->fixedNetwork.value_or(NetworkReachability::LocalNetwork));
+  if (pinned_.network) web_ = std::make_unique<RecordingWebOpener>(*pinned_.network);
+  else if (frames.headless()) web_ = std::make_unique<RecordingWebOpener>(settings_->fixedNetwork.value_or(NetworkReachability::LocalNetwork));
   else web_ = std::make_unique<SdlWebOpener>(settings_->fixedNetwork);
   services_.settings = settings_.get();
   services_.ads = ads_.get();
@@ -149,8 +175,9 @@ void Runner::prepare(FrameSource& frames) {
   services_.debugDraw = options_.debug;
 
   loop_ = std::make_unique<GameLoop>(services_, *scenes_);
-  loop_->realTimeFollowsGameTime = frames.headless();
+  loop_->realTimeFollowsGameTime = frames.realTimeFollowsGameTime();
   loop_->readDevices = [this] {
+    if (recorder_) recorder_->frameInputBegins();
     frames_->readDevices(input_);
     if (script_) script_->applyDue(time_.time, input_);
     if (autoplay_ && scenes_->current()) autoplay_->beforeFrame(*scenes_->current(), input_, time_);
@@ -158,9 +185,17 @@ void Runner::prepare(FrameSource& frames) {
   if (!frames.headless()) loop_->draw = [this](Scene& scene) { frames_->present(scene); };
   if (options_.autoplay && !autoplay_) autoplay_ = makeAutoplay(services_, err_);
 
+  // A recording starts from the progress as it was before the scene's first hooks wrote to it.
+  // A window a player plays keeps one in memory for the tools panel's Save recording.
+  const bool played = !frames.headless() && !frames.gameTimed();
+  hashEvery_ = options_.hashEvery.value_or(options_.record || played ? 60 : 0);
+  if (options_.record || played) startRecording(content, sceneFile, seed, wallStart);
+  if (recorder_) recorder_->setUserSettings(userSettings.has_value());
+
   frames.open(services_);
   if (sceneFile) scenes_->loadFile(*sceneFile);
   else scenes_->load(0);
+  if (recorder_) recorder_->setScene(scenes_->current()->name());
 
   if (trace_) {
     std::vector<std::string> missing = trace_->missing(*scenes_->current());
@@ -170,8 +205,62 @@ void Runner::prepare(FrameSource& frames) {
       throw UsageError("--trace-objects: the scene \"" + scenes_->current()->name() + "\" has no object " + list +
                        " (give a path such as Parent/Child, or a name)");
     }
-    trace_->frame(*scenes_->current(), time_);  // frame 0: the state the run starts from
   }
+  // Frame 0: the state the run starts from.
+  std::string hash;
+  hashFrame(&hash);
+  if (trace_) trace_->frame(*scenes_->current(), time_, hash);
+}
+
+void Runner::startRecording(const fs::path& content, const std::optional<fs::path>& sceneFile, uint64_t seed,
+                            int64_t wallStart) {
+  RecordingHeader h;
+  h.seed = seed;
+  h.content = contentDigest(content, sceneFile);
+  if (sceneFile) h.sceneFile = sceneInContent(content, *sceneFile).generic_string();
+  startSave_ = store_->entries();
+  h.save = hashText(hashSave(startSave_));
+  h.hashEvery = hashEvery_ ? hashEvery_ : 60;
+  hashEvery_ = h.hashEvery;
+  h.wallClockStart = wallStart;
+  h.network = networkReachabilityName(web_->reachability());
+  h.source = frames_->headless() ? "headless" : "window";
+  recorder_ = std::make_unique<Recorder>(std::move(h), startSave_, time_);
+  input_.setObserver(recorder_.get());
+  frames_->attachRecorder(*recorder_, [this] { return saveRecording(); });
+}
+
+bool Runner::hashFrame(std::string* hashOut) {
+  if (hashEvery_ == 0 || time_.frameCount % hashEvery_ != 0 || scenes_->current() == nullptr) return true;
+  StateSnapshot snapshot = takeSnapshot(*scenes_->current(), store_.get());
+  std::string hash = hashText(hashSnapshot(snapshot));
+  if (recorder_) recorder_->hash(snapshot, hash);
+  if (hashOut) *hashOut = hash;
+  return onHash ? onHash(snapshot, hash) : true;
+}
+
+std::string Runner::saveRecording() {
+  if (!recorder_) return "this run keeps no recording";
+  fs::path file;
+  if (options_.record) {
+    file = *options_.record;
+  } else {
+    // Beside the saved progress, in a folder of its own, named by the moment it was saved.
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    fs::path folder = store_->path().parent_path() / "recordings";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return "cannot make the folder " + folder.string() + " (" + ec.message() + ")";
+    file = folder / (std::string("session-") + stamp + ".json");
+  }
+  try {
+    recorder_->write(file);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "recording saved to " + file.string();
 }
 
 bool Runner::limitReached() const {
@@ -189,12 +278,15 @@ bool Runner::step() {
   if (limitReached() || gStop != 0) return false;
   std::optional<float> seconds = frames_->nextFrame();
   if (!seconds) return false;
+  if (recorder_) recorder_->frameBegins(*seconds);
   loop_->frame(*seconds);
   Scene* scene = scenes_->current();
   if (scene == nullptr) return false;
   if (autoplay_) autoplay_->afterFrame(*scene, time_);
-  if (trace_) trace_->frame(*scene, time_);
-  return true;
+  std::string hash;
+  const bool goOn = hashFrame(&hash);
+  if (trace_) trace_->frame(*scene, time_, hash);
+  return goOn;
 }
 
 void Runner::finish() {
@@ -210,6 +302,14 @@ void Runner::finish() {
   }
   traceFile_.close();
   dumpFile_.close();
+  if (recorder_ && options_.record) {
+    try {
+      recorder_->write(*options_.record);
+    } catch (const std::exception& e) {
+      throw UsageError(std::string("--record: ") + e.what());
+    }
+    err_ << "heist: recording written to " << options_.record->string() << "\n";
+  }
 }
 
 int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {

@@ -10,6 +10,7 @@
 #include "platform/web/web_opener.h"
 
 #include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "app/frame_source.h"
 #include "app/input_script.h"
 #include "app/options.h"
+#include "app/recorder.h"
 #include "app/state_dump.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene_manager.h"
@@ -50,6 +52,28 @@ class Runner {
   // Puts in a player of one's own in place of makeAutoplay()'s (before prepare); it is called as --autoplay's.
   void setAutoplay(std::unique_ptr<Autoplay> autoplay) { autoplay_ = std::move(autoplay); }
 
+  // What a replay pins to the recording's values in place of the machine's (set before prepare).
+  struct Pinned {
+    std::optional<int64_t> wallClockStart;       // milliseconds since 1970
+    std::optional<NetworkReachability> network;  // the network's reachability
+    std::optional<std::filesystem::path> events;  // the analytics events file
+    bool userSettings = true;                     // false: the content's settings alone, whatever the user has
+  };
+  void pin(Pinned pinned) { pinned_ = std::move(pinned); }
+  // Told of every state hash (--hash-every, --record, a replay), after the frame it is taken at; returns
+  // false to stop the run there.
+  std::function<bool(const StateSnapshot& snapshot, const std::string& hash)> onHash;
+
+  // The session's recorder: with --record, and in a window (for the tools panel's Save recording).
+  Recorder* recorder() { return recorder_.get(); }
+  // Writes the recording so far to --record's file, else to a new file in the user's data folder; says where,
+  // or why not.
+  std::string saveRecording();
+
+  // The content folder: --content's (checked), else the source tree's, else next to the program. UsageError
+  // when there is none.
+  static std::filesystem::path findContent(const std::optional<std::filesystem::path>& given);
+
   // Safe from a signal handler: the run stops after the frame under way, and finishes as usual.
   static void requestStop();
 
@@ -61,8 +85,11 @@ class Runner {
 
  private:
   bool limitReached() const;
+  void startRecording(const std::filesystem::path& content, const std::optional<std::filesystem::path>& sceneFile,
+                      uint64_t seed, int64_t wallStart);
+  // The state hash after the frame, when one is due; false when onHash stops the run.
+  bool hashFrame(std::string* hashOut);
   std::ostream& openOutput(const std::filesystem::path& file, std::ofstream& stream, const char* option);
-  std::filesystem::path resolveContent() const;
   std::filesystem::path resolveScene(const std::filesystem::path& content) const;
 
   RunOptions options_;
@@ -74,8 +101,7 @@ class Runner {
   GameTime time_;
   Input input_;
   Random random_;
-  SystemWallClock systemClock_;
-  std::unique_ptr<WallClock> headlessClock_;
+  std::unique_ptr<WallClock> wallClock_;
   std::unique_ptr<SaveStore> store_;
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Settings> settings_;
@@ -91,6 +117,10 @@ class Runner {
   std::ofstream dumpFile_, traceFile_;
   std::ostream* dumpOut_ = nullptr;
   std::unique_ptr<Trace> trace_;
+  Pinned pinned_;
+  uint64_t hashEvery_ = 0;  // 0: no hashes
+  SaveEntries startSave_;
+  std::unique_ptr<Recorder> recorder_;
 };
 
 // The whole of "heist [OPTIONS]" after parsing: picks the frame source, runs, writes. Returns the exit code;

@@ -115,11 +115,12 @@ std::vector<std::string> Trace::missing(const Scene& scene) const {
   return out;
 }
 
-void Trace::frame(const Scene& scene, const GameTime& time) {
+void Trace::frame(const Scene& scene, const GameTime& time, const std::string& hash) {
   if (time.frameCount % every_ != 0) return;
   OrderedJson line;
   line["t"] = time.time;
   line["frame"] = time.frameCount;
+  if (!hash.empty()) line["hash"] = hash;
   OrderedJson objects = OrderedJson::object();
   for (const std::string& name : objects_) {
     // Looked up each line: an object may be destroyed, or the scene reloaded, since the last.

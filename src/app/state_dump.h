@@ -37,7 +37,8 @@ class Trace {
   // The traced names that match no object of the scene (checked at the start of a run).
   std::vector<std::string> missing(const Scene& scene) const;
   // Writes a line when the frame count is a multiple of `every` (frame 0 is the state after the start).
-  void frame(const Scene& scene, const GameTime& time);
+  // A line of a frame that also has a state hash carries it ("hash").
+  void frame(const Scene& scene, const GameTime& time, const std::string& hash = {});
   uint64_t lines() const { return lines_; }
 
  private:

@@ -27,6 +27,7 @@ class WindowFrames final : public FrameSource {
   std::optional<float> nextFrame() override;
   void readDevices(Input& input) override;
   void present(Scene& scene) override;
+  void attachRecorder(Recorder& recorder, std::function<std::string()> save) override;
 
   Window& window() { return *window_; }
   bool screenshotTaken() const { return taken_; }
@@ -42,6 +43,13 @@ class WindowFrames final : public FrameSource {
   bool taken_ = false;
   std::chrono::steady_clock::time_point last_;
   bool first_ = true;
+
+  // Recording: what the window does before a frame that Input never sees.
+  void recordDevices();
+  Recorder* recorder_ = nullptr;
+  std::function<std::string()> saveRecording_;
+  bool deleteSaveDue_ = false;
+  Vec2 screen_{0.0f};
 };
 
 }  // namespace heist

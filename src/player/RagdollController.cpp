@@ -140,7 +140,7 @@ void RagdollController::InputControls() {
     bool turn = ragdoll::applyDrag(*this, knob);
     if (turn && partsJoint) {
       Quat heading = ragdoll::headingFor(resultx, resulty);
-      float f = ragdoll::headingFraction(scene().time().deltaTime);
+      float f = ragdoll::headingFraction(scene().time().deltaTime, headingRate);
       partsJoint->setTargetRotation(glm::slerp(partsJoint->targetRotation, heading, f));
     }
   } else {
@@ -227,8 +227,13 @@ void RagdollController::Balance() {
   GameObject* com = COMP.get();
   GameObject* r = RightFoot.get();
   GameObject* l = LeftFoot.get();
-  if (com == nullptr || r == nullptr || l == nullptr) return;
-  ragdoll::applyBalance(*this, com->position().z, r->position().z, l->position().z);
+  GameObject* hips = Root.get();
+  if (com == nullptr || r == nullptr || l == nullptr || hips == nullptr) return;
+  // Ahead and behind are along the body's facing on the ground, not along a fixed world axis: a robber
+  // facing the camera stands on the same rule as one facing away.
+  Vec3 f = hips->forward();
+  ragdoll::applyBalance(*this, ragdoll::alongFacing(f, com->position()), ragdoll::alongFacing(f, r->position()),
+                        ragdoll::alongFacing(f, l->position()));
 }
 
 void RagdollController::CenterOfMass() {
@@ -431,6 +436,8 @@ HEIST_REGISTER(RagdollController) {
       .field("partsJoint", &R::partsJoint)
       .field("vibrocross", &R::vibrocross)
       .field("incar", &R::incar)
+      .field("restTolerance", &R::restTolerance)
+      .field("headingRate", &R::headingRate)
       .operation("SwitchVibrate", &RagdollController::SwitchVibrate)
       .operation("ActivateRagdoll", &RagdollController::ActivateRagdoll)
       .operation("DeactivateRagdoll", &RagdollController::DeactivateRagdoll)

@@ -53,7 +53,7 @@ Quat headingFor(float x, float y) {
   return glm::angleAxis(-yaw, Vec3(0, 1, 0));
 }
 
-float headingFraction(float frameSeconds) { return std::clamp(frameSeconds * 150.0f, 0.0f, 1.0f); }
+float headingFraction(float frameSeconds, float rate) { return std::clamp(frameSeconds * rate, 0.0f, 1.0f); }
 
 bool applyDrag(RagdollState& s, Vec2 knob) {
   bool wasBalanced = s.balanced;
@@ -113,10 +113,18 @@ void applyBalance(RagdollState& s, float c, float r, float l) {
     s.StepRight = s.StepLeft = false;
     s.Alert_Leg_Right = s.Alert_Leg_Left = false;
   }
-  if (c < r && c < l) s.WalkBackward = true;
+  const float t = s.restTolerance;
+  if (c < r - t && c < l - t) s.WalkBackward = true;
   else if (!s.isKeyDown) s.WalkBackward = false;
-  if (c > r && c > l) s.WalkForward = true;
+  if (c > r + t && c > l + t) s.WalkForward = true;
   else if (!s.isKeyDown) s.WalkForward = false;
+}
+
+float alongFacing(Vec3 hipsForward, Vec3 point) {
+  Vec3 f(hipsForward.x, 0.0f, hipsForward.z);
+  float n = glm::length(f);
+  if (!(n > 1e-4f)) return point.z;
+  return glm::dot(f / n, Vec3(point.x, 0.0f, point.z));
 }
 
 bool applyFeetContact(RagdollState& s) {

@@ -28,7 +28,7 @@ Vec3 steeringVelocity(Vec2 knob, bool incar, float currentVerticalVelocity);
 // The Root joint's heading target for a drag direction (the inverse of the look rotation).
 Quat headingFor(float x, float y);
 // How far the heading goes toward its target in one frame.
-float headingFraction(float frameSeconds);
+float headingFraction(float frameSeconds, float rate = 150.0f);
 // Step A's flags for a drag; returns whether the body turns this frame.
 bool applyDrag(RagdollState& s, Vec2 knob);
 
@@ -44,8 +44,13 @@ ReleaseAction applyRelease(RagdollState& s, bool grabbedRightLive, bool grabbedL
 // --- Ground, balance, feet ---
 // rayHit: the ground ray met something; hitIsGround: that object is tagged "Ground".
 void applyGroundRay(RagdollState& s, bool rayHit, bool hitIsGround);
-// z of the centre of mass (placed last frame) and of the feet, world units.
-void applyBalance(RagdollState& s, float comZ, float rightFootZ, float leftFootZ);
+// Where the centre of mass (placed last frame) and the feet lie along the body's facing on the ground,
+// world units: ahead of both feet by more than the rest tolerance calls a forward step, behind both a
+// backward one; anywhere in the band between, the steps stop.
+void applyBalance(RagdollState& s, float com, float rightFoot, float leftFoot);
+// A point's distance along the hips' facing on the ground (their forward with its vertical part taken
+// out); a hips facing straight up or down measures along world z.
+float alongFacing(Vec3 hipsForward, Vec3 point);
 // A contact began on a foot. Returns whether the torso's target goes back to identity.
 bool applyFeetContact(RagdollState& s);
 

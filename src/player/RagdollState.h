@@ -50,6 +50,15 @@ struct RagdollState {
   float ThrowForce = 5.0f;
   // Downward push on the feet while walking (force).
   float FeetMountForce = 25.0f;
+  // How far, along the body's facing, the centre of mass may lie beyond the feet before the balance
+  // steering calls for a step (world units): the band between the feet is widened by this much on
+  // either side, so a robber at rest, its hanging or reaching arms included, stands still.
+  float restTolerance = 0.0f;
+  // How fast the hips' heading follows the drag: the share of the turn still to go taken per second of
+  // frame time (clamped to all of it). 150 takes any turn within one frame below 150 frames a second;
+  // the robber's rig sets a gentler rate, so that a reversed drag swings the body round in a quarter of
+  // a second instead of flinging its arms and hands round in one frame.
+  float headingRate = 150.0f;
   float Step_R_timer = 0, Step_L_timer = 0;  // seconds
   bool isKeyDown = false;
   bool WalkForward = false, WalkBackward = false;

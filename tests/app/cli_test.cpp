@@ -57,6 +57,12 @@ TEST(Cli, ABadCommandLineOrFileIsRefusedWithExitCode2) {
        "heist: --content {dir}: the folder has no scenes.json (the scene list)\n"},
       {{"--headless", "--frames", "1", "--dump", "{dir}/no/such/folder/dump.json"},
        "heist: --dump {dir}/no/such/folder/dump.json: cannot write the file (No such file or directory)\n"},
+      {{"--headless", "--frames", "1", "--record", "{dir}/no/such/folder/r.json"},
+       "heist: --record {dir}/no/such/folder/r.json: no such folder {dir}/no/such/folder\n"},
+      {{"--headless", "--frames", "1", "--save", "{dir}/p.start.db", "--record", "{dir}/p.json"},
+       "heist: --record {dir}/p.json: would write over the saved progress {dir}/p.start.db\n"},
+      {{"replay"}, "heist replay: needs the recording to play: heist replay FILE\n"},
+      {{"replay", "{dir}/none.json"}, "heist replay: {dir}/none.json: no such file\n"},
   };
   for (const Refusal& c : cases) {
     std::vector<std::string> args;

@@ -50,6 +50,10 @@ TEST(RunOptions, GoodCommandLinesSetWhatTheySay) {
          EXPECT_DOUBLE_EQ(*o.screenshotAt, 3.0);
        }},
       {{"--input", "i.json"}, [](const RunOptions& o) { EXPECT_EQ(*o.input, "i.json"); }},
+      {{"--record", "r.json", "--hash-every", "5"}, [](const RunOptions& o) {
+         EXPECT_EQ(*o.record, "r.json");
+         EXPECT_EQ(*o.hashEvery, 5u);
+       }},
       // --help wins over what else is wrong, so that asking for help always works.
       {{"--help", "--seconds", "1", "--frames", "2"}, [](const RunOptions& o) { EXPECT_TRUE(o.help); }},
   };
@@ -101,6 +105,9 @@ TEST(RunOptions, EachMistakeGetsItsOwnMessage) {
       {{"--at", "2"}, "--at needs --screenshot FILE"},
       {{"--dump", "-", "--trace", "-", "--trace-objects", "A"},
        "--dump and --trace cannot both write to standard output"},
+      {{"--hash-every", "5"}, "--hash-every needs --record FILE or --trace FILE"},
+      {{"--record", "r.json", "--hash-every", "0"}, "--hash-every needs a whole number, 1 or more (got \"0\")"},
+      {{"--record", "-"}, "--record needs a file (a recording is not written to standard output)"},
   };
   for (const BadCase& c : cases) {
     std::string line;

@@ -169,7 +169,7 @@ TEST_P(Impacts, HardFallsHitLightFallsThud) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drops, Impacts,
-                         ::testing::Values(DropCase{6.0f, "test_hit"}, DropCase{1.0f, "test_impact"}),
+                         ::testing::Values(DropCase{16.0f, "test_hit"}, DropCase{1.0f, "test_impact"}),
                          [](const auto& info) { return std::string(info.param.expected); });
 
 }  // namespace
@@ -205,5 +205,63 @@ TEST(Throwing, AFixedJointOnAHandThrowsLootAfterAJumpAndALiftLetsGo) {
   while (w.time.stepCount == steps) w.frame();
   EXPECT_EQ(left.object().get<FixedJoint>(), nullptr);
 }
+
+}  // namespace
+
+namespace {
+
+// Loot as the island lays it: a 5 kg crate lying on the floor, one unit high. An upright robber's hands
+// reach ahead at shoulder height, well above it, so floor loot is taken through its HandHelper: a trigger
+// volume of radius 2.5 round the crate, reaching up to the hands. The robber runs at it, takes it, and
+// carries it on for 15 units through a doorway 1.2 shoulders wide (2.1 units) in a wall across its path.
+struct FloorLootCase {
+  float share;  // of a full drag
+  const char* name;
+};
+void PrintTo(const FloorLootCase& c, std::ostream* os) { *os << c.name; }
+class FloorLoot : public ::testing::TestWithParam<FloorLootCase> {};
+
+TEST_P(FloorLoot, TakenOnTheRunAndCarriedThroughADoorway) {
+  RigWorld w("scenes/test_grab.json", [](nlohmann::json& doc) {
+    auto& objects = doc["objects"];
+    nlohmann::json kept = nlohmann::json::array();
+    for (auto& o : objects)
+      if (o.value("id", "") == "ground" || o.value("id", "") == "player") kept.push_back(o);
+    kept.push_back({{"id", "loot"}, {"name", "Loot"}, {"tag", "Object1"}, {"position", {0, 0.5, 8}},
+                    {"components",
+                     {{{"type", "RigidBody"}, {"mass", 5}},
+                      {{"type", "BoxCollider"}, {"size", {1, 1, 1}}},
+                      {{"type", "SphereCollider"}, {"isTrigger", true}, {"radius", 2.5}},
+                      {{"type", "HandHelper"}}}}});
+    // The wall across the path at z = 20, with the doorway in the middle.
+    for (float x : {-6.05f, 6.05f})
+      kept.push_back({{"name", "Wall"}, {"position", {x, 2, 20}},
+                      {"components", {{{"type", "BoxCollider"}, {"size", {10, 4, 0.4}}}}}});
+    objects = kept;
+  });
+  w.run(0.5);
+  RagdollController& p = w.player();
+  GameObject& loot = *w.scene().find("Loot");
+  w.drag({0, 150 * GetParam().share});
+  double takenAt = -1;
+  float takenZ = 0;
+  bool droppedAfter = false;
+  w.run(12.0, [&] {
+    bool holding = p.GrabRight->hasJoint || p.GrabLeft->hasJoint;
+    if (holding && takenAt < 0) takenAt = w.time.time, takenZ = w.hips().position().z;
+    if (takenAt >= 0 && !holding) droppedAfter = true;
+    if (takenAt >= 0 && w.hips().position().z > takenZ + 15.0f) w.drag({0, 0});  // far enough: stop
+  });
+  std::printf("%s: taken at %.2f s, loot now at z %.1f, hips at z %.1f, %s\n", GetParam().name, takenAt,
+              loot.position().z, w.hips().position().z, droppedAfter ? "dropped" : "held");
+  ASSERT_GE(takenAt, 0) << "the loot was never taken";
+  EXPECT_FALSE(droppedAfter);
+  EXPECT_GT(loot.position().z, 20.5f) << "the loot did not come through the doorway";
+  EXPECT_GT(w.hips().position().z, takenZ + 15.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, FloorLoot,
+                         ::testing::Values(FloorLootCase{0.5f, "half"}, FloorLootCase{1.0f, "full"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

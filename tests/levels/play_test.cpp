@@ -138,7 +138,7 @@ TEST_F(Levels, ASavedCounterNamingNoLevelIsReportedAndTheSequenceStartsAgain) {
   EXPECT_EQ(islandLevel(), 5);
 }
 
-TEST_F(Levels, TheIslandControlGoesBackToTheIslandWithItsProgress) {
+TEST_F(Levels, TheIslandControlGoesBackToTheIslandWithItsProgressAndLevelsComesBack) {
   store->setInt("lvl", 4);
   store->setInt("money", 1234);
   open(2);
@@ -149,6 +149,13 @@ TEST_F(Levels, TheIslandControlGoesBackToTheIslandWithItsProgress) {
   EXPECT_EQ(islandLevel(), 4);
   EXPECT_EQ(savedLevel(), 2);
   EXPECT_TRUE(store->keyNames().empty()) << "the island reads its own counter";
+  // And the island's LEVELS control opens the sequence again where it was left.
+  frames(60);
+  tap("UI/Levels");
+  frames(2);
+  ASSERT_EQ(scene().name(), "levels");
+  EXPECT_EQ(label("UI/LevelNumber"), "LVL 3");
+  EXPECT_EQ(islandLevel(), 4);
 }
 
 }  // namespace

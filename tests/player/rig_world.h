@@ -2,15 +2,21 @@
 // player's finger would feed. Scenario tests drive the robber through it, frame by frame at 60 Hz.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/services.h"
 #include "platform/time/game_loop.h"
@@ -34,7 +40,9 @@ struct RigWorld {
   std::unique_ptr<GameLoop> loop;
   static constexpr float kFrame = 1.0f / 60.0f;
 
-  explicit RigWorld(const std::string& sceneFile) {
+  explicit RigWorld(const std::string& sceneFile) : RigWorld(sceneFile, nullptr) {}
+  // The scene file as `edit` changes it first (a heading to face, an object to add).
+  RigWorld(const std::string& sceneFile, const std::function<void(nlohmann::json&)>& edit) {
     services.time = &time;
     services.input = &input;
     services.random = &random;
@@ -42,7 +50,19 @@ struct RigWorld {
     services.headless = true;
     scenes = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{});
     loop = std::make_unique<GameLoop>(services, *scenes);
-    scenes->loadFile(contentPath(sceneFile));
+    if (!edit) {
+      scenes->loadFile(contentPath(sceneFile));
+      return;
+    }
+    nlohmann::json doc = readJsonFile(contentPath(sceneFile));
+    edit(doc);
+    scenes->adopt(loadScene(doc, contentPath(sceneFile), services));
+  }
+  // The scene's object of this id, to change before loading.
+  static nlohmann::json& objectWithId(nlohmann::json& doc, const std::string& id) {
+    for (auto& o : doc["objects"])
+      if (o.value("id", "") == id) return o;
+    throw std::runtime_error("no object " + id);
   }
 
   Scene& scene() const { return *scenes->current(); }
@@ -70,10 +90,19 @@ struct RigWorld {
   }
   void lift() { input.setPointer(false); }
 
-  // Tilt of the hips from upright, degrees.
-  float hipsTilt() const {
-    float c = glm::clamp(glm::dot(hips().up(), Vec3(0, 1, 0)), -1.0f, 1.0f);
+  // Tilt of a part from upright, degrees.
+  static float tilt(const GameObject& part) {
+    float c = glm::clamp(glm::dot(part.up(), Vec3(0, 1, 0)), -1.0f, 1.0f);
     return glm::degrees(std::acos(c));
+  }
+  float hipsTilt() const { return tilt(hips()); }
+  float torsoTilt() const { return tilt(*player().Body); }
+  // The fastest part of the rig, units/s.
+  float fastestPart() const {
+    float v = 0;
+    for (int i = 0; i < kPartCount; ++i)
+      if (RigidBody* b = player().bodyOf(i)) v = std::max(v, glm::length(b->velocity()));
+    return v;
   }
 };
 

@@ -96,6 +96,8 @@ TEST(Steering, HeadingIsTheInverseLookRotation) {
   }
   EXPECT_FLOAT_EQ(headingFraction(1.0f / 60.0f), 1.0f);
   EXPECT_FLOAT_EQ(headingFraction(1.0f / 300.0f), 0.5f);
+  EXPECT_FLOAT_EQ(headingFraction(1.0f / 60.0f, 12.0f), 0.2f);  // the rig's gentler rate
+  EXPECT_FLOAT_EQ(headingFraction(1.0f, 12.0f), 1.0f);
 }
 
 TEST(Steering, DragTurnsOnlyABalancedBodyThatIsNotKnockedOut) {
@@ -238,6 +240,41 @@ TEST(Balance, WalkFlagsFromCentreOfMass) {
     EXPECT_EQ(s.WalkForward, c.fwd) << c.c;
     EXPECT_EQ(s.WalkBackward, c.back) << c.c;
   }
+}
+
+// The band between the feet is widened by the rig's rest tolerance on either side.
+TEST(Balance, RestToleranceWidensTheBand) {
+  struct Case {
+    float c;
+    bool fwd, back;
+  } cases[] = {
+      {0.74f, false, false},  // ahead of the front foot by less than the tolerance
+      {0.76f, true, false},
+      {-0.24f, false, false},  // behind the back foot by less than the tolerance
+      {-0.26f, false, true},
+  };
+  for (auto& c : cases) {
+    RagdollState s;
+    s.restTolerance = 0.25f;
+    applyBalance(s, c.c, 0, 0.5f);
+    EXPECT_EQ(s.WalkForward, c.fwd) << c.c;
+    EXPECT_EQ(s.WalkBackward, c.back) << c.c;
+  }
+}
+
+// Ahead is along the hips' facing on the ground, whatever the world axis.
+TEST(Balance, MeasuredAlongTheFacing) {
+  struct Case {
+    Vec3 forward, point;
+    float along;
+  } cases[] = {
+      {{0, 0, 1}, {3, 5, 2}, 2},
+      {{0, 0, -1}, {3, 5, 2}, -2},
+      {{1, 0, 0}, {3, 5, 2}, 3},
+      {{0, -0.6f, 0.8f}, {3, 5, 2}, 2},  // a hips pitched down measures on the ground all the same
+      {{0, 1, 0}, {3, 5, 2}, 2},         // facing straight up: world z
+  };
+  for (auto& c : cases) EXPECT_NEAR(alongFacing(c.forward, c.point), c.along, 1e-5f);
 }
 
 TEST(Balance, StandingStillForgetsTheStep) {

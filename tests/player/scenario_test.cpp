@@ -209,6 +209,7 @@ TEST(Steering, AnUnbalancedOrLimpBodyIsNotTurnedByTheDrag) {
   RigWorld w("scenes/test_flat.json");
   w.run(0.5);
   RagdollController& p = w.player();
+  p.headingRate = 150;  // the heading taken whole in one frame, to read the turn at once
   Quat before = p.partsJoint->targetRotation;
   p.balanced = false;
   w.drag({100, 0});
@@ -267,8 +268,16 @@ TEST(Punches, WindUpStrikeAndRestoreTheUpperArm) {
   p.ResetPose = false;
   p.callOperation("PunchRight");
   EXPECT_EQ(p.jointOf(kLowerRightArm)->targetRotation, ragdoll::q(1.5f, 0, 0, 1));
+  // The strike comes half a second after the wind-up. A foot that the wind-up's twist lifts and sets
+  // down again asks for a landing reset of the arms, so the strike is looked for frame by frame.
   Vec3 before = p.RightHand->velocity();
-  w.run(0.55);
+  int frames = 0;
+  while (p.jointOf(kLowerRightArm)->targetRotation != ragdoll::q(0.15f, 0, 0, 1) && frames < 60) {
+    before = p.RightHand->velocity();
+    w.frame();
+    ++frames;
+  }
+  EXPECT_NEAR(frames / 60.0, 0.5, 0.04);
   EXPECT_EQ(p.jointOf(kLowerRightArm)->targetRotation, ragdoll::q(0.15f, 0, 0, 1));
   EXPECT_GT(glm::dot(p.RightHand->velocity() - before, p.Root->forward()), 0.0f);
   w.run(0.4);

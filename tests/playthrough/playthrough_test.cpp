@@ -19,6 +19,8 @@
 #include "houses/tradehouse.h"
 #include "platform/input/input.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/particle_system.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/scene.h"
 #include "platform/store/save_store.h"
@@ -283,20 +285,25 @@ TEST_F(Playthrough, ARoundPlayedThroughLiftsTheRoofPaysCountsAndDrivesAway) {
   start(true);
   GameObject& roof = at("House0/playable/walls2/Part");
   const float rest = roof.position().y;
-  play(1.5);
+  size_t sparkles = 0;  // the delivered loot's find effect
+  auto watchSparkles = [&] { sparkles = std::max(sparkles, ParticleSystem::of(scene())->aliveParticles()); };
+  play(1.5, [&] { return watchSparkles(), false; });
   EXPECT_GT(roof.position().y, rest + 3.0f) << "the roof over the robber lifts";
   EXPECT_EQ(text(main().numberlevel), "LVL 1");
   size_t moneySeen = 0;
   ASSERT_TRUE(play(60.0, [&] {
     moneySeen = std::max(moneySeen, scene().findAll<moneygoing>().size());
+    watchSparkles();
     return main().finishPanelAnim->currentClip() == "FinishOpen" && main().finishPanelAnim->plays() > 0;
   })) << "the loot was carried into the zone";
   handover->taken = true;
   EXPECT_EQ(store().getInt("money"), 100);
   EXPECT_EQ(text(main().moneytext), "100$");
   EXPECT_GT(moneySeen, 0u) << "money items flew toward the counter";
+  EXPECT_GT(sparkles, 0u) << "a delivered item bursts into sparkles";
   play(2.0);
   EXPECT_TRUE(scene().findAll<effectlifetime>().empty()) << "finished effects leave nothing behind";
+  EXPECT_TRUE(scene().findAll<ParticleEmitter>().empty());
   EXPECT_TRUE(scene().findAll<moneygoing>().empty());
   runner->input().tap("UI/FinishPanel/Drive");
   play(1.0);

@@ -1,13 +1,33 @@
 #include "platform/input/input.h"
 
+#include <cstring>
+
 namespace heist {
 
+namespace {
+
+// Bit for bit: -0 and 0 are different writes to a recorder that must play back the very same state.
+bool sameBits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
 void Input::setPointer(bool held, Vec2 position) {
+  if (observer_ && (held != wantHeld_ || !sameBits(position, position_))) observer_->pointerSet(held, position);
   // A press and a release inside one frame still count as both, in that order.
   if (held && !wantHeld_) downSeen_ = true;
   if (!held && wantHeld_) upSeen_ = true;
   wantHeld_ = held;
   position_ = position;
+}
+
+void Input::setKnob(Vec2 offset) {
+  if (observer_ && !sameBits(offset, knob_)) observer_->knobSet(offset);
+  knob_ = offset;
+}
+
+void Input::tap(std::string objectPath) {
+  if (observer_) observer_->tapped(objectPath);
+  taps_.push_back(std::move(objectPath));
 }
 
 void Input::beginFrame() {

@@ -10,6 +10,16 @@
 
 namespace heist {
 
+// Told of every write that changes what Input holds, in the order made (a recorder of the session). A write
+// that changes nothing is not reported, so playing the reported writes back leaves Input in the same state.
+class InputObserver {
+ public:
+  virtual ~InputObserver() = default;
+  virtual void pointerSet(bool held, Vec2 position) = 0;
+  virtual void knobSet(Vec2 offset) = 0;
+  virtual void tapped(const std::string& objectPath) = 0;
+};
+
 class Input {
  public:
   // --- What behaviours read. ---
@@ -25,18 +35,22 @@ class Input {
 
   // --- What the device layer or the script writes, before the frame. ---
   void setPointer(bool held, Vec2 position = Vec2(0.0f));
-  void setKnob(Vec2 offset) { knob_ = offset; }
-  void tap(std::string objectPath) { taps_.push_back(std::move(objectPath)); }
+  void setKnob(Vec2 offset);
+  void tap(std::string objectPath);
   // Starts the frame: works out what went down and up since the last frame from the states set since.
   void beginFrame();
   // Taps that reached an object during this frame, by path; the loop delivers them.
   std::vector<std::string> takeTaps();
+
+  // The one observer of the writes above (none: nullptr). Not owned.
+  void setObserver(InputObserver* observer) { observer_ = observer; }
 
  private:
   bool held_ = false, pressed_ = false, released_ = false;
   bool wantHeld_ = false, downSeen_ = false, upSeen_ = false;
   Vec2 position_{0.0f}, knob_{0.0f};
   std::vector<std::string> taps_;
+  InputObserver* observer_ = nullptr;
 };
 
 }  // namespace heist

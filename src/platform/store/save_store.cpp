@@ -312,6 +312,21 @@ bool SaveStore::hasKey(std::string_view key) const {
   return rc == SQLITE_ROW;
 }
 
+std::vector<std::pair<std::string, int32_t>> SaveStore::entries() const {
+  std::vector<std::pair<std::string, int32_t>> out;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM progress ORDER BY key COLLATE BINARY", -1, &s, nullptr) != SQLITE_OK)
+    fail("cannot list the keys");
+  Statement owned(s);
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    out.emplace_back(key ? key : "", sqlite3_column_int(s, 1));
+  }
+  if (rc != SQLITE_DONE) fail("cannot list the keys");
+  return out;
+}
+
 int32_t SaveStore::getInt(std::string_view key) const {
   key = stored(key);
   ResetOnExit reset{select_};

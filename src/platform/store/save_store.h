@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -47,6 +49,8 @@ class SaveStore {
   int32_t getInt(std::string_view key) const;       // absent reads 0
   void setInt(std::string_view key, int32_t value);  // durable when it returns
   void deleteAll();                                  // durable when it returns
+  // Every key and its value, in byte order of the keys (a recording's digest and copy of the progress).
+  std::vector<std::pair<std::string, int32_t>> entries() const;
 
   // Writes that belong together (a house clear writes "lvl", "lasthouseid", "house"+id, "money"): every setInt /
   // deleteAll made by `writes` lands in one transaction, all or none after a crash. Nested groups join the outer

@@ -65,7 +65,10 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
                                                                std::max(120.0f, screen.y - 2 * margin)));
   if (ImGui::Begin("Tools (F1)")) {
     if (ImGui::Button("Delete Save")) {
-      if (services.store) {
+      if (deleteSave) {
+        deleteSave();
+        status_ = "saved progress deleted";
+      } else if (services.store) {
         services.store->deleteAll();
         status_ = "saved progress deleted";
       } else {
@@ -74,7 +77,8 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
     }
     ImGui::SameLine();
     ImGui::Checkbox("Debug drawing", &services.debugDraw);
-    if (*status_) ImGui::TextWrapped("%s", status_);
+    if (saveRecording && ImGui::Button("Save recording")) status_ = saveRecording();
+    if (!status_.empty()) ImGui::TextWrapped("%s", status_.c_str());
     ImGui::Separator();
     const GameTime& t = scene.time();
     ImGui::TextWrapped("scene %s  time %.2f s  frame %llu", scene.name().c_str(), t.time,

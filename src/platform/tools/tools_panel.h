@@ -3,6 +3,9 @@
 // with its SDL2 and OpenGL3 back ends. Owned by the window; lives inside its GL context.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <SDL2/SDL.h>
 
 namespace heist {
@@ -28,11 +31,18 @@ class ToolsPanel {
   void draw(Scene& scene, Services& services, const gl::FrameStats& stats);
 
   // What a button press did, for the panel's status line.
-  const char* status() const { return status_; }
+  const char* status() const { return status_.c_str(); }
+
+  // Save recording: writes the session so far (with the progress it started from) and says where. Without
+  // it the button is not shown.
+  std::function<std::string()> saveRecording;
+  // Delete Save, done by the program between frames (so that a recording has it at a frame's start). Without
+  // it the panel deletes at once.
+  std::function<void()> deleteSave;
 
  private:
   bool visible_ = false;
-  const char* status_ = "";
+  std::string status_;
 };
 
 }  // namespace heist

@@ -26,6 +26,13 @@ GLuint renderbuffer(GLenum format, int samples, int width, int height) {
 
 }  // namespace
 
+OffscreenTarget::OffscreenTarget(int samples) {
+  GLint most = 0;
+  if (samples > 0) glGetIntegerv(GL_MAX_SAMPLES, &most);
+  samples_ = std::min(samples, int(most));
+  if (samples_ == 1) samples_ = 0;
+}
+
 OffscreenTarget::~OffscreenTarget() { release(); }
 
 void OffscreenTarget::release() {
@@ -41,10 +48,6 @@ void OffscreenTarget::release() {
 void OffscreenTarget::bind(int width, int height) {
   if (draw_ == 0 || width != width_ || height != height_) {
     release();
-    GLint most = 0;
-    if (asked_ > 0) glGetIntegerv(GL_MAX_SAMPLES, &most);
-    samples_ = std::min(asked_, int(most));
-    if (samples_ == 1) samples_ = 0;
     colour_ = renderbuffer(GL_RGBA8, 0, width, height);
     depth_ = renderbuffer(GL_DEPTH24_STENCIL8, 0, width, height);
     glGenFramebuffers(1, &picture_);

@@ -11,8 +11,8 @@ namespace heist {
 class OffscreenTarget {
  public:
   // `samples`: 0 for a plain target; otherwise the samples per pixel asked for, lowered to what the GL
-  // offers (a GL with no multisampling gives a plain target).
-  explicit OffscreenTarget(int samples = 0) : asked_(samples) {}
+  // offers (a GL with no multisampling gives a plain target). Needs a current GL context.
+  explicit OffscreenTarget(int samples = 0);
   ~OffscreenTarget();
   OffscreenTarget(const OffscreenTarget&) = delete;
   OffscreenTarget& operator=(const OffscreenTarget&) = delete;
@@ -33,7 +33,6 @@ class OffscreenTarget {
 
  private:
   void release();
-  int asked_ = 0;
   int samples_ = 0;
   GLuint picture_ = 0, colour_ = 0, depth_ = 0;  // the plain picture
   GLuint msFbo_ = 0, msColour_ = 0, msDepth_ = 0; // the multisampled drawing, when samples_ > 0

@@ -15,6 +15,9 @@
 namespace heist {
 
 Window::Window(const WindowOptions& options) : offscreen_(options.offscreen), gles_(options.gles) {
+  // A phone's context: on Mesa, exactly OpenGL ES 3.0 rather than the newest ES it offers, so what the
+  // game draws is what a 3.0 phone can (it takes effect before the process's first context).
+  if (gles_) setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
   if (offscreen_) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   } else if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
@@ -130,6 +133,7 @@ bool Window::pollEvents(Scene* scene, Services& services) {
   SDL_Event e;
   using Src = PointerDevice::Source;
   while (SDL_PollEvent(&e)) {
+    if (onEvent) onEvent(e);
     if (tools_ && tools_->handle(e)) continue;
     switch (e.type) {
       case SDL_QUIT:

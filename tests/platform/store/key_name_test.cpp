@@ -4,6 +4,7 @@
 
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/time/game_time.h"
 #include "store_fixture.h"
 
 namespace heist::test {
@@ -15,6 +16,7 @@ class KeyNames : public StoreTest {
     StoreTest::SetUp();
     store = openStore();
     services.store = store.get();
+    services.time = &time;
   }
   void TearDown() override {
     manager.reset();
@@ -26,6 +28,7 @@ class KeyNames : public StoreTest {
     manager->adopt(loadScene(doc, "keys.json", services));
   }
   std::unique_ptr<SaveStore> store;
+  GameTime time;
   Services services;
   std::unique_ptr<SceneManager> manager = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{});
 };

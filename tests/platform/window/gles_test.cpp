@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "offscreen_fixture.h"
+#include "platform/render/gl/particle_drawer.h"
 #include "platform/render/gl/renderer.h"
 #include "platform/render/gl/shader.h"
 #include "platform/render/gl/shader_sources.h"
@@ -53,6 +54,28 @@ TEST_F(GLES, EveryShaderCompilesAsGLSLES300) {
   for (const auto& s : gl::shaders::all()) {
     EXPECT_NO_THROW({ gl::Program p(s.name, s.vertex, s.fragment); }) << s.name;
   }
+}
+
+TEST_F(GLES, ParticlesCompileAndDrawInOneCall) {
+  const auto& source = gl::particleShader();
+  EXPECT_NO_THROW({ gl::Program p(source.name, source.vertex, source.fragment); });
+  gl::Renderer renderer;
+  nlohmann::json doc = {
+      {"objects",
+       {{{"name", "Cam"}, {"position", {0, 0, -10}}, {"components", {{{"type", "Camera"}, {"background", "#202020"}}}}},
+        {{"name", "Fountain"},
+         {"components", {{{"type", "ParticleEmitter"}, {"rate", 100}, {"lifetime", 1.0}, {"size", 0.8},
+                          {"colour", "#ff00ff"}, {"endColour", "#ff00ff"}}}}}}}};
+  Scene& s = scenes.adopt(loadScene(doc, "particles.json", services));
+  frames(30);
+  OffscreenTarget target;
+  target.bind(270, 480);
+  renderer.draw(s, 270, 480);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  EXPECT_GT(renderer.particles().lastCount(), 20);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer());
+  Pixels p = readFramebuffer(270, 480);
+  EXPECT_LT(colourDistance(p.at(135, 240), 255, 0, 255), 120) << "the fountain at the middle of the picture";
 }
 
 TEST_F(GLES, TheRendererDrawsTheTown) {

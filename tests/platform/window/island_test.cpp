@@ -142,6 +142,50 @@ TEST_F(Island, WindowsShowTheirControls) {
   }
 }
 
+// Every label of every window, and the counters over the island, keeps inside the safe area with a margin
+// on a 9:16 phone and on a 9:19.5 one (a notch at the top, a home bar at the bottom).
+TEST_F(Island, LabelsKeepInsideTheSafeMargins) {
+  const std::pair<const char*, void (*)(Scene&, Main&)> windows[] = {
+      {"island", [](Scene&, Main&) {}},
+      {"countdown",
+       [](Scene& s, Main&) {
+         s.findPath("UI/PolicePanel/Timer")->setActive(true);
+         s.findPath("UI/PolicePanel/Timer")->get<UIText>()->setText("150");
+       }},
+      {"finish", [](Scene&, Main& m) { m.finishPanelAnim->play("FinishOpen"); }},
+      {"lose", [](Scene&, Main& m) { m.losePanelAnim->play("FinishOpen"); }},
+      {"purchase menu", [](Scene&, Main& m) { m.housemenuscale->On(); }},
+      {"consent", [](Scene& s, Main&) { s.findPath("UI/Consent")->setActive(true); }},
+  };
+  for (const auto& [name, open] : windows) {
+    Scene& s = start();
+    open(s, *Main::main.get());
+    frames(60);
+    UISystem* ui = UISystem::of(s);
+    int labels = 0;
+    for (Vec2 screen : {Vec2(1080, 1920), Vec2(1080, 2340)}) {
+      SCOPED_TRACE(::testing::Message() << name << " on " << screen.x << "x" << screen.y);
+      ui->setScreen(screen);
+      const ScreenRect safe = ui->safeArea();
+      const float margin = screen.x * 0.025f;
+      if (screen.y > 2000.0f) {
+        EXPECT_GT(safe.min.y, screen.y * 0.05f) << "the notch";
+        EXPECT_LT(safe.max.y, screen.y * 0.97f) << "the home bar";
+      }
+      for (UIText* t : s.findAll<UIText>()) {
+        if (!t->shown() || t->text().empty()) continue;
+        ++labels;
+        const ScreenRect r = ui->rectOf(*t);
+        EXPECT_GE(r.min.x, safe.min.x + margin) << t->object().path();
+        EXPECT_LE(r.max.x, safe.max.x - margin) << t->object().path();
+        EXPECT_GE(r.min.y, safe.min.y + margin) << t->object().path();
+        EXPECT_LE(r.max.y, safe.max.y - margin) << t->object().path();
+      }
+    }
+    EXPECT_GE(labels, 4) << name;
+  }
+}
+
 TEST_F(Island, CountdownShowsAtTheTopWhileAHouseIsRobbed) {
   Scene& s = start();
   auto* timer = object("UI/PolicePanel/Timer").get<UIText>();

@@ -1,10 +1,7 @@
-// Particles on screen: a burst in front of the camera shows as round puffs of its colour, all in one
-// draw, hidden behind a wall that stands in front of it; the sprite program compiles as GLSL ES 3.00.
-#include <SDL2/SDL.h>
-
+// Particles on screen: a fountain in front of the camera shows as round puffs of its colour, all in one
+// draw, hidden behind a wall that stands in front of it. (The phone check of its program: gles_test.cpp.)
 #include "offscreen_fixture.h"
 #include "platform/render/gl/particle_drawer.h"
-#include "platform/render/gl/shader.h"
 
 namespace heist::testing {
 namespace {
@@ -51,29 +48,6 @@ TEST_F(ParticlePictures, AFountainShowsInItsColourInOneDrawAndAWallHidesIt) {
   build(true);
   Pixels hidden = shoot("particles_behind_wall");
   EXPECT_LT(magenta(hidden), magenta(open) / 50) << "depth tested against the wall";
-}
-
-TEST(ParticleShader, CompilesAsGLSLES300) {
-  setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no video: " << SDL_GetError();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_Window* win = SDL_CreateWindow("es", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  SDL_GLContext ctx = win ? SDL_GL_CreateContext(win) : nullptr;
-  if (ctx) {
-    SDL_GL_MakeCurrent(win, ctx);
-    EXPECT_TRUE(gl::contextIsES());
-    const auto& s = gl::particleShader();
-    EXPECT_NO_THROW({ gl::Program p(s.name, s.vertex, s.fragment); });
-    EXPECT_NO_THROW({ gl::ParticleDrawer d; });
-    SDL_GL_DeleteContext(ctx);
-  }
-  if (win) SDL_DestroyWindow(win);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_GL_ResetAttributes();
-  if (!ctx) GTEST_SKIP() << "no OpenGL ES 3.0 context: " << SDL_GetError();
 }
 
 }  // namespace
