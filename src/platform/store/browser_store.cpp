@@ -199,6 +199,10 @@ std::string_view SaveStore::stored(std::string_view key) const {
 
 bool SaveStore::hasKey(std::string_view key) const { return browser_->hasKey(stored(key)); }
 int32_t SaveStore::getInt(std::string_view key) const { return browser_->getInt(stored(key)); }
+std::vector<std::pair<std::string, int32_t>> SaveStore::entries() const {
+  // Stored names, in byte order as the desktop's store lists them (the table is a std::map).
+  return {browser_->record().values.begin(), browser_->record().values.end()};
+}
 void SaveStore::setInt(std::string_view key, int32_t value) { browser_->setInt(stored(key), value); }
 void SaveStore::deleteAll() { browser_->deleteAll(); }
 void SaveStore::group(const std::function<void()>& writes) { browser_->group(writes); }
