@@ -17,6 +17,10 @@ after(async () => {
   server?.close();
 });
 
+// SwiftShader draws on the CPU: a busy machine gives a handful of frames a second, each at most 0.1 s of the
+// game, and the autoplay steers less surely at that pace. House 0 then takes minutes of the clock, not seconds.
+const autoplayWait = 300000;
+
 // Each test has a browser profile of its own: its own IndexedDB and localStorage.
 async function freshContext() { return browser.createBrowserContext(); }
 
@@ -175,7 +179,7 @@ test('the canvas follows the screen, and a page that goes out of sight lets go o
 test('the autoplay flag clears house 0, and the cleared house outlives a closed tab and a reload', async () => {
   const context = await freshContext();
   const auto = await openGame(context, url, {query: '?autoplay'});
-  await waitForLine(auto.lines, /^autoplay: house 0 cleared in [\d.]+ s, balance 100\$$/, 120000);
+  await waitForLine(auto.lines, /^autoplay: house 0 cleared in [\d.]+ s, balance 100\$$/, autoplayWait);
   // The tab goes the moment the clear is told: the write must already be safe.
   await auto.page.close();
   const again = await openGame(context, url);
@@ -270,7 +274,7 @@ test('without IndexedDB the progress is kept in localStorage, and said so', asyn
   const context = await freshContext();
   const auto = await openGame(context, url, {query: '?autoplay', prepare: noIndexedDB});
   await waitForLine(auto.lines, /IndexedDB is not available .*kept in localStorage only/, 5000);
-  await waitForLine(auto.lines, /^autoplay: house 0 cleared/, 120000);
+  await waitForLine(auto.lines, /^autoplay: house 0 cleared/, autoplayWait);
   await auto.page.close();
   const again = await openGame(context, url, {prepare: noIndexedDB});
   assert.equal(mainFields(await state(again.page)).lvl, 1);
