@@ -403,7 +403,9 @@ class RobberAutoplay final : public Autoplay {
     Vec2 flat(d.x, d.z);
     float len = glm::length(flat);
     Vec2 dir = len > 1e-4f ? flat / len : Vec2(0.0f, 1.0f);
-    float strength = car ? std::clamp(len / 10.0f, 0.15f, 0.4f) : (len > 2.0f ? 1.0f : 0.5f);
+    // On foot: full travel when far, easing off near the item so the robber reaches for it rather than
+    // kicking it away.
+    float strength = car ? std::clamp(len / 10.0f, 0.15f, 0.4f) : std::clamp(0.3f + len / 8.0f, 0.35f, 1.0f);
     strength *= jitter_;
     if (++jitterFrames_ > 30) {  // the finger wavers a little, differently with every seed
       jitterFrames_ = 0;

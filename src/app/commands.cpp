@@ -12,6 +12,7 @@ const std::vector<Command>& commands() {
       {"delete-save", "erase the saved progress (every key) and say which file", &runDeleteSave},
       {"replay", "play a recording headless and compare its state hashes: identical, or where it differs", &runReplay},
       {"change-color", "paint named houses of a scene file with their colour schemes", &runChangeColor},
+      {"soak", "play headless for hours with the built-in player and report resident memory per hour", &runSoak},
       {"pictures", "play the island to each of its moments and write their pictures and a contact sheet", &runPictures},
   };
   return table;

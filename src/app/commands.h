@@ -23,6 +23,7 @@ void printCommands(std::ostream& out);
 int runDeleteSave(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runReplay(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runChangeColor(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runSoak(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runPictures(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace heist

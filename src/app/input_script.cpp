@@ -7,6 +7,8 @@
 
 #include "platform/input/input.h"
 #include "platform/scene/load_context.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
 
 namespace heist {
@@ -18,14 +20,22 @@ namespace {
 // Frame times are sums of float frame lengths; an event at exactly 0.5 s must not miss frame 30 by rounding.
 constexpr double kTimeSlack = 1e-7;
 
-Vec2 readPair(const Json& v, LoadContext& ctx, const char* what) {
+// The farthest a scripted pointer may be placed, in screen pixels: well past any screen, well inside a float.
+constexpr double kMaxPixel = 100000.0;
+
+// [x, y], each a number from `lo` to `hi`.
+Vec2 readPair(const Json& v, LoadContext& ctx, const char* what, double lo, double hi) {
   if (!v.is_array() || v.size() != 2) ctx.fail(std::string("expected ") + what + " [x, y]");
   float xy[2];
   for (size_t i = 0; i < 2; ++i) {
     auto g = ctx.enter(i);
     if (!v[i].is_number()) ctx.fail("expected a number");
     double d = v[i].get<double>();
-    if (!std::isfinite(d)) ctx.fail("expected a finite number");
+    if (!std::isfinite(d) || d < lo || d > hi) {
+      std::ostringstream m;
+      m << "expected a number from " << lo << " to " << hi << ", not " << v[i].dump();
+      ctx.fail(m.str());
+    }
     xy[i] = static_cast<float>(d);
   }
   return {xy[0], xy[1]};
@@ -68,12 +78,21 @@ InputEvent readEvent(const Json& v, LoadContext& ctx) {
     if (v.contains("at")) {
       auto g = ctx.enter("at");
       e.hasAt = true;
-      e.at = readPair(v["at"], ctx, "a screen position in pixels");
+      e.at = readPair(v["at"], ctx, "a screen position in pixels", 0.0, kMaxPixel);
     }
   } else if (v.contains("knob")) {
     auto g = ctx.enter("knob");
     e.kind = InputEvent::Kind::Knob;
-    e.knob = readPair(v["knob"], ctx, "the knob's offset");
+    const double travel = Input::kKnobTravel;
+    e.knob = readPair(v["knob"], ctx, "the knob's offset", -travel, travel);
+    // A finger drags the knob at most its travel from the centre, in any direction.
+    const double length = std::hypot(double(e.knob.x), double(e.knob.y));
+    if (length > travel * (1.0 + 1e-6)) {
+      std::ostringstream m;
+      m << "the knob goes at most " << travel << " from its centre (a full drag); [" << e.knob.x << ", " << e.knob.y
+        << "] is " << length << " away";
+      ctx.fail(m.str());
+    }
   } else {
     auto g = ctx.enter("tap");
     e.kind = InputEvent::Kind::Tap;
@@ -100,6 +119,7 @@ InputScript InputScript::parse(const Json& doc, const std::string& file) {
   const Json& list = doc["events"];
   if (!list.is_array()) ctx.fail("expected a list of events");
   InputScript script;
+  script.file_ = file;
   for (size_t i = 0; i < list.size(); ++i) {
     auto g2 = ctx.enter(i);
     InputEvent e = readEvent(list[i], ctx);
@@ -112,6 +132,28 @@ InputScript InputScript::parse(const Json& doc, const std::string& file) {
     script.events_.push_back(std::move(e));
   }
   return script;
+}
+
+void InputScript::checkTaps(const Scene& scene) const {
+  for (size_t i = 0; i < events_.size(); ++i) {
+    const InputEvent& e = events_[i];
+    if (e.kind != InputEvent::Kind::Tap) continue;
+    if (scene.findPath(e.target) || scene.find(e.target)) continue;
+    // A copy of a template is tapped only once made; its name, or its path below the templates' holder, is
+    // what it will be found by.
+    bool inTemplates = false;
+    for (const auto& o : scene.objects()) {
+      if (!o->isTemplate() || o->destroyed()) continue;
+      const std::string path = o->path();
+      const size_t slash = path.find('/');
+      if (o->name() == e.target || (slash != std::string::npos && path.substr(slash + 1) == e.target))
+        inTemplates = true;
+    }
+    if (inTemplates) continue;
+    LoadContext ctx(file_);
+    ctx.failAt("/events/" + std::to_string(i) + "/tap",
+               "no object of the scene \"" + scene.name() + "\" has the path or name \"" + e.target + "\"");
+  }
 }
 
 InputScript InputScript::readFile(const std::filesystem::path& file) {

@@ -15,6 +15,7 @@
 namespace heist {
 
 class Input;
+class Scene;
 
 struct InputEvent {
   enum class Kind { Pointer, Knob, Tap };
@@ -35,6 +36,10 @@ class InputScript {
   // The same from a parsed document; `file` names it in messages.
   static InputScript parse(const nlohmann::json& doc, const std::string& file);
 
+  // Every tap names an object of `scene` (by path or name, or a template that copies of it are made from). Throws
+  // a LoadError naming the file and the tap's JSON path otherwise: a tap on nothing would pass in silence.
+  void checkTaps(const Scene& scene) const;
+
   // Feeds every event due by `time` (the frame's game time) that has not been fed yet, in file order.
   // An event at time t reaches the first frame whose game time is t or later.
   void applyDue(double time, Input& input);
@@ -43,6 +48,7 @@ class InputScript {
   size_t applied() const { return next_; }
 
  private:
+  std::string file_;
   std::vector<InputEvent> events_;
   size_t next_ = 0;
   Vec2 pointerAt_{0.0f};  // a press or release without "at" stays where the pointer was

@@ -118,7 +118,9 @@ Errand::Step walkToPrompt(bool tap) {
       if (next && t->popup && t->object().activeInHierarchy() && t->object().isDescendantOf(*next)) best = t;
     if (!best) return input.setPointer(false);
     Animator& popup = *best->popup;
-    if (popup.getBool("go")) {
+    const Vec3 d = best->object().position() - robberAt(m);
+    // On to the approach itself, so the camera frames the house and its prompt.
+    if (popup.getBool("go") && glm::length(Vec2(d.x, d.z)) < 1.5f) {
       input.setPointer(false);
       if (tap && !tapped && popup.showAmount() >= 1.0f) {
         for (popupclick* c : scene.findAll<popupclick>())
@@ -130,7 +132,7 @@ Errand::Step walkToPrompt(bool tap) {
       }
       return;
     }
-    steer(input, best->object().position() - robberAt(m));
+    steer(input, d);
   };
 }
 
@@ -153,6 +155,15 @@ Errand::Step walkToGate() {
     }
     if (!best || (m.housemenuscale && m.housemenuscale->go)) return input.setPointer(false);
     steer(input, best->object().position() - at);
+  };
+}
+
+// Keeps the robber by the delivery zone, as a player waiting would nudge him back when he drifts off.
+Errand::Step stayHome() {
+  return [](Scene&, Input& input, Main& m) {
+    const Vec3 d = m.object().position() - robberAt(m);
+    if (m.loose || glm::length(Vec2(d.x, d.z)) < 2.5f) return input.setPointer(false);
+    steer(input, d);
   };
 }
 
@@ -333,6 +344,7 @@ std::vector<Moment> moments() {
     // The fourth house has a police countdown of its own; the robber waits it out.
     Moment m{"a house with a countdown, waited out"};
     m.save = {{"lvl", 3}};
+    m.errand = [] { return stayHome(); };
     m.seconds = 400.0;
     double lostAt = -1.0;
     m.shots = {{"countdown", at(4.0)},
@@ -349,9 +361,12 @@ std::vector<Moment> moments() {
     Moment m{"a walk to the next house's prompt"};
     m.errand = [] { return walkToPrompt(false); };
     m.seconds = 90.0;
-    m.shots = {{"prompt", [](Scene& s, Services&) {
-      for (housetrigger* t : s.findAll<housetrigger>())
-        if (t->popup && t->popup->getBool("go") && t->popup->showAmount() >= 1.0f) return true;
+    m.shots = {{"prompt", [main](Scene& s, Services&) {
+      for (housetrigger* t : s.findAll<housetrigger>()) {
+        if (!main() || !t->popup || !t->popup->getBool("go") || t->popup->showAmount() < 1.0f) continue;
+        const Vec3 d = t->object().position() - robberAt(*main());
+        if (glm::length(Vec2(d.x, d.z)) < 2.0f) return true;
+      }
       return false;
     }}};
     list.push_back(std::move(m));

@@ -459,6 +459,8 @@ Recording Recording::parse(const Json& doc, const std::string& file) {
       }
       r.hashes.push_back(std::move(h));
     }
+    // Nothing to compare is no replay: the recorder always keeps the state it started from.
+    if (r.hashes.empty() || r.hashes.front().frame != 0) ctx.fail("the first hash is that of frame 0, the start");
   }
   return r;
 }

@@ -197,6 +197,13 @@ void Runner::prepare(FrameSource& frames) {
   else scenes_->load(0);
   if (recorder_) recorder_->setScene(scenes_->current()->name());
 
+  if (script_) {
+    try {
+      script_->checkTaps(*scenes_->current());
+    } catch (const LoadError& e) {
+      throw UsageError(std::string("--input: ") + e.what());
+    }
+  }
   if (trace_) {
     std::vector<std::string> missing = trace_->missing(*scenes_->current());
     if (!missing.empty()) {
@@ -254,6 +261,9 @@ std::string Runner::saveRecording() {
     fs::create_directories(folder, ec);
     if (ec) return "cannot make the folder " + folder.string() + " (" + ec.message() + ")";
     file = folder / (std::string("session-") + stamp + ".json");
+    // A second one within the same second is a file of its own.
+    for (int n = 2; fs::exists(file, ec); ++n)
+      file = folder / (std::string("session-") + stamp + "-" + std::to_string(n) + ".json");
   }
   try {
     recorder_->write(file);

@@ -173,6 +173,7 @@ void Main::startRound(GameObject& house) {
     Vec3 at = spawn->position();
     object().setPosition(at);
     placeRobber(at);
+    if (playerscript) playerscript->respawnAt = at;  // where a fall puts the robber back
   }
   if (prefab) prefab->MakeMePlayable();
 }
@@ -212,6 +213,7 @@ void Main::placeRobber(Vec3 at) {
       stray.y = 0.0f;
     }
   playerrig->setPosition(at - stray);
+  if (playerscript) playerscript->StopMoving();  // it arrives at rest, not still running or falling
 }
 
 void Main::SetInCar(bool what) {
@@ -439,7 +441,11 @@ void Main::LevelCreate() {
 }
 
 void Main::LevelRestart() {
-  if (playerrig) playerrig->setLocalPosition(Vec3(0.0f, 1.0f, 0.0f));
+  if (playerrig) {
+    // The robber stands at the start again, however far it walked from its root or whatever pose it fell in.
+    playerrig->setLocalPosition(Vec3(0.0f, 1.0f, 0.0f));
+    if (playerscript) playerscript->StandAt(playerrig->position());
+  }
   if (lvl > 1) bannerStep();
   if (playerscript) playerscript->DontHoldFuckingson();
   buildLevel();
@@ -447,7 +453,11 @@ void Main::LevelRestart() {
 
 void Main::NextLevel() {
   if (playerscript) playerscript->DontHoldFuckingson();
-  if (playerrig) playerrig->setLocalPosition(Vec3(0.0f, 1.0f, 0.0f));
+  if (playerrig) {
+    // The robber stands at the start again, however far it walked from its root or whatever pose it fell in.
+    playerrig->setLocalPosition(Vec3(0.0f, 1.0f, 0.0f));
+    if (playerscript) playerscript->StandAt(playerrig->position());
+  }
   LevelCreate();
   if (finishPanelAnim) finishPanelAnim->play("FinishClose");
 }

@@ -92,6 +92,57 @@ void RagdollController::onCreate() {
 void RagdollController::onStart() {
   // The game controller, for the lost-round flag: found by its object's name, as every behaviour may.
   if (GameObject* m = scene().find("Main")) main_ = m->get<Main>();
+  respawnAt = object().position();
+  stance_.clear();
+  for (GameObject* child : object().children())
+    if (child->get<RigidBody>() != nullptr) stance_.push_back({child, child->localPosition(), child->localRotation()});
+}
+
+void RagdollController::StopMoving() {
+  auto stop = [](RigidBody* b) {
+    if (b == nullptr) return;
+    b->setVelocity(Vec3(0.0f));
+    b->setAngularVelocity(Vec3(0.0f));
+  };
+  for (auto& b : bodies_) stop(b.get());
+  stop(RightHand.get());
+  stop(LeftHand.get());
+}
+
+void RagdollController::PutBack() {
+  GameObject* hips = Root.get();
+  if (hips == nullptr) return;
+  // Let go of everything: the hands' grab joints (re-armed a second later), and bodies held for a throw.
+  DontHoldFuckingson();
+  auto breakFixed = [](const Ref<HandController>& hand) {
+    if (HandController* h = hand.get())
+      if (auto* fixed = h->object().get<FixedJoint>()) fixed->setBreakForce(0.0f);
+  };
+  if (GrabbedRight.live()) breakFixed(GrabRight);
+  if (GrabbedLeft.live()) breakFixed(GrabLeft);
+  GrabbedRight = nullptr;
+  GrabbedLeft = nullptr;
+  PickedUp = false;
+  StandAt(respawnAt);
+}
+
+void RagdollController::StandAt(Vec3 ground) {
+  object().setPosition(ground);
+  for (const Stance& s : stance_)
+    if (GameObject* part = s.part.get()) {
+      part->setLocalPosition(s.position);
+      part->setLocalRotation(s.rotation);
+    }
+  StopMoving();
+  // Standing still, facing as it began, with the legs and arms at rest and no step under way.
+  if (DrivenJoint* j = partsJoint.get()) j->setTargetRotation(kIdentity);
+  const Quat rest[kPartCount] = {kIdentity, BodyTarget, kIdentity, UpperRightArmTarget, LowerRightArmTarget,
+                                 UpperLeftArmTarget, LowerLeftArmTarget, UpperRightLegTarget, LowerRightLegTarget,
+                                 UpperLeftLegTarget, LowerLeftLegTarget, kIdentity, kIdentity};
+  for (int i = 1; i < kPartCount; ++i)
+    if (i != kHead && i != kRightFoot && i != kLeftFoot)
+      if (DrivenJoint* j = joints_[i].get()) j->setTargetRotation(rest[i]);
+  ragdoll::standStill(*this);
 }
 
 RigidBody* RagdollController::bodyOf(int part) const { return bodies_[part].get(); }
@@ -115,6 +166,11 @@ void RagdollController::DeactivateRagdoll() {
 // The frame's work, in the order the balance relies on: steering, then the ground check, then the walk
 // flags from last frame's centre of mass, then this frame's centre of mass, then the poses.
 void RagdollController::onFrame() {
+  // A robber that fell off the world (below the scene's kill height) is put back at the round's spawn.
+  if (GameObject* hips = Root.get(); hips && hips->position().y < killHeight) PutBack();
+  // The jump key acts as the on-screen jump control does, before the frame's steering.
+  if (Input* input = scene().services().input; useControls && input && !jumpKey.empty() && input->keyPressed(jumpKey))
+    Jump2();
   if (useControls) InputControls();
   GroundCheck();
   Balance();
@@ -438,6 +494,9 @@ HEIST_REGISTER(RagdollController) {
       .field("incar", &R::incar)
       .field("restTolerance", &R::restTolerance)
       .field("headingRate", &R::headingRate)
+      .field("killHeight", &R::killHeight)
+      .field("respawnAt", &R::respawnAt)
+      .field("jumpKey", &R::jumpKey)
       .operation("SwitchVibrate", &RagdollController::SwitchVibrate)
       .operation("ActivateRagdoll", &RagdollController::ActivateRagdoll)
       .operation("DeactivateRagdoll", &RagdollController::DeactivateRagdoll)
@@ -446,7 +505,8 @@ HEIST_REGISTER(RagdollController) {
       .operation("DontHoldFuckingson", &RagdollController::DontHoldFuckingson)
       .operation("WaitForTake", &RagdollController::WaitForTake)
       .operation("PunchRight", &RagdollController::PunchRight)
-      .operation("PunchLeft", &RagdollController::PunchLeft);
+      .operation("PunchLeft", &RagdollController::PunchLeft)
+      .operation("PutBack", &RagdollController::PutBack);
   // The vibration switch is one value for the whole process, not a member: it is shown with the rest.
   FieldInfo vibrate;
   vibrate.name = "disablevibrate";

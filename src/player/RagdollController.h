@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "platform/physics/driven_joint.h"
@@ -62,6 +63,23 @@ class RagdollController : public Behaviour, public RagdollState {
   void PunchRight();
   void PunchLeft();
 
+  // The keyboard key that jumps (Space on the robber's rig; empty: none). The on-screen jump control is
+  // a button of the scene that calls Jump2.
+  std::string jumpKey;
+
+  // Where a fall puts the robber back: the point its feet stand on (the round's spawn; Main sets it
+  // when a round starts, and until then it is where the robber stood when the scene began).
+  Vec3 respawnAt{0.0f};
+  // Puts the robber back at `respawnAt`, standing as it stood when the scene began, still and holding
+  // nothing. Done by itself when the hips fall below `killHeight`.
+  void PutBack();
+  // Stands the robber on a point of the ground: the rig's root goes there and every part takes the place
+  // and turn it had under the root when the scene began, at rest, the limbs' targets at rest and the
+  // heading as it began; the controller's flags are those of a robber standing still.
+  void StandAt(Vec3 ground);
+  // Every part of the robber, hands included, stops moving (a robber placed somewhere arrives at rest).
+  void StopMoving();
+
   void onCreate() override;
   void onStart() override;
   void onFrame() override;
@@ -83,6 +101,14 @@ class RagdollController : public Behaviour, public RagdollState {
   Routine rightPunch();
   Routine leftPunch();
 
+  // Each body of the rig (the parts and the hands) and its place and turn under the root when the scene
+  // began: how the robber stands.
+  struct Stance {
+    Ref<GameObject> part;
+    Vec3 position;
+    Quat rotation;
+  };
+  std::vector<Stance> stance_;
   std::array<Ref<DrivenJoint>, kPartCount> joints_;
   std::array<Ref<RigidBody>, kPartCount> bodies_;
   Ref<Main> main_;

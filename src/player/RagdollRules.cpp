@@ -25,6 +25,21 @@ DriveState driveState(const RagdollState& s) {
 
 RagdollDrive rootDrive(const RagdollState& s) { return s.balanced ? RagdollDrive::BalanceOn : RagdollDrive::DriveOff; }
 
+void standStill(RagdollState& s) {
+  s.balanced = !s.KnockedOut;
+  s.Grounded = true;
+  s.inAir = false;
+  s.Landed = true;
+  s.GettingUp = false;
+  s.WalkForward = s.WalkBackward = false;
+  s.StepRight = s.StepLeft = false;
+  s.Alert_Leg_Right = s.Alert_Leg_Left = false;
+  s.Step_R_timer = s.Step_L_timer = 0;
+  s.ReachingRight = s.ReachingLeft = false;
+  s.PickedUp = false;
+  s.ResetPose = true;
+}
+
 void knockOut(RagdollState& s) {
   s.balanced = false;
   s.KnockedOut = true;

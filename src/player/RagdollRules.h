@@ -16,6 +16,9 @@ enum class DriveState { Upright, Unbalanced, KnockedOut, KnockedOutHipsHeld };
 DriveState driveState(const RagdollState& s);
 // What the ground check gives the hips every frame.
 RagdollDrive rootDrive(const RagdollState& s);
+// The flags of a robber put down standing still: upright and grounded, no walk, no step, no reach.
+// A knock-out stays as it was (only a lift of the finger ends one).
+void standStill(RagdollState& s);
 // The flag halves of ActivateRagdoll / DeactivateRagdoll (the drives are the controller's).
 void knockOut(RagdollState& s);
 void recover(RagdollState& s);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include "platform/scene/math.h"
 
@@ -59,6 +60,9 @@ struct RagdollState {
   // the robber's rig sets a gentler rate, so that a reversed drag swings the body round in a quarter of
   // a second instead of flinging its arms and hands round in one frame.
   float headingRate = 150.0f;
+  // Below this height (world y of the hips) the robber has fallen off the world and is put back at the
+  // spawn of the round in play. Minus infinity: never.
+  float killHeight = -std::numeric_limits<float>::infinity();
   float Step_R_timer = 0, Step_L_timer = 0;  // seconds
   bool isKeyDown = false;
   bool WalkForward = false, WalkBackward = false;

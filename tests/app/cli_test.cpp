@@ -244,3 +244,41 @@ TEST(Cli, DeleteSaveErasesTheProgressAndSaysWhere) {
 
 }  // namespace
 }  // namespace heist::test
+
+namespace heist::test {
+namespace {
+
+// A user's settings file of the wrong form stops the start (exit code 1) with the file and the setting; numbers
+// past the parser or a setting's range are refused like any other wrong value, and only a regular file is read.
+TEST(Cli, BadUserSettingsAreRefusedWithTheFileAndTheSetting) {
+  TempDir dir;
+  const fs::path file = dir / "settings.json";
+  const struct {
+    const char* what;
+    std::string text;  // "" makes the settings file a folder
+    std::string message;  // after "heist: settings file FILE"
+  } cases[] = {
+      {"a number past the parser", R"({"adNetwork": {"fillRate": 1e400}})", ":1:28: the number 1e400 is too large"},
+      {"a share past a float", R"({"adNetwork": {"fillRate": 1e39}})",
+       ": setting adNetwork.fillRate: expected a number from 0 to 1, not 1e+39"},
+      {"a seed past 64 bits", R"({"adNetwork": {"seed": 18446744073709551616}})",
+       ": setting adNetwork.seed: expected a whole number of 0 or more"},
+      {"a latency below 0", R"({"adNetwork": {"loadLatency": -0.5}})",
+       ": setting adNetwork.loadLatency: expected a number from 0 to 3600, not -0.5"},
+      {"nested past the limit", "{\"network\": " + std::string(70, '[') + std::string(70, ']') + "}",
+       ":1:76: lists and objects nest more than 64 deep"},
+      {"a folder", "", ": not a regular file (folders, devices and pipes are never read)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file);
+    if (c.text.empty()) fs::create_directory(file);
+    else writeText(file, c.text);
+    HeistRun run = runHeist({"--headless", "--frames", "1"}, dir, {{"HEIST_SETTINGS", file.string()}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "heist: settings file " + file.string() + c.message + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace heist::test

@@ -60,6 +60,16 @@ TEST(InputScript, EachMistakeNamesTheValue) {
        "at /events/0/tap: expected the tapped object's path or name"},
       {"tap not text", R"({"events": [{"t": 1, "tap": 4}]})",
        "at /events/0/tap: expected the tapped object's path or name"},
+      {"knob past its travel", R"({"events": [{"t": 1, "knob": [0, 151]}]})",
+       "at /events/0/knob/1: expected a number from -150 to 150, not 151"},
+      {"knob past a float", R"({"events": [{"t": 1, "knob": [1e39, 0]}]})",
+       "at /events/0/knob/0: expected a number from -150 to 150, not 1e+39"},
+      {"knob diagonal past its travel", R"({"events": [{"t": 1, "knob": [150, 150]}]})",
+       "at /events/0/knob: the knob goes at most 150 from its centre (a full drag); [150, 150] is 212.132 away"},
+      {"pointer off the top left", R"({"events": [{"t": 1, "pointer": "down", "at": [-5, 10]}]})",
+       "at /events/0/at/0: expected a number from 0 to 100000, not -5"},
+      {"pointer past a float", R"({"events": [{"t": 1, "pointer": "down", "at": [10, 1e39]}]})",
+       "at /events/0/at/1: expected a number from 0 to 100000, not 1e+39"},
   };
   for (const BadScript& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,6 +185,38 @@ TEST(InputScript, TheProgramRefusesABadScriptWithExitCode2) {
   HeistRun missing = runHeist({"--headless", "--frames", "1", "--input", (dir / "none.json").string()}, dir);
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.err, "heist: --input " + (dir / "none.json").string() + ": no such file\n");
+}
+
+// Through the program: every kind of bad script is exit code 2 and one line naming the file and the place,
+// also what only the scene can tell (a tap on nothing) and what only the parser sees (a number past it).
+TEST(InputScript, TheProgramRefusesEachBadScriptWithTheFileAndPlace) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    const char* script;
+    const char* message;  // after "heist: --input: FILE"
+  } cases[] = {
+      // By path, by name, and a template's copy to come are all fine; the third names nothing.
+      {"a tap on no object",
+       R"({"events": [{"t": 0.5, "tap": "House3/Popup/Button"}, {"t": 0.5, "tap": "Police"},
+                      {"t": 1, "tap": "House3/Nothing"}]})",
+       ": at /events/2/tap: no object of the scene \"plain\" has the path or name \"House3/Nothing\""},
+      {"a time past the parser", R"({"events": [{"t": 1e400, "pointer": "down"}]})",
+       ":1:19: the number 1e400 is too large"},
+      {"a knob past a float", R"({"events": [{"t": 1, "knob": [0, -1e39]}]})",
+       ": at /events/0/knob/1: expected a number from -150 to 150, not -1e+39"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeText(dir / "bad.json", c.script);
+    HeistRun run = runHeist({"--headless", "--frames", "1", "--scene", fixture("plain.json"), "--input",
+                             (dir / "bad.json").string(), "--dump", (dir / "dump.json").string()},
+                            dir);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "heist: --input: " + (dir / "bad.json").string() + c.message + "\n");
+    EXPECT_EQ(readText(dir / "dump.json"), "") << "no run, so no dump";
+    std::filesystem::remove(dir / "dump.json");
+  }
 }
 
 }  // namespace

@@ -370,9 +370,9 @@ TEST(Replay, RefusesWhatItCannotPlayFromTheSameStart) {
        "was recorded with other content: its content digest is "},
       {"other settings",
        [](const TempDir&, const fs::path& content, const fs::path&) {
-         std::string s = readText(content / "settings.json");
-         s.replace(s.find("\"fillRate\": 0.9"), 15, "\"fillRate\": 0.5");
-         writeText(content / "settings.json", s);
+         Json settings = readJson(content / "settings.json");
+         settings["adNetwork"]["fillRate"] = settings["adNetwork"].value("fillRate", 1.0) == 0.5 ? 0.25 : 0.5;
+         writeText(content / "settings.json", settings.dump(2));
          return std::vector<std::string>{"--content", content.string()};
        },
        "was recorded with other content"},
@@ -582,6 +582,56 @@ TEST(Replay, AWindowSessionPlayedByMouseReplaysIdenticalHeadless) {
   writeText(dir / "noclicks.json", doc.dump());
   HeistRun noClicks = replay(dir / "noclicks.json", dir, {"--content", content.string()});
   EXPECT_EQ(noClicks.exitCode, 1) << noClicks.out << noClicks.err;
+}
+
+// The tools panel in a window: F1 opens it; Delete Save acts between two frames and Save recording writes
+// the session so far beside the saved progress. Where its buttons are: the panel's window at (10, 10), a
+// title bar of 19 pixels, 8 of padding, rows of 19 pixels 4 apart (Dear ImGui's default style).
+TEST(Replay, TheToolsPanelSavesTheSessionSoFar) {
+  if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt)";
+  TempDir dir;
+  {
+    auto store = SaveStore::open(dir / "progress.db");
+    store->setInt("money", 77);
+  }
+  VirtualDisplay x(dir);
+  ASSERT_FALSE(x.display.empty()) << readText(dir / "xvfb.log");
+  Child game({std::getenv("HEIST_BIN"), "--scene", "scenes/test_flat.json", "--seconds", "5"},
+             environment({{"DISPLAY", x.display}, {"HEIST_SAVE", (dir / "progress.db").string()},
+                          {"HEIST_EVENTS", (dir / "events.jsonl").string()}, {"SDL_AUDIODRIVER", "dummy"}}),
+             dir / "game.log");
+  ASSERT_TRUE(game.started());
+  writeText(dir / "panel.sh", R"(set -e
+W=$(xdotool search --sync --name 'Island Heist' | head -1)
+sleep 0.5
+xdotool key --window "$W" F1
+sleep 0.5
+xdotool mousemove --window "$W" 60 46 click 1
+sleep 0.5
+xdotool mousemove --window "$W" 60 69 click 1
+)");
+  const int panel = std::system(("DISPLAY=" + x.display + " bash " + (dir / "panel.sh").string()).c_str());
+  ASSERT_EQ(game.wait(), 0) << readText(dir / "game.log");
+  ASSERT_EQ(panel, 0);
+
+  std::vector<fs::path> saved;
+  if (fs::is_directory(dir / "recordings"))
+    for (const auto& e : fs::directory_iterator(dir / "recordings"))
+      if (e.path().extension() == ".json") saved.push_back(e.path());
+  ASSERT_EQ(saved.size(), 1u) << readText(dir / "game.log");
+  const Recording r = Recording::readFile(saved[0]);
+  // The session so far, not its end.
+  const std::string log = readText(dir / "game.log");
+  const size_t ran = log.find("heist: ran ");
+  ASSERT_NE(ran, std::string::npos) << log;
+  EXPECT_LT(r.frameSeconds.size(), std::stoul(log.substr(ran + 11))) << log;
+  size_t deletes = 0;
+  for (const RecordedEvent& e : r.events) deletes += e.kind == RecordedEvent::Kind::DeleteSave;
+  EXPECT_EQ(deletes, 1u);
+  // The progress it started from, before Delete Save emptied it.
+  EXPECT_EQ(SaveStore::open(saveCopyPath(saved[0]))->getInt("money"), 77);
+  EXPECT_FALSE(SaveStore::open(dir / "progress.db")->hasKey("money"));
+  expectIdentical(replay(saved[0], dir), "the session the panel saved");
 }
 
 }  // namespace

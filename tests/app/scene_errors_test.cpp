@@ -1,6 +1,11 @@
 // Bad scene files: the heist program stops with exit code 1 and the loader's message (file and line and column
 // for syntax, the JSON path of a bad value); the component errors are checked in this process, where the
 // test-only kinds exist.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +18,8 @@
 
 namespace heist::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct BadFile {
   std::string file;
@@ -67,6 +74,142 @@ TEST(SceneErrors, NoDumpIsWrittenForABadScene) {
                      dir);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(readText(dir / "dump.json"), "");
+}
+
+// Scene files are shared and downloaded: a hostile one is refused with the file and the place, and reads
+// nothing outside the content folder. Each case is a scene (scenes/a.json of a content folder of its own) and
+// the files around it; a prefab outside the folder would load fine, so following it would show as a run.
+struct HostileScene {
+  const char* what;
+  std::function<void(const fs::path& content, const fs::path& outside)> make;
+  std::string message;  // after "heist: "; CONTENT and OUTSIDE stand for the folders
+};
+
+std::string nested(const std::string& open, const std::string& inner, const std::string& close, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += open;
+  s += inner;
+  for (int i = 0; i < n; ++i) s += close;
+  return s;
+}
+
+TEST(SceneErrors, HostileFilesAreRefusedWithTheFileAndPlace) {
+  auto scene = [](const std::string& text) {
+    return [text](const fs::path& c, const fs::path&) { writeText(c / "scenes" / "a.json", text); };
+  };
+  const std::string tooDeepObjects = "{\"objects\": [" + nested("{\"children\": [", "{}", "]}", 70) + "]}";
+  const HostileScene cases[] = {
+      {"an absolute prefab path",
+       [](const fs::path& c, const fs::path& o) {
+         writeText(c / "scenes" / "a.json", R"({"objects": [{"prefab": ")" + (o / "p.json").string() + R"("}]})");
+       },
+       "CONTENT/scenes/a.json: at /objects/0/prefab: the prefab path \"OUTSIDE/p.json\" is absolute: name a prefab "
+       "by its path from this file, inside the content folder CONTENT"},
+      {"a prefab path that climbs out", scene(R"({"objects": [{"prefab": "../../outside/p.json"}]})"),
+       "CONTENT/scenes/a.json: at /objects/0/prefab: the prefab path \"../../outside/p.json\" leads outside the "
+       "content folder CONTENT"},
+      {"a prefab table entry that climbs out",
+       scene(R"({"prefabs": {"P": "../../outside/p.json"}, "objects": [{"prefab": "P"}]})"),
+       "CONTENT/scenes/a.json: at /prefabs/P: the prefab path \"../../outside/p.json\" leads outside the content "
+       "folder CONTENT"},
+      {"a link inside the folder to a file outside",
+       [](const fs::path& c, const fs::path& o) {
+         fs::create_symlink(o / "p.json", c / "prefabs" / "link.json");
+         writeText(c / "scenes" / "a.json", R"({"objects": [{"prefab": "../prefabs/link.json"}]})");
+       },
+       "CONTENT/scenes/a.json: at /objects/0/prefab: the prefab path \"../prefabs/link.json\" leads outside the "
+       "content folder CONTENT"},
+      {"a link to a device",
+       [](const fs::path& c, const fs::path&) {
+         fs::create_symlink("/dev/zero", c / "prefabs" / "zero.json");
+         writeText(c / "scenes" / "a.json", R"({"objects": [{"prefab": "../prefabs/zero.json"}]})");
+       },
+       "CONTENT/scenes/a.json: at /objects/0/prefab: the prefab path \"../prefabs/zero.json\" leads outside the "
+       "content folder CONTENT"},
+      {"a pipe in the folder",
+       [](const fs::path& c, const fs::path&) {
+         ASSERT_EQ(mkfifo((c / "prefabs" / "pipe.json").c_str(), 0644), 0);
+         writeText(c / "scenes" / "a.json", R"({"objects": [{"prefab": "../prefabs/pipe.json"}]})");
+       },
+       "CONTENT/scenes/a.json: at /objects/0/prefab: the prefab file CONTENT/scenes/../prefabs/pipe.json: not a "
+       "regular file (folders, devices and pipes are never read)"},
+      {"a folder named like a prefab",
+       [](const fs::path& c, const fs::path&) {
+         fs::create_directory(c / "prefabs" / "dir.json");
+         writeText(c / "scenes" / "a.json", R"({"objects": [{"prefab": "../prefabs/dir.json"}]})");
+       },
+       "CONTENT/scenes/a.json: at /objects/0/prefab: the prefab file CONTENT/scenes/../prefabs/dir.json: not a "
+       "regular file (folders, devices and pipes are never read)"},
+      {"a prefab past the size limit",
+       [](const fs::path& c, const fs::path&) {
+         writeText(c / "prefabs" / "big.json", "{\"root\": {}, \"comment\": \"" + std::string(9u << 20, 'x') + "\"}");
+         writeText(c / "scenes" / "a.json", R"({"objects": [{"prefab": "../prefabs/big.json"}]})");
+       },
+       "CONTENT/scenes/a.json: at /objects/0/prefab: the prefab file CONTENT/scenes/../prefabs/big.json: larger than "
+       "8388608 bytes, the most one file may hold"},
+      {"objects nested through children", scene(tooDeepObjects),
+       "CONTENT/scenes/a.json: at /objects/0" + nested("/children/0", "", "", 64) +
+           ": objects nest more than 64 deep (through \"children\" and prefabs)"},
+      {"lists nested inside a value",
+       scene("{\"objects\": [{\"components\": [{\"type\": \"UIText\", \"text\": " + nested("[", "", "]", 300) +
+             "}]}]}"),
+       "CONTENT/scenes/a.json:1:252: lists and objects nest more than 200 deep"},
+      {"prefabs that hold ten of each other",
+       [](const fs::path& c, const fs::path&) {
+         for (int i = 1; i <= 5; ++i) {
+           std::string children;
+           for (int k = 0; k < 10; ++k) children += std::string(k ? ", " : "") + "{\"prefab\": \"p" + std::to_string(i + 1) + ".json\"}";
+           writeText(c / "prefabs" / ("p" + std::to_string(i) + ".json"), "{\"root\": {\"children\": [" + children + "]}}");
+         }
+         writeText(c / "prefabs" / "p6.json", R"({"root": {}})");
+         writeText(c / "scenes" / "a.json", R"({"objects": [{"prefab": "../prefabs/p1.json"}, {"prefab": "../prefabs/p1.json"}]})");
+       },
+       "CONTENT/scenes/../prefabs/p6.json: at /root: this load builds more than 50000 objects (prefabs holding many "
+       "instances of each other?)"},
+      {"a number past the parser", scene(R"({"objects": [{"position": [0, 1e400, 0]}]})"),
+       "CONTENT/scenes/a.json:1:31: the number 1e400 is too large"},
+      {"a position past a float", scene(R"({"objects": [{"position": [0, 0, -1e39]}]})"),
+       "CONTENT/scenes/a.json: at /objects/0/position/2: the number -1e+39 is beyond a 32-bit number's range (about "
+       "3.4e38 either way)"},
+      {"a field past a float",
+       scene(R"({"objects": [{"components": [{"type": "RigidBody", "mass": 3.5e38}]}]})"),
+       "CONTENT/scenes/a.json: at /objects/0/components/0/mass: the number 3.5e+38 is beyond a 32-bit number's range "
+       "(about 3.4e38 either way)"},
+      {"a whole number past 64 bits read as one", scene(R"({"objects": [{"layer": 18446744073709551615}]})"),
+       "CONTENT/scenes/a.json: at /objects/0/layer: whole number out of the 32-bit range"},
+      {"a rotation of no length", scene(R"({"objects": [{"rotation": [0, 0, 0, 0]}]})"),
+       "CONTENT/scenes/a.json: at /objects/0/rotation: a rotation [x, y, z, w] needs a length above 0 (it is made "
+       "unit length); [0, 0, 0, 1] turns nothing"},
+      {"a scene list entry that climbs out",
+       [](const fs::path& c, const fs::path&) { writeText(c / "scenes.json", R"({"scenes": ["../outside/a.json"]})"); },
+       "CONTENT/scenes.json: at /scenes/0: the scene path \"../outside/a.json\" leads outside the content folder "
+       "CONTENT"},
+      {"an absolute scene list entry",
+       [](const fs::path& c, const fs::path& o) {
+         writeText(c / "scenes.json", R"({"scenes": [")" + (o / "a.json").string() + R"("]})");
+       },
+       "CONTENT/scenes.json: at /scenes/0: the scene path \"OUTSIDE/a.json\" is absolute: name a scene by its path "
+       "from this list, inside the content folder CONTENT"},
+  };
+  for (const HostileScene& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path content = dir / "content", outside = dir / "outside";
+    fs::create_directories(content / "scenes");
+    fs::create_directories(content / "prefabs");
+    fs::create_directories(outside);
+    fs::copy_file("content/settings.json", content / "settings.json");
+    writeText(content / "scenes.json", R"({"scenes": ["scenes/a.json"]})");
+    writeText(outside / "p.json", R"({"root": {"name": "FromOutside"}})");
+    writeText(outside / "a.json", R"({"objects": []})");
+    c.make(content, outside);
+    HeistRun run = runHeist({"--headless", "--frames", "1", "--content", content.string()}, dir);
+    std::string expected = "heist: " + c.message + "\n";
+    for (auto [word, folder] : {std::pair{std::string("CONTENT"), content}, {std::string("OUTSIDE"), outside}})
+      for (size_t at; (at = expected.find(word)) != std::string::npos;) expected.replace(at, word.size(), folder.string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, expected);
+  }
 }
 
 struct BadComponent {

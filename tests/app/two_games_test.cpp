@@ -35,12 +35,13 @@ TEST(TwoGames, TheSecondOnASaveIsRefusedAndTheFirstsProgressIsExact) {
   HeistRun played = waitHeist(first);
   ASSERT_EQ(played.exitCode, 0) << played.err;
   // "autoplay: house 0 cleared in 28.57 s, balance 100$": one line a clear, the balance after it.
-  const std::regex cleared(R"(autoplay: house \d+ cleared in [0-9.]+ s, balance (-?\d+)\$)");
+  // A gate bought on the way says the balance after it too: "autoplay: gate 1 bought for 500$, balance 200$".
+  const std::regex cleared(R"(autoplay: (house \d+ cleared in [0-9.]+ s|gate \d+ bought for \d+\$), balance (-?\d+)\$)");
   int clears = 0;
   int balance = 0;
   for (std::sregex_iterator it(played.err.begin(), played.err.end(), cleared), end; it != end; ++it) {
-    ++clears;
-    balance = std::stoi((*it)[1]);
+    if ((*it)[1].str().rfind("house", 0) == 0) ++clears;
+    balance = std::stoi((*it)[2]);
   }
   ASSERT_GE(clears, 1) << played.err;
   auto store = SaveStore::open(save);

@@ -1,4 +1,5 @@
 // The autoplay: where it steers, when it taps, what it reports; and the headless end-to-end run.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,13 +31,15 @@ TEST_F(AutoplayTest, DragsTowardTheNearestLootThenToTheZoneWithTheItemHeld) {
   player->beforeFrame(*scene, input, time);
   input.beginFrame();
   EXPECT_TRUE(input.pointerHeld());
-  EXPECT_GT(input.knob().x, 0.9f * Input::kKnobTravel) << "the nearest item lies to the right (+x)";
+  // Most of the travel toward it (the finger eases off only in the last few units, and wavers a little).
+  EXPECT_GT(input.knob().x, 0.6f * Input::kKnobTravel) << "the nearest item lies to the right (+x)";
+  EXPECT_LT(std::abs(input.knob().y), 0.05f * Input::kKnobTravel);
   m.rightHandController->hasJoint = true;
   Vec3 zone = m.object().position();
   m.playerrig->setPosition(zone + Vec3(0, 0, 10));
   player->beforeFrame(*scene, input, time);
   input.beginFrame();
-  EXPECT_LT(input.knob().y, -0.9f * Input::kKnobTravel) << "back to the delivery zone (-z)";
+  EXPECT_LT(input.knob().y, -0.8f * Input::kKnobTravel) << "back to the delivery zone (-z)";
 }
 
 TEST_F(AutoplayTest, ReportsTheClearAndContinues) {

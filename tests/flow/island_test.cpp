@@ -1,7 +1,10 @@
-// The shipped island: its content is what the rounds expect, and whole rounds play on it (deliveries
-// made by hand here; the autoplay's walking needs the robber's rig and physics).
+// The shipped island's content: what the rounds expect of it, and what a player can reach and bump into.
+// Rounds played on it through input and physics are in tests/playthrough.
 #include "flow/world_fixture.h"
+#include "houses/housetrigger.h"
 #include "houses/popupclick.h"
+#include "platform/physics/collider.h"
+#include "platform/render/mesh_renderer.h"
 #include "houses/tradehouse.h"
 #include "platform/scene/scene_file.h"
 #include "police/ALARM.h"
@@ -19,24 +22,6 @@ class Island : public World {
   }
   Scene& current() { return *manager->current(); }
   Main& main() { return *Main::main; }
-  // A frame as the loop runs it, including a reload asked for during it.
-  void frames(double seconds) {
-    const double dt = 1.0 / 60.0;
-    for (double t = 0; t < seconds - 1e-9; t += dt) {
-      time.time += dt;
-      time.realTime += dt;
-      Scene& s = current();
-      s.runStarts();
-      s.runFrameHooks();
-      s.scheduler().runDue();
-      s.flushDestroyed();
-      manager->performPending();
-    }
-  }
-  void deliverAll() {
-    std::vector<Ref<GameObject>> items = main().levelStealItems;
-    for (auto& item : items) main().onZoneEntered(*item->get<Collider>());
-  }
   std::unique_ptr<SceneManager> manager;
 };
 
@@ -52,7 +37,9 @@ TEST_F(Island, ContentHasWhatTheRoundsExpect) {
     EXPECT_EQ(p.houseid, i);
     EXPECT_GT(p.housecost, lastCost);
     EXPECT_GE(p.policeTimer, lastTimer);
-    if (i < 3) EXPECT_EQ(p.policeTimer, 0) << "the first houses have no countdown";
+    if (i < 3) {
+      EXPECT_EQ(p.policeTimer, 0) << "the first houses have no countdown";
+    }
     lastCost = p.housecost;
     lastTimer = p.policeTimer;
     GameObject* spawn = h.findChild("PlayerSpawn");
@@ -84,67 +71,42 @@ TEST_F(Island, ContentHasWhatTheRoundsExpect) {
   EXPECT_EQ(m.reservedHouse(), m.houses[0].get());
 }
 
-TEST_F(Island, FiveClearsInOrderThenALossReplaysTheSameHouseWithTheBalanceUnchanged) {
+// Solid where visible and visible where solid: every wall, fence, bar, post, building, rail and piece of
+// ground that is drawn stops the robber with a collider of the same size, and every volume the robber's
+// listening parts must enter reaches from below its torso (layer 11, 2.55 to 3.75 up) to above its head
+// (layer 12, 3.8 to 4.55 up) over the ground it stands on.
+TEST_F(Island, WhatIsDrawnIsSolidAndTheRobbersVolumesReachItsTorsoAndHead) {
   manager->load(0);
-  int32_t expected = 0;
-  for (int i = 0; i < 5; ++i) {
-    SCOPED_TRACE(i);
-    ASSERT_EQ(main().reservedHouse(), main().houses[i].get());
-    expected += main().houses[i]->get<HousePrefab>()->housecost;
-    deliverAll();
-    frames(2.1);
-    EXPECT_EQ(store->getInt("lvl"), i + 1);
-    EXPECT_EQ(store->getInt("money"), expected);
-    EXPECT_EQ(text(main().moneytext), std::to_string(expected) + "$");
-    main().NewContinueButton();
+  int solid = 0, volumes = 0;
+  for (const auto& owned : current().objects()) {
+    GameObject* o = owned.get();
+    if (o->destroyed()) continue;  // hidden looks too: their walls stop the robber once shown
+    const std::string& n = o->name();
+    for (const char* kind : {"Wall", "Fence", "Bar", "Post", "Building", "Rail", "Island", "Bridge"}) {
+      if (n.rfind(kind, 0) != 0) continue;
+      SCOPED_TRACE(o->path());
+      MeshRenderer* look = o->get<MeshRenderer>();
+      BoxCollider* box = o->get<BoxCollider>();
+      ASSERT_NE(look, nullptr) << "drawn";
+      ASSERT_NE(box, nullptr) << "solid";
+      EXPECT_FALSE(box->isTrigger);
+      EXPECT_EQ(box->size, look->size);
+      ++solid;
+    }
+    bool listens = o->get<housetrigger>() || o->get<nextisland>() || o->get<tradehouse>() || o->get<ALARM>() ||
+                   o->get<CCTV>();
+    if (!listens) continue;
+    SCOPED_TRACE(o->path());
+    BoxCollider* box = o->get<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isTrigger);
+    float centre = o->position().y + box->center.y;
+    EXPECT_LE(centre - box->size.y / 2.0f, 2.5f);
+    EXPECT_GE(centre + box->size.y / 2.0f, 4.6f);
+    ++volumes;
   }
-  // House 5 has a countdown; the robber stands still.
-  int32_t timer = main().houses[5]->get<HousePrefab>()->policeTimer;
-  ASSERT_GT(timer, 0);
-  frames(timer - 1 + 0.1);
-  EXPECT_TRUE(main().loose);
-  frames(3.1);
-  main().RestartGame();
-  int loads = manager->loads();
-  frames(1.0 / 60.0);
-  EXPECT_EQ(manager->loads(), loads + 1);
-  EXPECT_FALSE(main().loose);
-  EXPECT_EQ(main().reservedHouse(), main().houses[5].get());
-  EXPECT_EQ(store->getInt("money"), expected);
-  EXPECT_TRUE(main().houses[4]->get<HousePrefab>()->done->activeSelf());
-}
-
-TEST_F(Island, TwentyClearsRenewTheWorldAndTheTradeHousePaysTheOldBalanceOut) {
-  manager->load(0);
-  int32_t balance = 0;
-  for (int i = 0; i < 20; ++i) {
-    SCOPED_TRACE(i);
-    ASSERT_EQ(main().reservedHouse(), main().houses[i].get());
-    balance += main().houses[i]->get<HousePrefab>()->housecost;
-    policeMenu::main->StopTimer();  // no waiting for the police in this test
-    deliverAll();
-    frames(2.1);
-    if (i < 19) main().NewContinueButton();
-  }
-  // The twentieth clear renewed the world and the scene reloaded.
-  EXPECT_EQ(store->getInt("renew"), 1);
-  EXPECT_EQ(store->getInt("lvl"), 0);
-  EXPECT_EQ(store->getInt("money"), 0);
-  EXPECT_EQ(main().playerReservedMoney, balance);
-  EXPECT_EQ(main().reservedHouse(), main().houses[0].get());
-  for (auto& h : main().houses) EXPECT_FALSE(h->get<HousePrefab>()->done->activeSelf());
-  EXPECT_EQ(RENEWKOSTIL::main->colorone[0]->material()->name, "wall_blue");
-  tradehouse& trade = *current().findFirst<tradehouse>();
-  frames(1.1);
-  ASSERT_TRUE(trade.offering());
-  GameObject& body = *current().findPath("Robber/Body");  // the robber's torso: layer 11
-  ASSERT_EQ(body.layer(), 11);
-  Collider* part = body.get<Collider>();
-  trade.onZoneEntered(part ? *part : body.add<BoxCollider>());
-  frames(2.1);
-  EXPECT_EQ(store->getInt("money"), balance);
-  EXPECT_EQ(store->getInt("RESmoney"), 0);
-  EXPECT_EQ(text(main().moneytext), std::to_string(balance) + "$");
+  EXPECT_GT(solid, 20 * 8);
+  EXPECT_EQ(volumes, 20 + 2 + 1 + 2) << "an approach per house, two gates, the trade house, an alarm and a camera";
 }
 
 }  // namespace heist::test

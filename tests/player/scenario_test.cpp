@@ -325,3 +325,30 @@ TEST(StateDump, ShowsEveryFieldOfTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Space on a keyboard jumps as the on-screen control does; not while the controls are off (the consent
+// window), and a key press is one jump however long it is held.
+TEST(JumpKey, SpaceJumpsThroughTheInput) {
+  struct Case {
+    bool controls;
+    bool jumps;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    RigWorld w("scenes/test_flat.json");
+    w.run(1.0);
+    RagdollController& p = w.player();
+    p.useControls = c.controls;
+    float before = w.hips().position().y, top = before;
+    uint32_t plays = p.sounds[0]->plays();
+    w.input.pressKey("Space");
+    w.frame();
+    EXPECT_EQ(p.sounds[0]->plays(), plays + (c.jumps ? 1u : 0u));
+    w.run(1.5, [&] { top = std::max(top, w.hips().position().y); });
+    EXPECT_EQ(top > before + 1.0f, c.jumps) << "controls " << c.controls << ": hips rose " << top - before;
+    EXPECT_EQ(p.sounds[0]->plays(), plays + (c.jumps ? 1u : 0u)) << "one press, one jump";
+  }
+}
+
+}  // namespace

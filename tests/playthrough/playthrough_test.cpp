@@ -124,6 +124,9 @@ class Playthrough : public ::testing::Test {
     const double end = runner->time().time + seconds;
     while (runner->time().time < end) {
       runner->loop().frame(HeadlessFrames::kFrameSeconds);
+      // As the runner's own loop does: the player looks at what the frame did.
+      Autoplay* player = handover ? static_cast<Autoplay*>(handover) : finger;
+      if (player) player->afterFrame(scene(), runner->time());
       if (until && until()) return true;
     }
     return until == nullptr;
@@ -334,6 +337,40 @@ TEST_F(Playthrough, ARoundPlayedThroughLiftsTheRoofPaysCountsAndDrivesAway) {
   ASSERT_TRUE(play(20.0, [&] { return main().reservedHouse() == &at("House1"); }));
   EXPECT_EQ(text(main().numberlevel), "LVL 2");
   EXPECT_FALSE(car.activeInHierarchy());
+}
+
+
+// The LEVELS control on the island takes the player to the level sequence.
+TEST_F(Playthrough, TheLevelsControlTakesThePlayerToTheLevelSequence) {
+  saved({{"lvl", 0}});
+  start();
+  play(0.5);
+  runner->input().tap("UI/Levels");
+  ASSERT_TRUE(play(2.0, [&] { return scene().name() == "levels"; }));
+}
+
+// The whole game by the built-in player from an empty save: twenty houses, both gates bought on the way
+// when the balance reaches them, the renewal, and the old balance turned in at the trade house.
+TEST_F(Playthrough, TheBuiltInPlayerPlaysThroughTheRenewalAndTheTradeHouse) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "half an hour of game time outlasts the sanitizers' time limit; played in release";
+#endif
+  start(true);
+  ASSERT_TRUE(play(2400.0, [&] {
+    return store().getInt("renew") == 1 && store().getInt("RESmoney") == 0 && store().getInt("money") > 0;
+  })) << out.str();
+  std::string report = out.str();
+  EXPECT_NE(report.find("autoplay: gate 1 bought for 500$"), std::string::npos) << report;
+  EXPECT_NE(report.find("autoplay: gate 2 bought for 1500$"), std::string::npos) << report;
+  EXPECT_NE(report.find("world renewed"), std::string::npos) << report;
+  EXPECT_NE(report.find("autoplay: trade house paid "), std::string::npos) << report;
+  play(2.5);
+  // The balance before the renewal, less nothing: the reserve came back whole.
+  size_t at = report.find("$ and ");
+  ASSERT_NE(at, std::string::npos);
+  int32_t reserve = std::stoi(report.substr(at + 6));
+  EXPECT_EQ(store().getInt("money"), reserve + 100 * (store().getInt("lvl") > 0));
+  EXPECT_EQ(text(main().moneytext), std::to_string(store().getInt("money")) + "$");
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ class SimulatedAdsSdk final : public AdsSdk {
   size_t pendingEvents() const { return queue_.size(); }
   // Seconds the simulation last saw (events requested now are stamped with it).
   double now() const { return now_; }
-  // Every call made, in order ("loadInterstitial 0123..."), for tests of call order. The key is never in it.
+  // The calls made, in order ("loadInterstitial 0123..."), for tests of call order. The key is never in it. A long
+  // session keeps the latest kCallsKept at least, never every call of hours of play.
+  static constexpr size_t kCallsKept = 4096;
   const std::vector<std::string>& calls() const { return calls_; }
 
   // Told of every call as it is made, with the same text as calls(): for a tool panel, or a test that
@@ -95,6 +97,8 @@ class SimulatedAdsSdk final : public AdsSdk {
   bool drawShow();
   bool drawClick();
   void record(std::string call) {
+    if (calls_.size() >= 2 * kCallsKept)
+      calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(kCallsKept));
     calls_.push_back(std::move(call));
     if (onCall) onCall(calls_.back());
   }

@@ -48,8 +48,8 @@ std::string analyticsEventLine(std::string_view name, const AnalyticsParams& par
   line["name"] = std::string(name);
   nlohmann::ordered_json p = nlohmann::ordered_json::object();
   // JSON keeps the three types apart: text in quotes, whole numbers, true/false.
-  for (auto& entry : params.entries())
-    std::visit([&](const auto& v) { p[entry.first] = v; }, entry.second);
+  for (auto& [key, value] : params.entries())
+    std::visit([&p, &key = key](const auto& v) { p[key] = v; }, value);
   line["params"] = std::move(p);
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

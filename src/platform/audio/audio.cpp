@@ -61,7 +61,10 @@ void Audio::unlock() const {
 
 uint32_t Audio::play(const ClipRef& clip, float volume, bool loop, double gameTime, std::string source) {
   if (!clip) return 0;
+  // The older half goes once the log holds twice the window: memory stays flat, the cost stays amortised.
+  if (log_.size() >= 2 * kLogKept) log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(kLogKept));
   log_.push_back({clip->name(), std::move(source), gameTime});
+  ++logged_;
   // Silent: nothing would ever mix the voice away, so none is kept.
   if (device_ == 0) return 0;
   lock();

@@ -46,7 +46,11 @@ class Audio {
   void setVolume(uint32_t voice, float volume);
   void setMasterVolume(float volume);
 
+  // The latest plays, oldest first: the last kLogKept at least (a long session keeps a window, never every
+  // play of hours of impacts). playsLogged() counts them all.
+  static constexpr size_t kLogKept = 4096;
   const std::vector<PlayRecord>& playLog() const { return log_; }
+  uint64_t playsLogged() const { return logged_; }
   void clearLog() { log_.clear(); }
   // {"device": bool, "silentReason": ..., "plays": [{"clip", "source", "time"}...]}
   nlohmann::json stateJson() const;
@@ -63,6 +67,7 @@ class Audio {
   bool sdlStarted_ = false;
   std::string silentReason_;
   std::vector<PlayRecord> log_;
+  uint64_t logged_ = 0;
 };
 
 }  // namespace heist

@@ -30,6 +30,11 @@ void Input::tap(std::string objectPath) {
   taps_.push_back(std::move(objectPath));
 }
 
+void Input::pressKey(std::string name) {
+  if (observer_) observer_->keyPressed(name);
+  keysSeen_.push_back(std::move(name));
+}
+
 void Input::beginFrame() {
   bool was = held_;
   held_ = wantHeld_;
@@ -37,6 +42,14 @@ void Input::beginFrame() {
   released_ = (was && !held_) || (upSeen_ && held_ && was) || (downSeen_ && upSeen_ && !held_);
   if (!held_) knob_ = Vec2(0.0f);
   downSeen_ = upSeen_ = false;
+  keys_.clear();
+  keys_.swap(keysSeen_);
+}
+
+bool Input::keyPressed(std::string_view name) const {
+  for (const std::string& k : keys_)
+    if (k == name) return true;
+  return false;
 }
 
 std::vector<std::string> Input::takeTaps() {

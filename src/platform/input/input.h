@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scene/math.h"
@@ -18,6 +19,8 @@ class InputObserver {
   virtual void pointerSet(bool held, Vec2 position) = 0;
   virtual void knobSet(Vec2 offset) = 0;
   virtual void tapped(const std::string& objectPath) = 0;
+  // A key pressed (an observer that keeps no keys may leave this as it is).
+  virtual void keyPressed(const std::string& name) { (void)name; }
 };
 
 class Input {
@@ -32,11 +35,15 @@ class Input {
   Vec2 knob() const { return held_ ? knob_ : Vec2(0.0f); }
   // The knob's travel: how far from the centre a full drag goes, in user-interface units.
   static constexpr float kKnobTravel = 150.0f;
+  // A key of a keyboard went down in this frame, by its name ("Space", "Return", "A", ...); a key held
+  // down and repeating counts once.
+  bool keyPressed(std::string_view name) const;
 
   // --- What the device layer or the script writes, before the frame. ---
   void setPointer(bool held, Vec2 position = Vec2(0.0f));
   void setKnob(Vec2 offset);
   void tap(std::string objectPath);
+  void pressKey(std::string name);
   // Starts the frame: works out what went down and up since the last frame from the states set since.
   void beginFrame();
   // Taps that reached an object during this frame, by path; the loop delivers them.
@@ -50,6 +57,7 @@ class Input {
   bool wantHeld_ = false, downSeen_ = false, upSeen_ = false;
   Vec2 position_{0.0f}, knob_{0.0f};
   std::vector<std::string> taps_;
+  std::vector<std::string> keysSeen_, keys_;
   InputObserver* observer_ = nullptr;
 };
 

@@ -203,11 +203,10 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
 
 void PhysicsWorld::configure(const nlohmann::json& section, LoadContext& ctx) {
   if (!section.is_object()) ctx.fail("expected an object of physics settings");
-  for (auto& item : section.items()) {
-    const std::string& key = item.key();
-    const nlohmann::json& value = item.value();
+  for (auto& [key, value] : section.items()) {
     auto g = ctx.enter(key);
-    auto count = [&](int lo, int hi) {
+    // (The binding is named in the capture: clang before 16 cannot capture a structured binding itself.)
+    auto count = [&, &value = value](int lo, int hi) {
       int32_t n;
       FieldCodec<int32_t>::read(n, value, ctx);
       if (n < lo || n > hi) ctx.fail("expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));

@@ -95,6 +95,7 @@ class PlacedDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
       // "number overflow parsing '1e400'": say it in the game's words, with no more of the token than helps.
       std::string shown = token.size() > 40 ? token.substr(0, 40) + "..." : token;
       reason = "the number " + shown + " is too large";
+      at = position >= token.size() ? position - token.size() + 1 : position;  // where the number begins
     } else {
       if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
       else if (auto q = what.find("] "); q != std::string::npos) what = what.substr(q + 2);

@@ -141,6 +141,8 @@ bool Window::pollEvents(Scene* scene, Services& services) {
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_F1 && tools_ && !e.key.repeat) tools_->toggle();
+        // Keys the game may bind (the robber jumps on Space), by SDL's name for them.
+        else if (!e.key.repeat && services.input) services.input->pressKey(SDL_GetKeyName(e.key.keysym.sym));
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer_.cancel();

@@ -20,8 +20,8 @@ struct Vertex {
 // CPU-side shapes, also used by tests: every shape fits in the unit box -0.5..0.5 (a capsule of
 // proportion p, height over diameter, is 1 wide and p high).
 std::vector<Vertex> boxVertices();
-std::vector<Vertex> sphereVertices(int rings = 14, int segments = 20);
-std::vector<Vertex> cylinderVertices(int segments = 40);
+std::vector<Vertex> sphereVertices(int rings = 10, int segments = 16);
+std::vector<Vertex> cylinderVertices(int segments = 24);
 std::vector<Vertex> planeVertices();
 std::vector<Vertex> capsuleVertices(float proportion, int rings = 8, int segments = 16);
 

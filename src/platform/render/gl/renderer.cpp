@@ -60,6 +60,7 @@ bool namedSea(const GameObject& o) {
 
 Renderer::Renderer()
     : lit_(make(shaders::kLit)),
+      litMasked_(make(shaders::litMasked())),
       shadow_(make(shaders::kShadow)),
       sky_(make(shaders::kSky)),
       lines_(make(shaders::kLines)),
@@ -262,7 +263,9 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
         it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, maskable(o) && !sea ? 1.0f : 0.0f,
                              m.shader == Shader::Unlit ? 1.0f : 0.0f, kindOf(m, o, sea));
         it.transparent = m.shader == Shader::Transparent || m.colour.w < 0.999f;
-        it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit;
+        // The ground has nothing beneath it to shade: it stays out of the shadow map, which it would fill.
+        it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit &&
+                   std::abs(it.inst.flags.w - kGround) > 0.5f;
         it.depth = glm::dot(Vec3(model[3]) - f.camPos, f.camFwd);
         items.push_back(it);
       };
@@ -300,20 +303,28 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
   // pixels (a fill-bound GPU shades each pixel about once). See-through pieces from far to near.
   std::vector<Item*> opaque, clear;
   for (Item& it : items) (it.transparent ? clear : opaque).push_back(&it);
+  // Pieces the mask may cut come first in their layer, apart, so that they are drawn with the program that
+  // can cut and the rest without. On the ground, the higher surfaces (grass, paths) before the lower ones
+  // they lie on, so the lower ones' hidden pixels are rejected before they are shaded.
   auto layer = [](const Item* i) { return isSea(i->inst) ? 2 : std::abs(i->inst.flags.w - kGround) < 0.5f ? 1 : 0; };
+  auto top = [](const Item* i) { return i->inst.model[3].y + 0.5f * glm::length(Vec3(i->inst.model[1])); };
   std::stable_sort(opaque.begin(), opaque.end(), [&](const Item* a, const Item* b) {
     const int la = layer(a), lb = layer(b);
-    return la != lb ? la < lb : a->key < b->key;
+    if (la != lb) return la < lb;
+    const bool ma = a->inst.flags.y > 0.5f, mb = b->inst.flags.y > 0.5f;
+    if (ma != mb) return ma;
+    if (la == 1 && std::abs(top(a) - top(b)) > 1e-3f) return top(a) > top(b);
+    return a->key < b->key;
   });
   std::stable_sort(clear.begin(), clear.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
   instances_.clear();
   auto batchUp = [&](const std::vector<Item*>& list, std::vector<Batch>& out, bool castersOnly) {
     for (const Item* it : list) {
       if (castersOnly && !it->casts) continue;
-      const bool sea = isSea(it->inst);
-      if (out.empty() || !(out.back().shape == it->key) || out.back().sea != sea ||
+      const bool sea = isSea(it->inst), masked = it->inst.flags.y > 0.5f && !castersOnly;
+      if (out.empty() || !(out.back().shape == it->key) || out.back().sea != sea || out.back().masked != masked ||
           out.back().first + out.back().count != instances_.size())
-        out.push_back({it->key, instances_.size(), 0, sea});
+        out.push_back({it->key, instances_.size(), 0, sea, masked});
       instances_.push_back(it->inst);
       ++out.back().count;
     }
@@ -347,6 +358,44 @@ void Renderer::shadowPass(Frame& f, FrameStats& stats, int shadowMapSize) {
   glViewport(0, 0, f.width, f.height);
 }
 
+void Renderer::setLitUniforms(Program& p, const Frame& f) {
+  p.use();
+  p.set("uViewProj", f.viewProj);
+  p.set("uLightViewProj", f.lightViewProj);
+  p.set("uTime", f.time);
+  p.set("uSunDir", f.toSun);
+  p.set("uSunColour", f.sunColour);
+  p.set("uAmbient", f.ambient);
+  p.set("uCamPos", f.camPos);
+  p.set("uCamForward", f.camFwd);
+  p.set("uFogColour", f.skyLow);
+  p.set("uFogStart", f.farClip * 0.45f);
+  p.set("uFogEnd", f.farClip * 0.98f);
+  p.set("uShadowsOn", f.sunShadows ? 1.0f : 0.0f);
+  p.set("uShadowTexel", shadowSize_ > 0 ? 1.0f / shadowSize_ : 0.0f);
+  p.set("uShadowMap", 1);
+  if (f.maskOn) {
+    p.set("uMaskInv", glm::inverse(f.maskWorld));
+    p.set("uMaskDepth", glm::dot(Vec3(f.maskWorld[3]) - f.camPos, f.camFwd));
+  }
+  p.set("uMaskOn", f.maskOn ? 1.0f : 0.0f);
+}
+
+void Renderer::drawLit(const Frame& f, const std::vector<Batch>& batches, FrameStats& stats) {
+  Program* current = nullptr;
+  for (const Batch& b : batches) {
+    Program* want = f.maskOn && b.masked ? &litMasked_ : &lit_;
+    if (want != current) {
+      want->use();
+      current = want;
+    }
+    const MeshBuffer& mesh = geometry_->get(b.shape);
+    bindInstanceRange(mesh, b.first);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.count, static_cast<GLsizei>(b.count));
+    ++stats.drawCalls;
+  }
+}
+
 void Renderer::opaquePass(const Frame& f, FrameStats& stats) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -355,30 +404,12 @@ void Renderer::opaquePass(const Frame& f, FrameStats& stats) {
   // The shapes wind counter-clockwise seen from outside; the game's left-handed view shows that as
   // clockwise on the screen.
   glFrontFace(GL_CW);
-  lit_.use();
-  lit_.set("uViewProj", f.viewProj);
-  lit_.set("uLightViewProj", f.lightViewProj);
-  lit_.set("uTime", f.time);
-  lit_.set("uSunDir", f.toSun);
-  lit_.set("uSunColour", f.sunColour);
-  lit_.set("uAmbient", f.ambient);
-  lit_.set("uCamPos", f.camPos);
-  lit_.set("uCamForward", f.camFwd);
-  lit_.set("uFogColour", f.skyLow);
-  lit_.set("uFogStart", f.farClip * 0.45f);
-  lit_.set("uFogEnd", f.farClip * 0.98f);
-  lit_.set("uShadowsOn", f.sunShadows ? 1.0f : 0.0f);
-  lit_.set("uShadowTexel", shadowSize_ > 0 ? 1.0f / shadowSize_ : 0.0f);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
-  lit_.set("uShadowMap", 1);
   glActiveTexture(GL_TEXTURE0);
-  if (f.maskOn) {
-    lit_.set("uMaskInv", glm::inverse(f.maskWorld));
-    lit_.set("uMaskDepth", glm::dot(Vec3(f.maskWorld[3]) - f.camPos, f.camFwd));
-  }
-  lit_.set("uMaskOn", f.maskOn ? 1.0f : 0.0f);
-  drawBatches(f.opaque, stats);
+  setLitUniforms(lit_, f);
+  if (f.maskOn) setLitUniforms(litMasked_, f);
+  drawLit(f, f.opaque, stats);
 }
 
 void Renderer::skyPass(const Frame& f, FrameStats& stats) {
@@ -397,14 +428,13 @@ void Renderer::skyPass(const Frame& f, FrameStats& stats) {
 
 void Renderer::transparentPass(const Frame& f, FrameStats& stats) {
   if (f.clear.empty()) return;
-  // The lit program keeps the uniforms the opaque pass gave it.
+  // The lit programs keep the uniforms the opaque pass gave them.
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);
-  lit_.use();
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  drawBatches(f.clear, stats);
+  drawLit(f, f.clear, stats);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);

@@ -64,6 +64,7 @@ class Renderer {
     ShapeKey shape;
     size_t first = 0, count = 0;
     bool sea = false;
+    bool masked = false;  // its pieces may be cut by the view-clearing mask
   };
   // What every pass of one frame shares: the camera, the sun, the gathered pieces in their batches.
   struct Frame {
@@ -100,7 +101,11 @@ class Renderer {
   void drawBatches(const std::vector<Batch>& batches, FrameStats& stats);
   void bindInstanceRange(const MeshBuffer& mesh, size_t first);
 
-  Program lit_, shadow_, sky_, lines_, text3d_;
+  void setLitUniforms(Program& p, const Frame& f);
+  // Draws lit batches, each with the program it needs: the masked variant only while the mask cuts.
+  void drawLit(const Frame& f, const std::vector<Batch>& batches, FrameStats& stats);
+
+  Program lit_, litMasked_, shadow_, sky_, lines_, text3d_;
   std::unique_ptr<Font> font_;
   std::unique_ptr<ui::Painter> painter_;
   std::unique_ptr<ParticleDrawer> particles_;

@@ -1,5 +1,7 @@
 #include "platform/render/gl/shader_sources.h"
 
+#include <string>
+
 namespace heist::gl::shaders {
 
 // Instance attributes shared by the lit and shadow programs: the model matrix in four columns, the
@@ -70,18 +72,18 @@ float shadowAt(vec3 n) {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uSunDir), 0.0, 1.0));
-  // Four taps of the filtered comparison a texel apart, each itself a 2x2 bilinear one: a soft edge about
-  // three texels wide, with no steps, for the cost of four.
-  float sum = 0.0;
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-1.0, -1.0) * uShadowTexel, p.z - bias));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(1.0, -1.0) * uShadowTexel, p.z - bias));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-1.0, 1.0) * uShadowTexel, p.z - bias));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(1.0, 1.0) * uShadowTexel, p.z - bias));
-  return sum * 0.25;
+  // One tap of the filtered comparison: the 2x2 texels around the point weighed by distance, so a shadow's
+  // edge fades over a texel with no steps.
+  return texture(uShadowMap, vec3(p.xy, p.z - bias));
 }
 
 // A smooth value noise of the ground plane, 0 to 1: patches of lighter and darker grass or sand.
-float hash(vec2 c) { return fract(sin(dot(c, vec2(127.1, 311.7))) * 43758.5453); }
+// An arithmetic hash (no sine: cheap on a software rasteriser too).
+float hash(vec2 c) {
+  vec3 p = fract(vec3(c.xyx) * 0.1031);
+  p += dot(p, p.yzx + 33.33);
+  return fract((p.x + p.y) * p.z);
+}
 float noise(vec2 p) {
   vec2 i = floor(p), f = fract(p);
   vec2 u = f * f * (3.0 - 2.0 * f);
@@ -89,6 +91,9 @@ float noise(vec2 p) {
 }
 
 void main() {
+#ifdef HEIST_MASK
+  // Only the pieces the mask may cut are drawn with this variant: a shader that can discard loses the
+  // early depth test, so everything else is drawn without it and hidden pixels are never shaded.
   if (uMaskOn > 0.5 && vFlags.y > 0.5) {
     // The view-clearing sphere: what lies inside it and before its centre is cut away, with a dithered rim
     // so the hole's edge reads as soft.
@@ -101,6 +106,7 @@ void main() {
       if (dither < edge) discard;
     }
   }
+#endif
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   int kind = int(vFlags.w + 0.5);
@@ -113,18 +119,23 @@ void main() {
     float sh = shadowAt(n);
     vec3 sky = mix(uAmbient * 0.55, uAmbient, n.y * 0.5 + 0.5);
     vec3 v = normalize(uCamPos - vWorld);
-    float shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.12;
+    float shine = 0.0;
     vec3 extra = vec3(0.0);
+    if (kind != 2) {
+      // A small highlight; the matte ground has none.
+      float h = max(dot(n, normalize(v + uSunDir)), 0.0);
+      float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h16 = h8 * h8;
+      shine = h16 * h16 * 0.12;
+    }
     if (kind == 1) {
       // Sea: glints that move, a lighter colour toward the horizon.
       float wave = sin(vWorld.x * 1.7 + uTime * 2.0) * sin(vWorld.z * 1.3 - uTime * 1.6);
-      shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 64.0) * 0.5 + max(wave, 0.0) * 0.05;
+      shine = shine * shine * (0.5 / (0.12 * 0.12)) + max(wave, 0.0) * 0.05;
       base = mix(base, base * 1.25 + 0.08, 1.0 - clamp(abs(v.y) * 1.5, 0.0, 1.0));
     } else if (kind == 2) {
       // Ground: broad soft patches, matte.
       float patches = noise(vWorld.xz * 0.22);
       base *= 0.92 + 0.16 * patches;
-      shine = 0.0;
     } else if (kind == 3) {
       // Characters: richer colour, a rim of light and never lost in a shadow, so they read at a glance.
       float grey = dot(base, vec3(0.299, 0.587, 0.114));
@@ -311,6 +322,12 @@ void main() {
 }
 )"};
 
-std::vector<Source> all() { return {kLit, kShadow, kSky, kLines, kText3D, kUI}; }
+const Source& litMasked() {
+  static const std::string fragment = std::string("#define HEIST_MASK 1\n") + kLit.fragment;
+  static const Source source{"lit+mask", kLit.vertex, fragment.c_str()};
+  return source;
+}
+
+std::vector<Source> all() { return {kLit, litMasked(), kShadow, kSky, kLines, kText3D, kUI}; }
 
 }  // namespace heist::gl::shaders

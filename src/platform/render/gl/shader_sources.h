@@ -20,6 +20,8 @@ extern const Source kLines;    // debug lines
 extern const Source kText3D;   // price labels in the world
 extern const Source kUI;       // interface rectangles, shapes and text
 
+// The lit program with the view-clearing cut, for the pieces the mask may cut while it is grown.
+const Source& litMasked();
 std::vector<Source> all();
 
 }  // namespace heist::gl::shaders
