@@ -176,6 +176,22 @@ test('the canvas follows the screen, and a page that goes out of sight lets go o
   await context.close();
 });
 
+test('Space on a keyboard makes the robber jump, as on the desktop', async () => {
+  const context = await freshContext();
+  const {page} = await openGame(context, url);
+  await waitGameTime(page, 2);  // standing
+  const height = async () => byName(await state(page), 'Root').position[1];
+  const rest = await height();
+  await page.keyboard.press('Space');
+  let top = rest;
+  for (let i = 0; i < 15; i++) {
+    top = Math.max(top, await height());
+    await waitGameTime(page, 0.05);
+  }
+  assert.ok(top - rest > 1, `the hips rose only ${(top - rest).toFixed(2)} units`);
+  await context.close();
+});
+
 test('the autoplay flag clears house 0, and the cleared house outlives a closed tab and a reload', async () => {
   const context = await freshContext();
   const auto = await openGame(context, url, {query: '?autoplay'});

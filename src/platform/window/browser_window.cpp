@@ -68,6 +68,27 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* data) {
   return EM_TRUE;
 }
 
+// A key by the name the desktop's window gives it (SDL's key names: "Space", "Return", "A", "Left"), so the
+// game binds keys once (the robber jumps on Space).
+std::string keyName(const EmscriptenKeyboardEvent& e) {
+  const std::string code = e.code;
+  if (code == "Space") return "Space";
+  if (code == "Enter" || code == "NumpadEnter") return "Return";
+  if (code == "Escape") return "Escape";
+  if (code.rfind("Arrow", 0) == 0) return code.substr(5);
+  if (code.size() == 4 && code.rfind("Key", 0) == 0) return code.substr(3);
+  if (code.size() == 6 && code.rfind("Digit", 0) == 0) return code.substr(5);
+  return {};
+}
+
+EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void* data) {
+  if (e->repeat) return EM_FALSE;
+  const std::string name = keyName(*e);
+  if (name.empty()) return EM_FALSE;
+  static_cast<BrowserWindow*>(data)->keyPressed(name);
+  return name == "Space";  // the page must not scroll
+}
+
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* data) {
   if (e->hidden) static_cast<BrowserWindow*>(data)->pageHidden();
   return EM_FALSE;
@@ -124,6 +145,7 @@ BrowserWindow::BrowserWindow(Services& services) : services_(services) {
   // Moves and the release are heard on the whole page: a drag may leave the canvas.
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onMouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onMouse);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onKey);
   emscripten_set_visibilitychange_callback(this, EM_TRUE, onVisibility);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onBlur);
 }
@@ -170,6 +192,10 @@ void BrowserWindow::pointerMove(double x, double y, Src source, long finger) {
 }
 void BrowserWindow::pointerUp(double x, double y, Src source, long finger) {
   pointer_.release(toPixels(x, y), source, finger);
+}
+
+void BrowserWindow::keyPressed(const std::string& name) {
+  if (services_.input) services_.input->pressKey(name);
 }
 
 void BrowserWindow::pageHidden() {

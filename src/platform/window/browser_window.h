@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/input/pointer.h"
 #include "platform/render/gl/renderer.h"
@@ -37,6 +38,7 @@ class BrowserWindow {
   void pointerMove(double clientX, double clientY, PointerDevice::Source source, long finger);
   void pointerUp(double clientX, double clientY, PointerDevice::Source source, long finger);
   void pointerCancel() { pointer_.cancel(); }
+  void keyPressed(const std::string& name);
   void pageHidden();
 
  private:
