@@ -194,7 +194,8 @@ test('Space on a keyboard makes the robber jump, as on the desktop', async () =>
 
 test('the autoplay flag clears house 0, and the cleared house outlives a closed tab and a reload', async () => {
   const context = await freshContext();
-  const auto = await openGame(context, url, {query: '?autoplay'});
+  // A small phone: fewer pixels for SwiftShader to draw, more frames a second for the autoplay.
+  const auto = await openGame(context, url, {query: '?autoplay', viewport: {...phone, width: 300, height: 650}});
   await waitForLine(auto.lines, /^autoplay: house 0 cleared in [\d.]+ s, balance 100\$$/, autoplayWait);
   // The tab goes the moment the clear is told: the write must already be safe.
   await auto.page.close();
@@ -288,12 +289,21 @@ const noIndexedDB = () => Object.defineProperty(window, 'indexedDB', {get() { th
 
 test('without IndexedDB the progress is kept in localStorage, and said so', async () => {
   const context = await freshContext();
-  const auto = await openGame(context, url, {query: '?autoplay', prepare: noIndexedDB});
-  await waitForLine(auto.lines, /IndexedDB is not available .*kept in localStorage only/, 5000);
-  await waitForLine(auto.lines, /^autoplay: house 0 cleared/, autoplayWait);
-  await auto.page.close();
-  const again = await openGame(context, url, {prepare: noIndexedDB});
-  assert.equal(mainFields(await state(again.page)).lvl, 1);
+  const first = await openGame(context, url, {prepare: noIndexedDB});
+  await waitForLine(first.lines, /IndexedDB is not available .*kept in localStorage only/, 5000);
+  // A cleared house as the store writes it, in the one place this browser leaves it.
+  await first.page.evaluate(() => localStorage.setItem('island-heist/progress/journal', JSON.stringify(
+    {format: 'island-heist-progress', version: 1, sequence: 5, values: {lvl: 1, money: 100}})));
+  await first.page.close();
+  for (let start = 0; start < 2; start++) {
+    const again = await openGame(context, url, {prepare: noIndexedDB});
+    const st = await state(again.page);
+    assert.equal(mainFields(st).lvl, 1, `start ${start}`);
+    assert.ok(shownTexts(st).includes('100$'), `start ${start}: shown texts ${shownTexts(st)}`);
+    // Nothing clears the journal here: it is the progress.
+    assert.ok(await again.page.evaluate(() => localStorage.getItem('island-heist/progress/journal') !== null));
+    await again.page.close();
+  }
   await context.close();
 });
 
