@@ -51,7 +51,11 @@ void ReplayFrames::applyBeforeFrame(const RecordedEvent& e) {
     case RecordedEvent::Kind::DeleteSave:
       if (services_->store) services_->store->deleteAll();
       break;
-    default:  // keys: nothing in the game reads them
+    case RecordedEvent::Kind::Key:
+      // A key that went down (the robber jumps on Space); one let go is kept for the reader only.
+      if (e.down && services_->input) services_->input->pressKey(e.target);
+      break;
+    default:
       break;
   }
 }

@@ -285,6 +285,7 @@ void Runner::run() {
     if (!seconds) break;
     if (recorder_) recorder_->frameBegins(*seconds);
     loop_->frame(*seconds);
+    if (recorder_) recorder_->frameEnds();
     Scene* scene = scenes_->current();
     if (scene == nullptr) break;
     if (autoplay_) autoplay_->afterFrame(*scene, time_);
