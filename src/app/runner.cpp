@@ -157,9 +157,7 @@ void Runner::prepare(FrameSource& frames) {
   services_.wallClock = clock;
   std::vector<fs::path> sceneList = SceneManager::readSceneList(content / "scenes.json");
   // Settings (the ads SDK key, ad units, privacy address), then the ads, analytics and web services.
-  std::optional<fs::path> userSettings;
-  if (std::optional<fs::path> user = userSettingsPath(); pinned_.userSettings && user && isFile(*user))
-    userSettings = user;
+  const std::optional<fs::path> userSettings = pinned_.userSettings ? userSettingsPath() : std::nullopt;
   settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettings));
   ads_ = std::make_unique<SimulatedAdsSdk>(settings_->adNetwork);
   analytics_ = std::make_unique<EventsFileAnalytics>(eventsFile, *clock, err_);
@@ -190,7 +188,10 @@ void Runner::prepare(FrameSource& frames) {
   const bool played = !frames.headless() && !frames.gameTimed();
   hashEvery_ = options_.hashEvery.value_or(options_.record || played ? 60 : 0);
   if (options_.record || played) startRecording(content, sceneFile, seed, wallStart);
-  if (recorder_) recorder_->setUserSettings(userSettings.has_value());
+  if (recorder_) {
+    std::error_code ec;
+    recorder_->setUserSettings(userSettings && fs::exists(*userSettings, ec));
+  }
 
   frames.open(services_);
   if (sceneFile) scenes_->loadFile(*sceneFile);
