@@ -157,7 +157,12 @@ void Runner::prepare(FrameSource& frames) {
   services_.wallClock = clock;
   std::vector<fs::path> sceneList = SceneManager::readSceneList(content / "scenes.json");
   // Settings (the ads SDK key, ad units, privacy address), then the ads, analytics and web services.
-  const std::optional<fs::path> userSettings = pinned_.userSettings ? userSettingsPath() : std::nullopt;
+  std::optional<fs::path> userSettings;
+  // A missing user file means none; anything else that stands there is read, so that a folder or a device
+  // in its place is reported rather than passed over.
+  std::error_code noFile;
+  if (std::optional<fs::path> user = userSettingsPath(); pinned_.userSettings && user && fs::exists(fs::symlink_status(*user, noFile)))
+    userSettings = user;
   settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettings));
   ads_ = std::make_unique<SimulatedAdsSdk>(settings_->adNetwork);
   analytics_ = std::make_unique<EventsFileAnalytics>(eventsFile, *clock, err_);
