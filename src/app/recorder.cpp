@@ -18,6 +18,7 @@ Recorder::Recorder(RecordingHeader header, SaveEntries start, const GameTime& ti
 void Recorder::frameBegins(float seconds) { frameSeconds_.push_back(seconds); }
 
 void Recorder::frameInputBegins() {
+  inFrame_ = true;
   for (RecordedEvent& e : pending_) {
     e.frame = time_.frameCount;
     e.t = time_.time;
@@ -54,6 +55,16 @@ void Recorder::tapped(const std::string& objectPath) {
   e.kind = RecordedEvent::Kind::Tap;
   e.target = objectPath;
   add(e);
+}
+
+void Recorder::keyPressed(const std::string& name) {
+  // The window reads its keys as the next frame begins; an input script would within the frame.
+  RecordedEvent e;
+  e.kind = RecordedEvent::Kind::Key;
+  e.target = name;
+  e.down = true;
+  if (inFrame_) add(e);
+  else beforeFrame(e);
 }
 
 void Recorder::hash(const StateSnapshot& s, const std::string& hashText) {

@@ -23,6 +23,8 @@ class Recorder final : public InputObserver {
   void frameBegins(float seconds);
   // Inside the frame, before the input is read: what the window did before it now carries the frame's number.
   void frameInputBegins();
+  // After the frame: what Input is told from now on comes before the next frame.
+  void frameEnds() { inFrame_ = false; }
   // What the window did as the next frame begins (it is given that frame's number).
   void beforeFrame(RecordedEvent event);
   // After a frame (frame 0: the start) whose number is a multiple of hashEvery.
@@ -32,6 +34,7 @@ class Recorder final : public InputObserver {
   void pointerSet(bool held, Vec2 position) override;
   void knobSet(Vec2 offset) override;
   void tapped(const std::string& objectPath) override;
+  void keyPressed(const std::string& name) override;
 
   // The session so far.
   Recording recording() const;
@@ -56,6 +59,7 @@ class Recorder final : public InputObserver {
   // The state at the last hash, for the changes the next one keeps.
   std::map<std::string, ObjectState> last_;
   std::optional<SaveEntries> lastSave_;
+  bool inFrame_ = false;  // between a frame's input and its end (else: before the next frame)
 };
 
 }  // namespace heist

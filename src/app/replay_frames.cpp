@@ -51,7 +51,8 @@ void ReplayFrames::applyBeforeFrame(const RecordedEvent& e) {
     case RecordedEvent::Kind::DeleteSave:
       if (services_->store) services_->store->deleteAll();
       break;
-    case RecordedEvent::Kind::Key:  // a key going down reaches the game as the window passes it on
+    case RecordedEvent::Kind::Key:
+      // A key that went down (the robber jumps on Space); one let go is kept for the reader only.
       if (e.down && services_->input) services_->input->pressKey(e.target);
       break;
     default:

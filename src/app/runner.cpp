@@ -194,7 +194,10 @@ void Runner::prepare(FrameSource& frames) {
   const bool played = !frames.headless() && !frames.gameTimed();
   hashEvery_ = options_.hashEvery.value_or(options_.record || played ? 60 : 0);
   if (options_.record || played) startRecording(content, sceneFile, seed, wallStart);
-  if (recorder_) recorder_->setUserSettings(userSettings.has_value());
+  if (recorder_) {
+    std::error_code ec;
+    recorder_->setUserSettings(userSettings && fs::exists(*userSettings, ec));
+  }
 
   frames.open(services_);
   if (sceneFile) scenes_->loadFile(*sceneFile);
@@ -294,6 +297,7 @@ bool Runner::step() {
   if (!seconds) return false;
   if (recorder_) recorder_->frameBegins(*seconds);
   loop_->frame(*seconds);
+  if (recorder_) recorder_->frameEnds();
   Scene* scene = scenes_->current();
   if (scene == nullptr) return false;
   if (autoplay_) autoplay_->afterFrame(*scene, time_);

@@ -38,14 +38,7 @@ void WindowFrames::recordDevices() {
     tools->saveRecording = saveRecording_;
     tools->deleteSave = [this] { deleteSaveDue_ = true; };
   }
-  window_->onEvent = [this](const SDL_Event& e) {
-    if ((e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) || e.key.repeat) return;
-    RecordedEvent k;
-    k.kind = RecordedEvent::Kind::Key;
-    k.target = SDL_GetKeyName(e.key.keysym.sym);
-    k.down = e.type == SDL_KEYDOWN;
-    recorder_->beforeFrame(k);
-  };
+
   // A click on a button, or on the close control of an ad, acts at once, as the window reads it: the
   // recording keeps what it did (the button's path, the ad closed), not where the click was.
   auto click = window_->pointer().clickButton;

@@ -563,7 +563,7 @@ TEST(Replay, AWindowSessionPlayedByMouseReplaysIdenticalHeadless) {
   }
   EXPECT_GE(kinds[RecordedEvent::Kind::Pointer], 4);  // two presses, two releases, the moves between
   EXPECT_GE(kinds[RecordedEvent::Kind::Knob], 3);  // moves within one frame come as one
-  EXPECT_EQ(kinds[RecordedEvent::Kind::Key], 2);
+  EXPECT_EQ(kinds[RecordedEvent::Kind::Key], 1);  // Space: the robber jumps
   EXPECT_EQ(kinds[RecordedEvent::Kind::Screen], 1);
   EXPECT_EQ(clicks, (std::vector<std::string>{"UI/KnockOut", "UI/Vibration"}));
   // The drag walked the robber off his spot.
@@ -573,15 +573,19 @@ TEST(Replay, AWindowSessionPlayedByMouseReplaysIdenticalHeadless) {
   EXPECT_GT(std::hypot(root->values[0], root->values[2]), 1.0f);
 
   expectIdentical(replay(rec, dir, {"--content", content.string()}), "the window session");
-  // The clicks are played back too: without them the replay parts from the recording.
-  Json doc = readJson(rec);
-  Json kept = Json::array();
-  for (const Json& e : doc["events"])
-    if (!e.contains("click")) kept.push_back(e);
-  doc["events"] = kept;
-  writeText(dir / "noclicks.json", doc.dump());
-  HeistRun noClicks = replay(dir / "noclicks.json", dir, {"--content", content.string()});
-  EXPECT_EQ(noClicks.exitCode, 1) << noClicks.out << noClicks.err;
+  // The clicks and the key are played back too: without them the replay parts from the recording.
+  for (const char* kind : {"click", "key"}) {
+    SCOPED_TRACE(kind);
+    Json doc = readJson(rec);
+    Json kept = Json::array();
+    for (const Json& e : doc["events"])
+      if (!e.contains(kind)) kept.push_back(e);
+    ASSERT_LT(kept.size(), doc["events"].size());
+    doc["events"] = kept;
+    writeText(dir / "without.json", doc.dump());
+    HeistRun without = replay(dir / "without.json", dir, {"--content", content.string()});
+    EXPECT_EQ(without.exitCode, 1) << without.out << without.err;
+  }
 }
 
 // The tools panel in a window: F1 opens it; Delete Save acts between two frames and Save recording writes

@@ -137,7 +137,6 @@ bool Window::pollEvents(Scene* scene, Services& services) {
   SDL_Event e;
   using Src = PointerDevice::Source;
   while (SDL_PollEvent(&e)) {
-    if (onEvent) onEvent(e);
     if (tools_ && tools_->handle(e)) continue;
     switch (e.type) {
       case SDL_QUIT:

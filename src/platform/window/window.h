@@ -6,7 +6,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,8 +47,6 @@ class Window {
 
   // Reads every pending event: pointer, keys, resizing, closing. False once the player closed the window.
   bool pollEvents(Scene* scene, Services& services);
-  // Shown every event as it is polled, before anything handles it (a recorder of the session's keys).
-  std::function<void(const SDL_Event&)> onEvent;
   // Hands the pointer to Input (once a frame, before its hooks).
   void feedInput(Input& input) { pointer_.feed(input); }
   // Draws the scene into the picture, then shows it (tools panel over it) unless offscreen.
