@@ -1,4 +1,5 @@
 #include "app/runner.h"
+#include "app/seconds_text.h"
 
 #include <cerrno>
 #include <chrono>
@@ -335,7 +336,7 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
     runner.finish();
-    err << "heist: ran " << runner.time().frameCount << " frames, " << runner.time().time
+    err << "heist: ran " << runner.time().frameCount << " frames, " << secondsText(runner.time().time)
         << " s of game time, scene \"" << runner.scenes().current()->name() << "\"\n";
     return 0;
   } catch (const UsageError& e) {

@@ -65,13 +65,16 @@ OrderedJson dumpObject(const GameObject& o) {
     OrderedJson entry;
     entry["type"] = type.name;
     if (type.isBehaviour) entry["enabled"] = static_cast<const Behaviour&>(*c).enabled();
-    OrderedJson fields = OrderedJson::object();
+    OrderedJson fields = OrderedJson::object(), hints = OrderedJson::object();
     for (const FieldInfo* f : type.allFields()) {
       nlohmann::json value = f->write(*c);
       tidyFloats(value);
       fields[f->name] = OrderedJson(value);
+      if (f->hint.declared()) hints[f->name] = f->hint.text();
     }
     entry["fields"] = std::move(fields);
+    // What the numbers count and the range they keep to, for the fields whose kind says so.
+    if (!hints.empty()) entry["hints"] = std::move(hints);
     components.push_back(std::move(entry));
   }
   out["components"] = std::move(components);

@@ -16,7 +16,7 @@ TEST(TwoGames, TheSecondOnASaveIsRefusedAndTheFirstsProgressIsExact) {
   TempDir dir;
   const fs::path save = dir / "progress.db";
   // The first game plays the island long enough to clear houses, and is under way when the second starts.
-  const std::vector<std::string> firstGame = {"--headless", "--autoplay", "--seconds", "200"};
+  const std::vector<std::string> firstGame = {"--headless", "--autoplay", "--seconds", "120"};
   StartedHeist first = startHeist(firstGame, dir, {}, "first");
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(save.string() + ".lock") && std::chrono::steady_clock::now() < giveUp)
