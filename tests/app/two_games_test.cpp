@@ -1,6 +1,5 @@
 // Two games on one save: the second is refused before it writes anything, says which process has the save and
 // exits with 2; the first plays on, and its progress is exactly what it earned, paid once.
-#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -16,9 +15,9 @@ namespace fs = std::filesystem;
 TEST(TwoGames, TheSecondOnASaveIsRefusedAndTheFirstsProgressIsExact) {
   TempDir dir;
   const fs::path save = dir / "progress.db";
-  // The first game plays the island long enough to clear houses (but not the twenty that renew the world
-  // and start the count again), and is under way when the second starts.
-  StartedHeist first = startHeist({"--headless", "--autoplay", "--seconds", "90"}, dir, {}, "first");
+  // The first game plays the island long enough to clear houses, and is under way when the second starts.
+  const std::vector<std::string> firstGame = {"--headless", "--autoplay", "--seconds", "120"};
+  StartedHeist first = startHeist(firstGame, dir, {}, "first");
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(save.string() + ".lock") && std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -35,19 +34,21 @@ TEST(TwoGames, TheSecondOnASaveIsRefusedAndTheFirstsProgressIsExact) {
 
   HeistRun played = waitHeist(first);
   ASSERT_EQ(played.exitCode, 0) << played.err;
-  // "autoplay: house 0 cleared in 28.57 s, balance 100$": one line a clear, the balance after it.
-  // A gate bought on the way says the balance after it too: "autoplay: gate 1 bought for 500$, balance 200$".
-  const std::regex cleared(R"(autoplay: (house \d+ cleared in [0-9.]+ s|gate \d+ bought for \d+\$), balance (-?\d+)\$)");
-  int clears = 0;
-  int balance = 0;
-  for (std::sregex_iterator it(played.err.begin(), played.err.end(), cleared), end; it != end; ++it) {
-    if ((*it)[1].str().rfind("house", 0) == 0) ++clears;
-    balance = std::stoi((*it)[2]);
+  // Exact: the same as the same game played alone (headless runs repeat exactly), every key of the progress.
+  TempDir aloneDir;
+  HeistRun alone = runHeist(firstGame, aloneDir);
+  ASSERT_EQ(alone.exitCode, 0) << alone.err;
+  ASSERT_NE(played.err.find("cleared"), std::string::npos) << "the game cleared houses: " << played.err;
+  auto shared = SaveStore::open(save);
+  auto own = SaveStore::open(aloneDir / "progress.db");
+  std::vector<std::string> keys = {"lvl", "money", "RESmoney", "lasthouseid", "renew", "GDPR"};
+  for (int i = 0; i <= 40; ++i) keys.push_back("house" + std::to_string(i));
+  for (int i = 0; i <= 10; ++i) keys.push_back("islands" + std::to_string(i));
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(shared->hasKey(key), own->hasKey(key));
+    EXPECT_EQ(shared->getInt(key), own->getInt(key)) << "each clear paid once";
   }
-  ASSERT_GE(clears, 1) << played.err;
-  auto store = SaveStore::open(save);
-  EXPECT_EQ(store->getInt("lvl"), clears);
-  EXPECT_EQ(store->getInt("money"), balance) << "each clear paid once";
 }
 
 }  // namespace
