@@ -284,19 +284,23 @@ bool Runner::limitReached() const {
 }
 
 void Runner::run() {
-  while (!limitReached() && gStop == 0) {
-    std::optional<float> seconds = frames_->nextFrame();
-    if (!seconds) break;
-    if (recorder_) recorder_->frameBegins(*seconds);
-    loop_->frame(*seconds);
-    Scene* scene = scenes_->current();
-    if (scene == nullptr) break;
-    if (autoplay_) autoplay_->afterFrame(*scene, time_);
-    std::string hash;
-    const bool goOn = hashFrame(&hash);
-    if (trace_) trace_->frame(*scene, time_, hash);
-    if (!goOn) break;
+  while (step()) {
   }
+}
+
+bool Runner::step() {
+  if (limitReached() || gStop != 0) return false;
+  std::optional<float> seconds = frames_->nextFrame();
+  if (!seconds) return false;
+  if (recorder_) recorder_->frameBegins(*seconds);
+  loop_->frame(*seconds);
+  Scene* scene = scenes_->current();
+  if (scene == nullptr) return false;
+  if (autoplay_) autoplay_->afterFrame(*scene, time_);
+  std::string hash;
+  const bool goOn = hashFrame(&hash);
+  if (trace_) trace_->frame(*scene, time_, hash);
+  return goOn;
 }
 
 void Runner::finish() {

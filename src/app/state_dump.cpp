@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 
@@ -16,8 +17,16 @@ namespace {
 
 double shortestDouble(float v) {
   char buffer[32];
+#ifdef __EMSCRIPTEN__
+  // The browser build's C++ library has no floating-point to_chars: the fewest digits that read back.
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buffer, nullptr) == v) break;
+  }
+#else
   auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
   *result.ptr = '\0';
+#endif
   return std::strtod(buffer, nullptr);
 }
 
