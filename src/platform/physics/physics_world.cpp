@@ -443,6 +443,10 @@ void PhysicsWorld::makeOwnObject(Collider& c) {
   c.own_->setUserIndex2(c.object().layer());
   c.own_->setFriction(kFriction);
   if (c.isTrigger) c.own_->setCollisionFlags(c.own_->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  // A collider of its own never moves by itself: it sleeps, as Bullet puts static bodies to sleep, so
+  // sleeping bodies resting on it are left alone by collision detection and its bounds are updated only
+  // when it is moved (placeOwnObject) or carried by a body (updateTriggers).
+  c.own_->setActivationState(ISLAND_SLEEPING);
   placeOwnObject(c);
 }
 
