@@ -191,7 +191,12 @@ void UISystem::run(FramePhase, float) {
     if (auto* a = static_cast<Animator*>(live(h)); a && !a->destroyed() && !a->object().isTemplate())
       a->advance(t.deltaTime, t.time);
   // Buttons learn whether they stand still, from the frame's final state; a hidden one starts over.
-  for (UIButton* b : scene_.findAll<UIButton>()) {
+  buttons_.clear();  // kept between frames, so the frame does not allocate
+  for (auto& o : scene_.objects())
+    if (!o->destroyed() && !o->isTemplate())
+      for (auto& comp : o->components())
+        if (auto* b = dynamic_cast<UIButton*>(comp.get()); b && !comp->destroyed()) buttons_.push_back(b);
+  for (UIButton* b : buttons_) {
     if (b->object().isTemplate()) continue;
     if (b->shown()) b->track(frameScale(*b), animating(*b));
     else b->track(Vec2(0.0f), true);
