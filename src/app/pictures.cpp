@@ -83,6 +83,19 @@ void steer(Input& input, Vec3 d) {
   input.setKnob(dir * (Input::kKnobTravel * (len > 2.0f ? 1.0f : 0.5f)));
 }
 
+// Steers out of the house in play by its exit; true while still on the way out.
+bool leavingHouse(bool& outside, Input& input, Main& m) {
+  GameObject* exit = m.reservedHouse() ? m.reservedHouse()->findChild("PLAYEREXIT") : nullptr;
+  if (outside || !exit) return false;
+  const Vec3 d = exit->position() - robberAt(m);
+  if (glm::length(Vec2(d.x, d.z)) > 1.5f) {
+    steer(input, d);
+    return true;
+  }
+  outside = true;
+  return false;
+}
+
 // A player for one moment: walks to where the moment is, taps what it must tap. Where it has no errand
 // of its own, the game's autoplay plays.
 class Errand : public Autoplay {
@@ -111,7 +124,8 @@ class Errand : public Autoplay {
 // Walks to the prompt of the house after the one in play (on the same island, before any gate); once the
 // prompt shows, taps it when `tap` is set.
 Errand::Step walkToPrompt(bool tap) {
-  return [tap, tapped = false](Scene& scene, Input& input, Main& m) mutable {
+  return [tap, tapped = false, outside = false](Scene& scene, Input& input, Main& m) mutable {
+    if (leavingHouse(outside, input, m)) return;
     GameObject* next = size_t(m.lvl + 1) < m.houses.size() ? m.houses[size_t(m.lvl + 1)].get() : nullptr;
     housetrigger* best = nullptr;
     for (housetrigger* t : scene.findAll<housetrigger>())
@@ -139,13 +153,8 @@ Errand::Step walkToPrompt(bool tap) {
 // Walks out of the house in play by its exit, then to the nearest gate.
 Errand::Step walkToGate() {
   return [outside = false](Scene& scene, Input& input, Main& m) mutable {
+    if (leavingHouse(outside, input, m)) return;
     const Vec3 at = robberAt(m);
-    GameObject* exit = m.reservedHouse() ? m.reservedHouse()->findChild("PLAYEREXIT") : nullptr;
-    if (!outside && exit) {
-      const Vec3 d = exit->position() - at;
-      if (glm::length(Vec2(d.x, d.z)) > 1.5f) return steer(input, d);
-      outside = true;
-    }
     nextisland* best = nullptr;
     float bestDistance = 1e9f;
     for (nextisland* g : scene.findAll<nextisland>()) {

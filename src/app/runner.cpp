@@ -158,7 +158,10 @@ void Runner::prepare(FrameSource& frames) {
   std::vector<fs::path> sceneList = SceneManager::readSceneList(content / "scenes.json");
   // Settings (the ads SDK key, ad units, privacy address), then the ads, analytics and web services.
   std::optional<fs::path> userSettings;
-  if (std::optional<fs::path> user = userSettingsPath(); pinned_.userSettings && user && isFile(*user))
+  // A missing user file means none; anything else that stands there is read, so that a folder or a device
+  // in its place is reported rather than passed over.
+  std::error_code noFile;
+  if (std::optional<fs::path> user = userSettingsPath(); pinned_.userSettings && user && fs::exists(fs::symlink_status(*user, noFile)))
     userSettings = user;
   settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettings));
   ads_ = std::make_unique<SimulatedAdsSdk>(settings_->adNetwork);

@@ -2,6 +2,7 @@
 
 #include "flow/find_main.h"
 #include "platform/scene/fields.h"
+#include "player/RagdollController.h"
 
 namespace heist {
 
@@ -20,7 +21,11 @@ Routine housetrigger::CheckPlayer() {
   while (checkforplayer) {
     co_await seconds(kWatchSeconds);
     Main* m = mainscr.get();
+    // Measured to the robber's hips: the rig's root stays where the round put the robber, however far it
+    // has walked since, and the prompt of the house it walked up to would hide at once.
     GameObject* rig = m ? m->playerrig.get() : nullptr;
+    if (m && m->playerscript)
+      if (GameObject* hips = m->playerscript->Root.get()) rig = hips;
     if (rig && glm::distance(rig->position(), object().position()) > kHideDistance) {
       if (popup) popup->setBool("go", false);
       checkforplayer = false;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -278,6 +280,31 @@ TEST(Cli, BadUserSettingsAreRefusedWithTheFileAndTheSetting) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "heist: settings file " + file.string() + c.message + "\n");
   }
+}
+
+}  // namespace
+}  // namespace heist::test
+
+namespace heist::test {
+namespace {
+
+// The soak command plays on a save of its own (the player's is never made or touched) and prints resident
+// memory at each report and at the end. What the figures must be is for a person reading a long soak to judge:
+// here only that the command does what it says.
+TEST(Cli, SoakReportsResidentMemoryAndLeavesThePlayersSaveAlone) {
+  TempDir dir;
+  HeistRun run = runHeist({"soak", "--hours", "0.02", "--every", "0.5"}, dir);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 4u) << run.out;
+  const std::regex report(R"(soak: [0-9.]+ h of play: [0-9.]+ MiB resident \([0-9]+ scene loads\))");
+  for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], report)) << lines[i];
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(soak: 0\.02 h of play: [0-9.]+ MiB resident at the start, [0-9.]+ MiB at the end \([+-][0-9.]+ MiB\))")))
+      << lines.back();
+  EXPECT_FALSE(fs::exists(dir / "progress.db")) << "the player's save was never opened";
+  EXPECT_FALSE(fs::exists(dir / "events.jsonl")) << "nor the player's events file";
 }
 
 }  // namespace

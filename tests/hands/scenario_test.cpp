@@ -212,7 +212,8 @@ namespace {
 
 // Loot as the island lays it: a 5 kg crate lying on the floor, one unit high. An upright robber's hands
 // reach ahead at shoulder height, well above it, so floor loot is taken through its HandHelper: a trigger
-// volume of radius 2.5 round the crate, reaching up to the hands. The robber runs at it, takes it, and
+// ball of radius 1.3 standing 1.8 over the crate, where the reaching hands pass when the robber runs at it
+// (and not when it walks by a little way off). The robber runs at it, takes it, and
 // carries it on for 15 units through a doorway 1.2 shoulders wide (2.1 units) in a wall across its path.
 struct FloorLootCase {
   float share;  // of a full drag
@@ -231,7 +232,7 @@ TEST_P(FloorLoot, TakenOnTheRunAndCarriedThroughADoorway) {
                     {"components",
                      {{{"type", "RigidBody"}, {"mass", 5}},
                       {{"type", "BoxCollider"}, {"size", {1, 1, 1}}},
-                      {{"type", "SphereCollider"}, {"isTrigger", true}, {"radius", 2.5}},
+                      {{"type", "SphereCollider"}, {"isTrigger", true}, {"center", {0, 1.8, 0}}, {"radius", 1.3}},
                       {{"type", "HandHelper"}}}}});
     // The wall across the path at z = 20, with the doorway in the middle.
     for (float x : {-6.05f, 6.05f})

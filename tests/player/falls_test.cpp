@@ -18,13 +18,13 @@ using heist::testing::RigWorld;
 
 namespace {
 
-// A 5 kg crate the hands take through its trigger, placed just ahead of the hands.
+// A 5 kg crate as the island lays loot: the hands take it through the trigger ball over it.
 nlohmann::json crateAt(Vec3 p) {
   return {{"id", "loot"}, {"name", "Loot"}, {"tag", "Object1"}, {"position", {p.x, p.y, p.z}},
           {"components",
            {{{"type", "RigidBody"}, {"mass", 5}},
             {{"type", "BoxCollider"}, {"size", {1, 1, 1}}},
-            {{"type", "SphereCollider"}, {"isTrigger", true}, {"radius", 2.5}},
+            {{"type", "SphereCollider"}, {"isTrigger", true}, {"center", {0, 1.8, 0}}, {"radius", 1.3}},
             {{"type", "HandHelper"}}}}};
 }
 

@@ -160,6 +160,8 @@ TEST_F(Playthrough, ThePromptOfTheNextHouseIsShownOnTheApproachAndATapBuysIt) {
   walkTo({{0, 0, 12}, {0, 0, 8}, {30, 0, 8}, {30, 0, 11}});
   ASSERT_TRUE(play(15.0, [&] { return buy.get<Animator>()->getBool("go"); })) << "the approach shows the prompt";
   EXPECT_TRUE(play(1.0, [&] { return buy.get<animlook>()->amount() > 0.9f; })) << "drawn at full size";
+  play(1.5);
+  EXPECT_TRUE(buy.get<Animator>()->getBool("go")) << "still shown while the robber stands at the house";
   EXPECT_EQ(at("House1/Sign/Board/Buy/Price").get<TextMesh>()->text(), "150$");
   runner->input().tap(buy.path());
   play(0.5);

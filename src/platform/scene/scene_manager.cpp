@@ -1,5 +1,9 @@
 #include "platform/scene/scene_manager.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <nlohmann/json.hpp>
 
 #include "platform/scene/scene_file.h"
@@ -58,6 +62,12 @@ Scene& SceneManager::replace(std::unique_ptr<Scene> next, int index) {
   currentIndex_ = index;
   ++loads_;
   current_->start();
+  // A reload had both scenes in memory for a moment (the next is read before the last goes); hand the pages the
+  // last one held back to the system, so that resident memory does not ratchet up with every reload of a long
+  // session (the allocator keeps freed pages otherwise).
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
   return *current_;
 }
 
