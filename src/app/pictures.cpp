@@ -335,7 +335,8 @@ std::vector<Moment> moments() {
   auto main = [] { return Main::main.get(); };
   std::vector<Moment> list;
   {
-    Moment m{"a round begins, then the robber plays it through"};
+    Moment m;
+    m.title = "a round begins, then the robber plays it through";
     m.autoplay = true;
     m.seconds = 150.0;
     m.shots = {{"start", at(1.5)},
@@ -351,7 +352,8 @@ std::vector<Moment> moments() {
   }
   {
     // The fourth house has a police countdown of its own; the robber waits it out.
-    Moment m{"a house with a countdown, waited out"};
+    Moment m;
+    m.title = "a house with a countdown, waited out";
     m.save = {{"lvl", 3}};
     m.errand = [] { return stayHome(); };
     m.seconds = 400.0;
@@ -367,7 +369,8 @@ std::vector<Moment> moments() {
     list.push_back(std::move(m));
   }
   {
-    Moment m{"a walk to the next house's prompt"};
+    Moment m;
+    m.title = "a walk to the next house's prompt";
     m.errand = [] { return walkToPrompt(false); };
     m.seconds = 90.0;
     m.shots = {{"prompt", [main](Scene& s, Services&) {
@@ -382,7 +385,8 @@ std::vector<Moment> moments() {
   }
   {
     // The gate shows its price as the robber comes near; walking into it opens the purchase menu.
-    Moment m{"a walk to the gate of the next island"};
+    Moment m;
+    m.title = "a walk to the gate of the next island";
     m.errand = [] { return walkToGate(); };
     m.seconds = 120.0;
     auto menuOpen = [main](Scene&, Services&) {
@@ -400,7 +404,8 @@ std::vector<Moment> moments() {
     list.push_back(std::move(m));
   }
   {
-    Moment m{"the world after its renewal"};
+    Moment m;
+    m.title = "the world after its renewal";
     m.save = {{"renew", 1}};
     m.shots = {{"renewed_world", at(1.5)}};
     list.push_back(std::move(m));
@@ -408,7 +413,8 @@ std::vector<Moment> moments() {
   {
     // The island has no control wired to the clear that drives on in the car: it is called as its button
     // would call it.
-    Moment m{"car mode after a house is left by car"};
+    Moment m;
+    m.title = "car mode after a house is left by car";
     m.atStart = [](Scene&, Services&) {
       if (Main* mm = Main::main.get()) mm->callOperation("HouseClear");
     };
@@ -416,13 +422,15 @@ std::vector<Moment> moments() {
     list.push_back(std::move(m));
   }
   {
-    Moment m{"the levels"};
+    Moment m;
+    m.title = "the levels";
     m.scene = "scenes/levels.json";
     m.shots = {{"levels", at(2.0)}};
     list.push_back(std::move(m));
   }
   {
-    Moment m{"the consent window of a region where it applies"};
+    Moment m;
+    m.title = "the consent window of a region where it applies";
     m.settings = R"({"adNetwork": {"consentDialog": "applies"}})";
     m.shots = {{"consent", [](Scene&, Services&) {
       AM_Analytics* a = AM_Analytics::Instance.get();
@@ -433,7 +441,8 @@ std::vector<Moment> moments() {
   }
   {
     // From the third house on, a clear offers an interstitial.
-    Moment m{"the interstitial after a clear"};
+    Moment m;
+    m.title = "the interstitial after a clear";
     m.save = {{"lvl", 2}};
     m.autoplay = true;
     m.seconds = 240.0;

@@ -1,6 +1,7 @@
 // The shipped island played as a player plays it: a finger on the joystick and taps on what is shown,
 // through the game's input path, real headless physics and the real robber. No behaviour's hook is called
 // here: each case walks the robber to a place and looks at what the game did about it.
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -373,6 +374,24 @@ TEST_F(Playthrough, TheBuiltInPlayerPlaysThroughTheRenewalAndTheTradeHouse) {
   int32_t reserve = std::stoi(report.substr(at + 6));
   EXPECT_EQ(store().getInt("money"), reserve + 100 * (store().getInt("lvl") > 0));
   EXPECT_EQ(text(main().moneytext), std::to_string(store().getInt("money")) + "$");
+}
+
+// Loot knocked into the sea washes back to where it lay in its house, so a round without a countdown never sticks.
+TEST_F(Playthrough, LootThatFallsIntoTheSeaComesBackToItsHouse) {
+  saved({{"lvl", 1}});
+  start();
+  play(0.5);
+  GameObject& item = at("House1/types/Loot0");
+  const Vec3 lay = item.position();
+  item.setPosition(Vec3(30.0f, 3.0f, -70.0f));  // flung out over the water south of the island
+  ASSERT_TRUE(play(5.0, [&] { return item.position().y > 0.0f && item.position().z > 15.0f; }))
+      << "back in the house";
+  play(2.0);
+  EXPECT_LT(std::hypot(item.position().x - lay.x, item.position().z - lay.z), 1.0f) << "where it lay";
+  EXPECT_GT(item.position().y, -0.1f) << "resting on the floor";
+  EXPECT_NE(std::find(main().levelStealItems.begin(), main().levelStealItems.end(), Ref<GameObject>(item)),
+            main().levelStealItems.end())
+      << "still to be delivered";
 }
 
 }  // namespace
