@@ -321,9 +321,13 @@ class RobberAutoplay final : public Autoplay {
   }
 
   static popupclick* promptOf(Scene& scene, GameObject& house) {
-    for (popupclick* c : scene.findAll<popupclick>()) {
-      GameObject* o = &c->object();
-      if (o->parent() && o->parent()->parent() && o->parent()->parent()->parent() == &house) return c;
+    // Walked in place (the first in creation order, as findAll's would be): asked every frame of an errand.
+    for (auto& obj : scene.objects()) {
+      if (obj->destroyed() || obj->isTemplate()) continue;
+      GameObject* o = obj.get();
+      if (!(o->parent() && o->parent()->parent() && o->parent()->parent()->parent() == &house)) continue;
+      for (auto& comp : o->components())
+        if (auto* c = dynamic_cast<popupclick*>(comp.get()); c && !comp->destroyed()) return c;
     }
     return nullptr;
   }

@@ -33,8 +33,9 @@ void animlook::onFrame() {
   if (a->pulsing() && a->hasBool("go")) amount_ *= 1.0f + 0.25f * std::sin(a->pulseProgress() * 3.14159265f);
   object().setLocalScale(full_ * std::max(amount_, kHiddenScale));
   // A hidden prompt is not there to be tapped.
-  for (Collider* c : object().getAll<Collider>())
-    if (c->enabled != tappable) c->setEnabled(tappable);
+  for (auto& comp : object().components())  // walked in place: no list made every frame
+    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && !c->destroyed() && c->enabled != tappable)
+      c->setEnabled(tappable);
 }
 
 }  // namespace heist

@@ -53,9 +53,39 @@ class HookedWorld : public btDiscreteDynamicsWorld {
     owner_.beforeSolve(info.m_timeStep);
     btDiscreteDynamicsWorld::solveConstraints(info);
   }
+  // Bullet predicts every dynamic body's motion each substep, asleep or not; a sleeping body has no
+  // velocity and nothing reads its prediction before it wakes (waking bodies are predicted here again),
+  // so only the awake ones are worked on. A scene of many resting props pays for the moving ones alone.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
 
  private:
   PhysicsWorld& owner_;
+};
+
+// A loose body (no joint) asleep on a fixed collider has nothing new to find there until it wakes, and
+// its contact stays as it fell asleep: such pairs skip collision detection, so a scene of many resting
+// props pays for the moving ones alone. Jointed bodies (the robber's parts) are tested as always.
+class Dispatcher : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    if (restingOn(a, b) || restingOn(b, a)) return false;
+    return btCollisionDispatcher::needsCollision(a, b);
+  }
+
+ private:
+  static bool restingOn(const btCollisionObject* body, const btCollisionObject* fixed) {
+    if (fixed->getUserIndex() != kStatic || body->getActivationState() != ISLAND_SLEEPING) return false;
+    const btRigidBody* rb = btRigidBody::upcast(body);
+    return rb && rb->getNumConstraintRefs() == 0;
+  }
 };
 
 void onManifoldStarted(btPersistentManifold* const& m) {
@@ -87,7 +117,7 @@ PhysicsWorld& physicsOf(Scene& scene) {
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   config_ = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  dispatcher_ = std::make_unique<Dispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<SoftRowSolver>();
   auto filter = std::make_unique<LayerFilter>();

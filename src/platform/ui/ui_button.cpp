@@ -131,4 +131,12 @@ Json FieldCodec<ButtonCall>::write(const ButtonCall& v) {
   return j;
 }
 
+void UIButton::onAttach() {
+  if (UISystem* ui = UISystem::of(scene())) ui->add(*this);
+}
+
+void UIButton::onDetach() {
+  if (UISystem* ui = UISystem::of(scene())) ui->remove(*this);
+}
+
 }  // namespace heist

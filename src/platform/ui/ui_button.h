@@ -49,6 +49,9 @@ class UIButton : public UIRect {
   int clicks() const { return clicks_; }  // clicks taken so far
   // A tap on the button's object by path (a scripted input or the autoplay) is a click.
   void onTapped() override { click(); }
+  // The scene's UISystem keeps a list of its buttons, so a frame need not look through every object.
+  void onAttach() override;
+  void onDetach() override;
 
  private:
   int clicks_ = 0;

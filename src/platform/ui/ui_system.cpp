@@ -129,11 +129,16 @@ Vec2 UISystem::frameScale(const UIRect& element) const {
 }
 
 bool UISystem::animating(const UIRect& element) {
+  // The components walked in place: this runs for every button every frame.
   for (const GameObject* o = &element.object(); o; o = o->parent()) {
-    for (ClipPlayer* p : o->getAll<ClipPlayer>())
-      if (p->isPlaying() && !p->find(p->currentClip())->loop) return true;
-    for (Animator* a : o->getAll<Animator>())
-      if (a->hasBool("go") && a->showAmount() < 1.0f) return true;
+    for (auto& c : o->components()) {
+      if (c->destroyed()) continue;
+      if (auto* p = dynamic_cast<ClipPlayer*>(c.get()); p && p->isPlaying() && !p->find(p->currentClip())->loop) return true;
+    }
+    for (auto& c : o->components()) {
+      if (c->destroyed()) continue;
+      if (auto* a = dynamic_cast<Animator*>(c.get()); a && a->hasBool("go") && a->showAmount() < 1.0f) return true;
+    }
   }
   return false;
 }
@@ -176,6 +181,8 @@ void UISystem::add(Animator& a) { animators_.push_back(&a); }
 void UISystem::remove(Animator& a) { std::erase(animators_, &a); }
 void UISystem::add(ClipPlayer& p) { players_.push_back(&p); }
 void UISystem::remove(ClipPlayer& p) { std::erase(players_, &p); }
+void UISystem::add(UIButton& b) { buttons_.push_back(&b); }
+void UISystem::remove(UIButton& b) { std::erase(buttons_, &b); }
 
 void UISystem::run(FramePhase, float) {
   const GameTime& t = scene_.time();
@@ -191,8 +198,8 @@ void UISystem::run(FramePhase, float) {
     if (auto* a = static_cast<Animator*>(live(h)); a && !a->destroyed() && !a->object().isTemplate())
       a->advance(t.deltaTime, t.time);
   // Buttons learn whether they stand still, from the frame's final state; a hidden one starts over.
-  for (UIButton* b : scene_.findAll<UIButton>()) {
-    if (b->object().isTemplate()) continue;
+  for (UIButton* b : buttons_) {
+    if (b->destroyed() || b->object().destroyed() || b->object().isTemplate()) continue;
     if (b->shown()) b->track(frameScale(*b), animating(*b));
     else b->track(Vec2(0.0f), true);
   }

@@ -66,6 +66,8 @@ class UISystem : public SceneSystem {
   void remove(Animator& a);
   void add(ClipPlayer& p);
   void remove(ClipPlayer& p);
+  void add(UIButton& b);
+  void remove(UIButton& b);
   void run(FramePhase phase, float seconds) override;  // clips and animators advance
 
  private:
@@ -73,6 +75,7 @@ class UISystem : public SceneSystem {
   Vec2 screen_ = kDefaultScreen;
   std::vector<Animator*> animators_;
   std::vector<ClipPlayer*> players_;
+  std::vector<UIButton*> buttons_;
   std::vector<Handle> pass_;  // the frame's copy of both lists, kept to avoid allocating
   static constexpr Vec2 kDefaultScreen{1080.0f, 1920.0f};
 };

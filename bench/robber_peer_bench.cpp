@@ -1,0 +1,195 @@
+// The peer engine's ragdoll workload with our robber in place of its box ragdoll: the robber's prefab and
+// its flat scene's physics settings, 200 resting boxes and 50 dropped ones laid out as the peer lays them,
+// 3000 physics steps at 50 Hz, the robber steered by the knob as a finger would (right for 250 steps, then
+// ahead for 250, and so on). Each run is a fresh scene; it prints the cost per step (a whole game frame of
+// one step: input, the robber's hooks, the physics step and its events) and how calm the robber stayed.
+//
+//   bench_robber_peer [--runs N] [--steps N]
+//
+// One RESULT line per run, then a SUMMARY line of medians.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/physics/joint_constraint.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/time/game_loop.h"
+#include "platform/time/game_time.h"
+#include "platform/time/random.h"
+#include "player/RagdollController.h"
+
+namespace {
+
+using namespace heist;
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path kSceneFile = std::filesystem::path(HEIST_SOURCE_DIR) / "content/scenes/test_flat.json";
+
+Json box(float x, float y, float z, const Json& rotation) {
+  Json o = {{"name", "Box"}, {"position", {x, y, z}},
+            {"components", {{{"type", "RigidBody"}, {"mass", 1}}, {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}}}}};
+  if (!rotation.is_null()) o["rotation"] = rotation;
+  return o;
+}
+
+// The robber's flat scene with the peer's boxes added.
+Json workloadScene() {
+  Json doc = readJsonFile(kSceneFile);
+  Json& objects = doc["objects"];
+  // The robber walks faster than the peer's ragdoll is pushed: ground wide enough for a minute of walking.
+  for (Json& o : objects)
+    if (o.value("id", "") == "ground") o["components"][0]["size"] = {2000, 1, 2000};
+  // 200 boxes at rest: a 20 x 10 grid 1 apart at x -40..-21, z -5..4, on the ground.
+  for (int i = 0; i < 20; ++i)
+    for (int k = 0; k < 10; ++k) objects.push_back(box(-40.0f + float(i), 0.25f, -5.0f + float(k), nullptr));
+  // 50 dropped from 5 up: a 10 x 5 grid 0.8 apart at x -20..-12.8, z 10..13.2, each turned so it tumbles.
+  for (int j = 0; j < 50; ++j) {
+    float x = -20.0f + 0.8f * float(j % 10), z = 10.0f + 0.8f * float(j / 10);
+    float degrees = 10.0f + float((23 * j) % 35);
+    float ax = std::sin(1.7f * float(j)), ay = 0.6f, az = std::cos(1.7f * float(j));
+    float len = std::sqrt(ax * ax + ay * ay + az * az);
+    float half = degrees * 3.14159265f / 360.0f;
+    float s = std::sin(half) / len;
+    // Scene files give rotations as a quaternion [x, y, z, w].
+    objects.push_back(box(x, 5.0f, z, {ax * s, ay * s, az * s, std::cos(half)}));
+  }
+  return doc;
+}
+
+struct Result {
+  double usPerStep = 0, usAfter5s = 0, first5sMs = 0;
+  double medianPartAngvel = 0, maxStandingAngvel = 0, maxStretchCm = 0, medianStretchCm = 0;
+  int asleep = 0;
+  Vec3 hips{0};
+  bool exploded = false;
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+Result runOnce(int steps) {
+  GameTime time;
+  Input input;
+  Random random{3};
+  Audio audio{Audio::Options{false}};
+  Services services;
+  services.time = &time;
+  services.input = &input;
+  services.random = &random;
+  services.audio = &audio;
+  SceneManager scenes(services, {});
+  GameLoop loop(services, scenes);
+  scenes.adopt(loadScene(workloadScene(), kSceneFile, services));
+  Scene& scene = *scenes.current();
+  RagdollController& robber = *scene.findFirst<RagdollController>();
+  btDiscreteDynamicsWorld& bullet = physicsOf(scene).bullet();
+  const float dt = time.fixedDeltaTime;  // 0.02 s: each frame below is exactly one physics step
+
+  std::vector<RigidBody*> parts;
+  for (auto& ref : robber.RagdollParts)
+    if (GameObject* o = ref.get())
+      if (auto* rb = o->get<RigidBody>()) parts.push_back(rb);
+
+  Result r;
+  std::vector<double> angvel, stretch, stepUs;
+  stepUs.reserve(size_t(steps));
+  input.setPointer(true);
+  for (int k = 0; k < steps; ++k) {
+    // The finger: a full drag right for 250 steps, then ahead for 250.
+    input.setKnob((k / 250) % 2 == 0 ? Vec2(Input::kKnobTravel, 0) : Vec2(0, Input::kKnobTravel));
+    auto t0 = Clock::now();
+    loop.frame(dt);
+    auto t1 = Clock::now();
+    stepUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+
+    // Health, outside the timing.
+    double sum = 0;
+    for (RigidBody* rb : parts) {
+      Vec3 w = rb->angularVelocity(), v = rb->velocity();
+      if (!std::isfinite(w.x + w.y + w.z + v.x + v.y + v.z) || glm::length(v) > 100) r.exploded = true;
+      sum += glm::length(w);
+    }
+    angvel.push_back(parts.empty() ? 0 : sum / double(parts.size()));
+    // While it stands (not knocked out), no part spins fast: the calm a player sees.
+    if (k >= 250 && !robber.KnockedOut) {
+      for (RigidBody* rb : parts) r.maxStandingAngvel = std::max(r.maxStandingAngvel, double(glm::length(rb->angularVelocity())));
+    }
+    double worst = 0;
+    for (int c = 0; c < bullet.getNumConstraints(); ++c) {
+      auto* jc = dynamic_cast<JointConstraint*>(bullet.getConstraint(c));
+      if (!jc || !jc->isEnabled() || jc->params.kind != JointParams::Kind::Driven) continue;
+      if (jc->params.linear[0] != JointMotion::Locked || jc->params.linear[1] != JointMotion::Locked ||
+          jc->params.linear[2] != JointMotion::Locked)
+        continue;
+      btVector3 a = jc->getRigidBodyA().getWorldTransform() * jc->anchorA();
+      btVector3 b = jc->getRigidBodyB().getWorldTransform() * jc->anchorB();
+      worst = std::max(worst, double((a - b).length()));
+    }
+    stretch.push_back(worst * 100);
+  }
+  for (int c = 0; c < bullet.getNumCollisionObjects(); ++c) {
+    btCollisionObject* o = bullet.getCollisionObjectArray()[c];
+    if (btRigidBody::upcast(o) && o->getActivationState() == ISLAND_SLEEPING) ++r.asleep;
+  }
+  double total = 0, first = 0;
+  for (int k = 0; k < steps; ++k) (k < 250 ? first : total) += stepUs[size_t(k)];
+  r.first5sMs = first / 1000;
+  r.usPerStep = (first + total) / double(steps);
+  r.usAfter5s = median(std::vector<double>(stepUs.begin() + std::min(steps, 250), stepUs.end()));
+  r.medianPartAngvel = median(angvel);
+  r.medianStretchCm = median(stretch);
+  r.maxStretchCm = stretch.empty() ? 0 : *std::max_element(stretch.begin(), stretch.end());
+  r.hips = robber.Root->position();
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5, steps = 3000;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc) steps = std::max(1, std::atoi(argv[++i]));
+    else {
+      std::fprintf(stderr, "usage: %s [--runs N] [--steps N]\n", argv[0]);
+      return 2;
+    }
+  }
+  std::vector<double> mean, after, first, calm;
+  for (int i = 0; i < runs; ++i) {
+    Result r = runOnce(steps);
+    std::printf("RESULT run=%d steps=%d us_per_step=%.1f median_us_after5s=%.1f first5s_ms=%.1f "
+                "hips_final=(%.3f,%.3f,%.3f) median_part_angvel=%.3f max_standing_angvel=%.3f "
+                "joint_stretch_cm_median=%.2f joint_stretch_cm_max=%.2f boxes_asleep=%d exploded=%s\n",
+                i + 1, steps, r.usPerStep, r.usAfter5s, r.first5sMs, r.hips.x, r.hips.y, r.hips.z, r.medianPartAngvel,
+                r.maxStandingAngvel, r.medianStretchCm, r.maxStretchCm, r.asleep, r.exploded ? "yes" : "no");
+    std::fflush(stdout);
+    mean.push_back(r.usPerStep);
+    after.push_back(r.usAfter5s);
+    first.push_back(r.first5sMs);
+    calm.push_back(r.medianPartAngvel);
+  }
+  std::printf("SUMMARY runs=%d median: us_per_step=%.1f median_us_after5s=%.1f first5s_ms=%.1f median_part_angvel=%.3f\n",
+              runs, median(mean), median(after), median(first), median(calm));
+  return 0;
+}
