@@ -111,7 +111,14 @@ class Errand : public Autoplay {
 // Walks to the prompt of the house after the one in play (on the same island, before any gate); once the
 // prompt shows, taps it when `tap` is set.
 Errand::Step walkToPrompt(bool tap) {
-  return [tap, tapped = false](Scene& scene, Input& input, Main& m) mutable {
+  return [tap, tapped = false, outside = false](Scene& scene, Input& input, Main& m) mutable {
+    // Out by the house's front door first: its walls stand between the robber and the next house.
+    GameObject* exit = m.reservedHouse() ? m.reservedHouse()->findChild("PLAYEREXIT") : nullptr;
+    if (!outside && exit) {
+      const Vec3 e = exit->position() - robberAt(m);
+      if (glm::length(Vec2(e.x, e.z)) > 1.5f) return steer(input, e);
+      outside = true;
+    }
     GameObject* next = size_t(m.lvl + 1) < m.houses.size() ? m.houses[size_t(m.lvl + 1)].get() : nullptr;
     housetrigger* best = nullptr;
     for (housetrigger* t : scene.findAll<housetrigger>())

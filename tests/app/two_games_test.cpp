@@ -35,15 +35,23 @@ TEST(TwoGames, TheSecondOnASaveIsRefusedAndTheFirstsProgressIsExact) {
   HeistRun played = waitHeist(first);
   ASSERT_EQ(played.exitCode, 0) << played.err;
   // "autoplay: house 0 cleared in 28.57 s, balance 100$": one line a clear, the balance after it.
-  // A gate bought on the way says the balance after it too: "autoplay: gate 1 bought for 500$, balance 200$".
-  const std::regex cleared(R"(autoplay: (house \d+ cleared in [0-9.]+ s|gate \d+ bought for \d+\$), balance (-?\d+)\$)");
+  // A gate bought on the way says the balance after it too ("autoplay: gate 1 bought for 500$, balance 200$");
+  // the twentieth clear renews the world ("lvl" starts again at 0, the balance waits at the trade house) and
+  // the trade house pays it back ("autoplay: trade house paid 9500$").
+  const std::regex line(
+      R"(autoplay: (house \d+ cleared in [0-9.]+ s(, world renewed)?|gate \d+ bought for \d+\$), balance (-?\d+)\$|autoplay: trade house paid (\d+)\$)");
   int clears = 0;
   int balance = 0;
-  for (std::sregex_iterator it(played.err.begin(), played.err.end(), cleared), end; it != end; ++it) {
+  for (std::sregex_iterator it(played.err.begin(), played.err.end(), line), end; it != end; ++it) {
+    if ((*it)[4].matched) {
+      balance += std::stoi((*it)[4]);
+      continue;
+    }
     if ((*it)[1].str().rfind("house", 0) == 0) ++clears;
-    balance = std::stoi((*it)[2]);
+    if ((*it)[2].matched) clears = 0;
+    balance = std::stoi((*it)[3]);
   }
-  ASSERT_GE(clears, 1) << played.err;
+  ASSERT_TRUE(clears >= 1 || played.err.find("world renewed") != std::string::npos) << played.err;
   auto store = SaveStore::open(save);
   EXPECT_EQ(store->getInt("lvl"), clears);
   EXPECT_EQ(store->getInt("money"), balance) << "each clear paid once";
