@@ -18,59 +18,29 @@
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
 #include "player/RagdollController.h"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
+#include "support/headless_world.h"
 
 namespace {
 
 using namespace heist;
 using Clock = std::chrono::steady_clock;
 
-struct World {
-  GameTime time;
-  Input input;
-  Random random{3};
-  Audio audio{Audio::Options{false}};
-  Services services;
-  std::unique_ptr<SceneManager> scenes;
-  std::unique_ptr<GameLoop> loop;
-  World() {
-    services.time = &time;
-    services.input = &input;
-    services.random = &random;
-    services.audio = &audio;
-    scenes = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{});
-    loop = std::make_unique<GameLoop>(services, *scenes);
-    scenes->loadFile(std::filesystem::path(HEIST_SOURCE_DIR) / "content/scenes/test_flat.json");
-    for (int i = 0; i < 30; ++i) loop->frame(1.0f / 60.0f);
+struct World : test::HeadlessWorld {
+  World() : HeadlessWorld(3) {
+    loadContent("test_flat.json");
+    frames(30);
     // A full drag: the walking robber, the busiest case of the gait.
     input.setPointer(true);
     input.setKnob({0, 150});
-    for (int i = 0; i < 30; ++i) loop->frame(1.0f / 60.0f);
+    frames(30);
   }
 };
 
 // One physics step and one frame of the robber's work, timed apart from the physics step itself.
 void BM_RobberBesidePhysics(benchmark::State& state) {
   World w;
-  Scene& scene = *w.scenes->current();
+  Scene& scene = *w.scenes.current();
   RagdollController& robber = *scene.findFirst<RagdollController>();
   PhysicsWorld& physics = physicsOf(scene);
   double robberNs = 0, physicsNs = 0, gaitNs = 0;
@@ -81,16 +51,16 @@ void BM_RobberBesidePhysics(benchmark::State& state) {
     float a = float(steps) * w.time.fixedDeltaTime * 0.8f;
     w.input.setKnob({150.0f * std::sin(a), 150.0f * std::cos(a)});
     auto t0 = Clock::now();
-    uint64_t a0 = gAllocations;
+    uint64_t a0 = bench::allocations();
     robber.onPhysicsStep();
-    uint64_t a1 = gAllocations;
+    uint64_t a1 = bench::allocations();
     auto t1 = Clock::now();
     physics.physicsStep(w.time.fixedDeltaTime);
     physics.deliverEvents();
     auto t2 = Clock::now();
-    uint64_t a2 = gAllocations;
+    uint64_t a2 = bench::allocations();
     robber.onFrame();
-    uint64_t a3 = gAllocations;
+    uint64_t a3 = bench::allocations();
     auto t3 = Clock::now();
     gaitNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
     robberNs += std::chrono::duration<double, std::nano>((t1 - t0) + (t3 - t2)).count();
@@ -117,13 +87,13 @@ void BM_WalkingFrame(benchmark::State& state) {
   for (auto _ : state) {
     float t = float(frames) * 0.02f * 0.8f;
     w.input.setKnob({150.0f * std::sin(t), 150.0f * std::cos(t)});
-    uint64_t a = gAllocations;
-    w.loop->frame(1.0f / 50.0f);
-    allocs += gAllocations - a;
+    uint64_t a = bench::allocations();
+    w.loop.frame(1.0f / 50.0f);
+    allocs += bench::allocations() - a;
     ++frames;
   }
   state.counters["allocs_per_frame"] = double(allocs) / double(frames);
-  state.counters["hips_height"] = w.scenes->current()->findFirst<RagdollController>()->Root->position().y;
+  state.counters["hips_height"] = w.scenes.current()->findFirst<RagdollController>()->Root->position().y;
 }
 BENCHMARK(BM_WalkingFrame)->Unit(benchmark::kMicrosecond);
 

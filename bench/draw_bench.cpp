@@ -24,34 +24,24 @@
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
 #include "platform/window/window.h"
+#include "support/headless_world.h"
 
 namespace heist {
 namespace {
 
 const std::filesystem::path kSource(HEIST_SOURCE_DIR);
 
-struct World {
-  GameTime time;
-  Input input;
-  Random random{1};
-  Services services;
+struct World : test::HeadlessWorld {
   std::filesystem::path dir;
   std::ostringstream log;
   std::unique_ptr<SaveStore> store;
-  std::unique_ptr<SceneManager> scenes;
-  std::unique_ptr<GameLoop> loop;
   std::unique_ptr<Window> window;
-  World(const std::filesystem::path& scene, int w, int h, int samples) {
-    services.time = &time;
-    services.input = &input;
-    services.random = &random;
+  World(const std::filesystem::path& scene, int w, int h, int samples) : HeadlessWorld(1) {
     // A fresh saved progress of its own: the island starts its first round.
     dir = std::filesystem::temp_directory_path() / ("heist_draw_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     store = SaveStore::open(dir / "progress.db", log);
     services.store = store.get();
-    scenes = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{});
-    loop = std::make_unique<GameLoop>(services, *scenes);
     WindowOptions o;
     o.offscreen = true;
     o.tools = false;
@@ -60,11 +50,11 @@ struct World {
     o.samples = samples;
     window = std::make_unique<Window>(o);
     services.headless = false;
-    scenes->adopt(loadSceneFile(scene, services));
-    for (int i = 0; i < 60; ++i) loop->frame(1.0f / 60.0f);
+    loadFile(scene);
+    frames(60);
   }
   ~World() {
-    scenes->adopt(std::make_unique<Scene>(services, "empty"));
+    endScene();
     services.store = nullptr;
     store.reset();
     std::error_code ec;
@@ -82,7 +72,7 @@ void drawFrame(benchmark::State& state, const std::filesystem::path& scene) {
     state.SkipWithError(e.what());
     return;
   }
-  Scene& s = *world->scenes->current();
+  Scene& s = world->scene();
   gl::FrameStats stats;
   for (auto _ : state) {
     stats = world->window->drawFrame(s, world->services);

@@ -19,45 +19,12 @@
 #include "platform/time/game_loop.h"
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
+#include "support/allocation_counter.h"
+#include "support/headless_world.h"
 
-// --- Every allocation of the program is counted. ---
 namespace {
-std::atomic<uint64_t> gAllocations{0};
 uint64_t gHooks = 0;  // hooks run, to see that the frame did its work
-
-void* allocate(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* allocateAligned(std::size_t size, std::align_val_t align) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  std::size_t a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
 }  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new(std::size_t size, std::align_val_t align) { return allocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return allocateAligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace heist {
 
@@ -140,24 +107,13 @@ nlohmann::json benchScene(int routines) {
   return {{"name", "bench"}, {"objects", roots}};
 }
 
-struct World {
-  GameTime time;
-  Input input;
-  Random random;
-  Services services;
-  std::unique_ptr<SceneManager> scenes;
-  std::unique_ptr<GameLoop> loop;
-
-  explicit World(int routines) {
-    services.time = &time;
-    services.input = &input;
-    services.random = &random;
+struct World : test::HeadlessWorld {
+  explicit World(int routines) : HeadlessWorld(1) {
     auto file = std::filesystem::temp_directory_path() / ("heist-frame-bench-" + std::to_string(routines) + ".json");
     std::ofstream(file) << benchScene(routines).dump();
-    scenes = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{file});
-    scenes->load(0);
+    scenes.setBuildList({file});
+    scenes.load(0);
     std::filesystem::remove(file);
-    loop = std::make_unique<GameLoop>(services, *scenes);
     // A finger held on the joystick, as during play.
     input.setPointer(true, Vec2(100, 100));
     input.setKnob(Vec2(0, 150));
@@ -165,18 +121,18 @@ struct World {
 };
 
 void runFrames(benchmark::State& state, int routines) {
-  uint64_t atLoad = gAllocations.load();
+  uint64_t atLoad = bench::allocations();
   World world(routines);
-  atLoad = gAllocations.load() - atLoad;
-  const Scene& scene = *world.scenes->current();
+  atLoad = bench::allocations() - atLoad;
+  const Scene& scene = *world.scenes.current();
   if (scene.objects().size() != kObjects) state.SkipWithError("the scene does not hold 2,000 objects");
   // Warm up: lists grow to the scene's needs, routines reach their waits.
-  for (int i = 0; i < 600; ++i) world.loop->frame(1.0f / 60.0f);
-  uint64_t before = gAllocations.load();
+  for (int i = 0; i < 600; ++i) world.loop.frame(1.0f / 60.0f);
+  uint64_t before = bench::allocations();
   uint64_t framesBefore = world.time.frameCount;
   uint64_t hooksBefore = gHooks;
-  for (auto _ : state) world.loop->frame(1.0f / 60.0f);
-  uint64_t allocations = gAllocations.load() - before;
+  for (auto _ : state) world.loop.frame(1.0f / 60.0f);
+  uint64_t allocations = bench::allocations() - before;
   uint64_t hooks = gHooks - hooksBefore;
   double frames = static_cast<double>(world.time.frameCount - framesBefore);
   state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocations) / frames);

@@ -1,6 +1,6 @@
 // Particle effects at the end of a frame: 40 fountains of 50 particles each alive (2,000 in all), and a
 // frame that spawns 20 one-shot bursts from a template and removes the finished ones. Reports the time per
-// frame and the heap allocations per frame, counted by replacing operator new in this program.
+// frame and the heap allocations per frame (bench/support/allocation_counter).
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -13,18 +13,8 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
 #include "platform/time/game_time.h"
-
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
+#include "support/headless_world.h"
 
 namespace heist {
 namespace {
@@ -42,15 +32,9 @@ nlohmann::json fountains(int count) {
   return {{"name", "bench"}, {"objects", objects}, {"templates", {puff}}};
 }
 
-struct World {
-  GameTime time;
-  Services services;
-  std::unique_ptr<Scene> scene;
-  explicit World(int count) {
-    services.time = &time;
-    scene = loadScene(fountains(count), "bench.json", services);
-    scene->start();
-  }
+struct World : test::HeadlessWorld {
+  Scene* scene = nullptr;
+  explicit World(int count) { scene = &loadDocument(fountains(count), "bench.json"); }
   void frame() {
     time.deltaTime = kFrame;
     time.time += kFrame;
@@ -62,10 +46,10 @@ struct World {
 void SteadyFountains(benchmark::State& state) {
   World w(40);
   for (int i = 0; i < 120; ++i) w.frame();  // two lifetimes: the steady state
-  uint64_t before = gAllocations.load();
+  uint64_t before = bench::allocations();
   for (auto _ : state) w.frame();
   state.counters["particles"] = double(ParticleSystem::of(*w.scene)->aliveParticles());
-  state.counters["allocs/frame"] = double(gAllocations.load() - before) / double(state.iterations());
+  state.counters["allocs/frame"] = double(bench::allocations() - before) / double(state.iterations());
 }
 BENCHMARK(SteadyFountains)->Unit(benchmark::kMicrosecond);
 
@@ -74,13 +58,13 @@ void BurstsSpawnedAndRemoved(benchmark::State& state) {
   const GameObject* puff = nullptr;
   for (const auto& o : w.scene->objects())
     if (o->isTemplate() && o->name() == "Puff") puff = o.get();
-  uint64_t before = gAllocations.load();
+  uint64_t before = bench::allocations();
   for (auto _ : state) {
     for (int i = 0; i < 20; ++i) w.scene->instantiate(*puff, Vec3(float(i), 0, 0), kIdentity).setActive(true);
     w.frame();
   }
   state.counters["particles"] = double(ParticleSystem::of(*w.scene)->aliveParticles());
-  state.counters["allocs/frame"] = double(gAllocations.load() - before) / double(state.iterations());
+  state.counters["allocs/frame"] = double(bench::allocations() - before) / double(state.iterations());
 }
 BENCHMARK(BurstsSpawnedAndRemoved)->Unit(benchmark::kMicrosecond);
 

@@ -26,26 +26,8 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
 #include "platform/time/game_time.h"
-
-// --- Allocation counting: every operator new, and Bullet's own aligned allocations. ---
-static std::atomic<long> gAllocations{0};
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-static void* countedBulletAlloc(size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n);
-}
-static void countedBulletFree(void* p) { std::free(p); }
+#include "support/allocation_counter.h"
+#include "support/headless_world.h"
 
 namespace heist {
 namespace {
@@ -112,17 +94,13 @@ Vec3 circleVelocity(Vec3 p) {
 Quat sway(long step) { return glm::angleAxis(0.3f * std::sin(float(step) * 0.05f), Vec3(0, 1, 0)); }
 
 // Our scene, stepped as the loop steps it.
-struct Ours {
-  GameTime time;
-  Services services;
-  std::unique_ptr<Scene> scene;
+struct Ours : test::HeadlessWorld {
+  Scene* scene = nullptr;
   std::vector<RigidBody*> moving;
   DrivenJoint* hips = nullptr;
   long steps = 0;
   Ours() {
-    services.time = &time;
-    scene = loadScene(benchScene(), "bench.json", services);
-    scene->start();
+    scene = &loadDocument(benchScene(), "bench.json");
     for (auto* rb : scene->findAll<RigidBody>())
       if (rb->object().name() == "Move") moving.push_back(rb);
     hips = scene->find("Hips")->get<DrivenJoint>();
@@ -248,13 +226,13 @@ Bare& warmBare() {
 template <class World>
 void runSteps(benchmark::State& state, World& w) {
   for (int i = 0; i < 50; ++i) w.step();
-  long before = gAllocations.load();
+  long before = bench::allocations();
   long steps = 0;
   for (auto _ : state) {
     w.step();
     ++steps;
   }
-  state.counters["allocs/step"] = double(gAllocations.load() - before) / double(std::max(steps, 1L));
+  state.counters["allocs/step"] = double(bench::allocations() - before) / double(std::max(steps, 1L));
 }
 
 int awake(btDiscreteDynamicsWorld& w) {
@@ -316,7 +294,7 @@ BENCHMARK(heist::BM_PhysicsStep_Ratio)->Unit(benchmark::kMillisecond)->MinTime(4
 BENCHMARK(heist::BM_PhysicsStep_RagdollOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
-  btAlignedAllocSetCustom(countedBulletAlloc, countedBulletFree);
+  heist::bench::countBulletAllocations();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

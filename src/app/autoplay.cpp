@@ -7,6 +7,7 @@
 // loss it taps restart. Its choices and timing come from its own generator, seeded from the game's, so
 // --seed gives different play. One line per round (and per gate and payout) on the report stream.
 #include "app/autoplay.h"
+#include "app/seconds_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,10 +136,9 @@ class RobberAutoplay final : public Autoplay {
       // The twentieth clear renews the world and reloads the scene in the frame of the clear: the old
       // balance is now waiting at the trade house.
       if (scene_ != nullptr && &scene != scene_ && !reported_ && reserve > reserveAtStart_)
-        report_ << "autoplay: house " << id_ << " cleared in " << std::fixed << std::setprecision(2)
-                << time.time - started_ << " s, world renewed, balance " << services_.store->getInt("money") << "$ and "
+        report_ << "autoplay: house " << id_ << " cleared in " << secondsText(time.time - started_)
+                << " s, world renewed, balance " << services_.store->getInt("money") << "$ and "
                 << reserve << "$ at the trade house\n";
-      report_.unsetf(std::ios::floatfield);
       if (&scene != scene_) {
         errands_.clear();
         // Money waits at the trade house: fetch it before the loot when no countdown is running.
@@ -175,10 +175,8 @@ class RobberAutoplay final : public Autoplay {
     bool cleared = services_.store->getInt("lvl") != lvlAtStart_;
     if (cleared || m->loose) {
       reported_ = true;
-      report_ << "autoplay: house " << id << " " << (cleared ? "cleared" : "lost") << " in " << std::fixed
-              << std::setprecision(2) << time.time - started_ << " s, balance " << services_.store->getInt("money")
-              << "$\n";
-      report_.unsetf(std::ios::floatfield);
+      report_ << "autoplay: house " << id << " " << (cleared ? "cleared" : "lost") << " in "
+              << secondsText(time.time - started_) << " s, balance " << services_.store->getInt("money") << "$\n";
     }
   }
 

@@ -83,6 +83,19 @@ void steer(Input& input, Vec3 d) {
   input.setKnob(dir * (Input::kKnobTravel * (len > 2.0f ? 1.0f : 0.5f)));
 }
 
+// Steers out of the house in play by its exit; true while still on the way out.
+bool leavingHouse(bool& outside, Input& input, Main& m) {
+  GameObject* exit = m.reservedHouse() ? m.reservedHouse()->findChild("PLAYEREXIT") : nullptr;
+  if (outside || !exit) return false;
+  const Vec3 d = exit->position() - robberAt(m);
+  if (glm::length(Vec2(d.x, d.z)) > 1.5f) {
+    steer(input, d);
+    return true;
+  }
+  outside = true;
+  return false;
+}
+
 // A player for one moment: walks to where the moment is, taps what it must tap. Where it has no errand
 // of its own, the game's autoplay plays.
 class Errand : public Autoplay {
@@ -112,13 +125,7 @@ class Errand : public Autoplay {
 // prompt shows, taps it when `tap` is set.
 Errand::Step walkToPrompt(bool tap) {
   return [tap, tapped = false, outside = false](Scene& scene, Input& input, Main& m) mutable {
-    // Out by the house's front door first: its walls stand between the robber and the next house.
-    GameObject* exit = m.reservedHouse() ? m.reservedHouse()->findChild("PLAYEREXIT") : nullptr;
-    if (!outside && exit) {
-      const Vec3 e = exit->position() - robberAt(m);
-      if (glm::length(Vec2(e.x, e.z)) > 1.5f) return steer(input, e);
-      outside = true;
-    }
+    if (leavingHouse(outside, input, m)) return;
     GameObject* next = size_t(m.lvl + 1) < m.houses.size() ? m.houses[size_t(m.lvl + 1)].get() : nullptr;
     housetrigger* best = nullptr;
     for (housetrigger* t : scene.findAll<housetrigger>())
@@ -146,13 +153,8 @@ Errand::Step walkToPrompt(bool tap) {
 // Walks out of the house in play by its exit, then to the nearest gate.
 Errand::Step walkToGate() {
   return [outside = false](Scene& scene, Input& input, Main& m) mutable {
+    if (leavingHouse(outside, input, m)) return;
     const Vec3 at = robberAt(m);
-    GameObject* exit = m.reservedHouse() ? m.reservedHouse()->findChild("PLAYEREXIT") : nullptr;
-    if (!outside && exit) {
-      const Vec3 d = exit->position() - at;
-      if (glm::length(Vec2(d.x, d.z)) > 1.5f) return steer(input, d);
-      outside = true;
-    }
     nextisland* best = nullptr;
     float bestDistance = 1e9f;
     for (nextisland* g : scene.findAll<nextisland>()) {
@@ -333,7 +335,8 @@ std::vector<Moment> moments() {
   auto main = [] { return Main::main.get(); };
   std::vector<Moment> list;
   {
-    Moment m{"a round begins, then the robber plays it through"};
+    Moment m;
+    m.title = "a round begins, then the robber plays it through";
     m.autoplay = true;
     m.seconds = 150.0;
     m.shots = {{"start", at(1.5)},
@@ -349,7 +352,8 @@ std::vector<Moment> moments() {
   }
   {
     // The fourth house has a police countdown of its own; the robber waits it out.
-    Moment m{"a house with a countdown, waited out"};
+    Moment m;
+    m.title = "a house with a countdown, waited out";
     m.save = {{"lvl", 3}};
     m.errand = [] { return stayHome(); };
     m.seconds = 400.0;
@@ -365,7 +369,8 @@ std::vector<Moment> moments() {
     list.push_back(std::move(m));
   }
   {
-    Moment m{"a walk to the next house's prompt"};
+    Moment m;
+    m.title = "a walk to the next house's prompt";
     m.errand = [] { return walkToPrompt(false); };
     m.seconds = 90.0;
     m.shots = {{"prompt", [main](Scene& s, Services&) {
@@ -380,7 +385,8 @@ std::vector<Moment> moments() {
   }
   {
     // The gate shows its price as the robber comes near; walking into it opens the purchase menu.
-    Moment m{"a walk to the gate of the next island"};
+    Moment m;
+    m.title = "a walk to the gate of the next island";
     m.errand = [] { return walkToGate(); };
     m.seconds = 120.0;
     auto menuOpen = [main](Scene&, Services&) {
@@ -398,7 +404,8 @@ std::vector<Moment> moments() {
     list.push_back(std::move(m));
   }
   {
-    Moment m{"the world after its renewal"};
+    Moment m;
+    m.title = "the world after its renewal";
     m.save = {{"renew", 1}};
     m.shots = {{"renewed_world", at(1.5)}};
     list.push_back(std::move(m));
@@ -406,7 +413,8 @@ std::vector<Moment> moments() {
   {
     // The island has no control wired to the clear that drives on in the car: it is called as its button
     // would call it.
-    Moment m{"car mode after a house is left by car"};
+    Moment m;
+    m.title = "car mode after a house is left by car";
     m.atStart = [](Scene&, Services&) {
       if (Main* mm = Main::main.get()) mm->callOperation("HouseClear");
     };
@@ -414,13 +422,15 @@ std::vector<Moment> moments() {
     list.push_back(std::move(m));
   }
   {
-    Moment m{"the levels"};
+    Moment m;
+    m.title = "the levels";
     m.scene = "scenes/levels.json";
     m.shots = {{"levels", at(2.0)}};
     list.push_back(std::move(m));
   }
   {
-    Moment m{"the consent window of a region where it applies"};
+    Moment m;
+    m.title = "the consent window of a region where it applies";
     m.settings = R"({"adNetwork": {"consentDialog": "applies"}})";
     m.shots = {{"consent", [](Scene&, Services&) {
       AM_Analytics* a = AM_Analytics::Instance.get();
@@ -431,7 +441,8 @@ std::vector<Moment> moments() {
   }
   {
     // From the third house on, a clear offers an interstitial.
-    Moment m{"the interstitial after a clear"};
+    Moment m;
+    m.title = "the interstitial after a clear";
     m.save = {{"lvl", 2}};
     m.autoplay = true;
     m.seconds = 240.0;

@@ -27,7 +27,7 @@ struct RecordedEvent {
     Click,       // an interface button clicked, by its object's path
     CloseAd,     // the player closed the interstitial on screen
     Screen,      // the screen's size in pixels (the window was opened or resized)
-    Key,         // a key went down or up (nothing in the game reads keys; kept for the reader)
+    Key,         // a key went down or up (going down, it reaches the game: Space jumps)
     DeleteSave,  // the tools panel's Delete Save
   };
   uint64_t frame = 0;  // the frame it reached (the first frame is 1)

@@ -51,7 +51,10 @@ void ReplayFrames::applyBeforeFrame(const RecordedEvent& e) {
     case RecordedEvent::Kind::DeleteSave:
       if (services_->store) services_->store->deleteAll();
       break;
-    default:  // keys: nothing in the game reads them
+    case RecordedEvent::Kind::Key:  // a key going down reaches the game as the window passes it on
+      if (e.down && services_->input) services_->input->pressKey(e.target);
+      break;
+    default:
       break;
   }
 }

@@ -1,4 +1,5 @@
 #include "app/runner.h"
+#include "app/seconds_text.h"
 
 #include <cerrno>
 #include <chrono>
@@ -283,19 +284,23 @@ bool Runner::limitReached() const {
 }
 
 void Runner::run() {
-  while (!limitReached() && gStop == 0) {
-    std::optional<float> seconds = frames_->nextFrame();
-    if (!seconds) break;
-    if (recorder_) recorder_->frameBegins(*seconds);
-    loop_->frame(*seconds);
-    Scene* scene = scenes_->current();
-    if (scene == nullptr) break;
-    if (autoplay_) autoplay_->afterFrame(*scene, time_);
-    std::string hash;
-    const bool goOn = hashFrame(&hash);
-    if (trace_) trace_->frame(*scene, time_, hash);
-    if (!goOn) break;
+  while (step()) {
   }
+}
+
+bool Runner::step() {
+  if (limitReached() || gStop != 0) return false;
+  std::optional<float> seconds = frames_->nextFrame();
+  if (!seconds) return false;
+  if (recorder_) recorder_->frameBegins(*seconds);
+  loop_->frame(*seconds);
+  Scene* scene = scenes_->current();
+  if (scene == nullptr) return false;
+  if (autoplay_) autoplay_->afterFrame(*scene, time_);
+  std::string hash;
+  const bool goOn = hashFrame(&hash);
+  if (trace_) trace_->frame(*scene, time_, hash);
+  return goOn;
 }
 
 void Runner::finish() {
@@ -335,7 +340,7 @@ int runGame(const RunOptions& options, std::ostream& out, std::ostream& err) {
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
     runner.finish();
-    err << "heist: ran " << runner.time().frameCount << " frames, " << runner.time().time
+    err << "heist: ran " << runner.time().frameCount << " frames, " << secondsText(runner.time().time)
         << " s of game time, scene \"" << runner.scenes().current()->name() << "\"\n";
     return 0;
   } catch (const UsageError& e) {

@@ -44,6 +44,8 @@ class Runner {
   void prepare(FrameSource& frames);
   // Runs frames until the limit (--seconds, --frames), the end of the frame source, or requestStop().
   void run();
+  // One frame of run(); false once the run is over (the browser's page calls it once per animation frame).
+  bool step();
   // Writes the dump and closes the trace.
   void finish();
 

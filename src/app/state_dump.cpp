@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 
@@ -16,8 +17,16 @@ namespace {
 
 double shortestDouble(float v) {
   char buffer[32];
+#ifdef __EMSCRIPTEN__
+  // The browser build's C++ library has no floating-point to_chars: the fewest digits that read back.
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(v));
+    if (std::strtof(buffer, nullptr) == v) break;
+  }
+#else
   auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
   *result.ptr = '\0';
+#endif
   return std::strtod(buffer, nullptr);
 }
 
@@ -65,13 +74,16 @@ OrderedJson dumpObject(const GameObject& o) {
     OrderedJson entry;
     entry["type"] = type.name;
     if (type.isBehaviour) entry["enabled"] = static_cast<const Behaviour&>(*c).enabled();
-    OrderedJson fields = OrderedJson::object();
+    OrderedJson fields = OrderedJson::object(), hints = OrderedJson::object();
     for (const FieldInfo* f : type.allFields()) {
       nlohmann::json value = f->write(*c);
       tidyFloats(value);
       fields[f->name] = OrderedJson(value);
+      if (f->hint.declared()) hints[f->name] = f->hint.text();
     }
     entry["fields"] = std::move(fields);
+    // What the numbers count and the range they keep to, for the fields whose kind says so.
+    if (!hints.empty()) entry["hints"] = std::move(hints);
     components.push_back(std::move(entry));
   }
   out["components"] = std::move(components);

@@ -65,25 +65,67 @@ class Main : public Behaviour {
   void onStart() override;
   void onZoneEntered(Collider& other) override;
 
+  // Shows the stored balance on the money label. Called by Main itself after every change of "money" and
+  // by the trade house when it pays out; changes only the label.
   void ChangeMoney();
+  // The authoring command "Delete Save" (the tools panel, `heist delete-save`): erases every key of the
+  // saved progress.
   void DeleteSave();
+  // Called by a purchase prompt when it is tapped (popupclick): starts the round of that house as
+  // NewLevelChanger does, without drawing a new brick material.
   void BuyHouse(GameObject& house);
+  // Called by the clearing sphere (destroyssphere) for each brick it knocks loose: counts it in blocksBreaked.
   void BreakBlock();
+  // The level flow's end of a level, called by the finish zones (finishplayercollider, fallingplatform) and
+  // the levels scene's controls: hides the banner, loads and maybe shows an interstitial, opens the finish
+  // panel and moves "lvl" on (back to 2 after the last level), saved.
   void Finish();
+  // The finish panel's drive-away control (a scene control): pays a clear not yet paid (lvl, reward, the
+  // house's robbed key, saved together) and puts the robber at PLAYEREXIT in car mode with the robbed look.
   void HouseClear();
+  // The delayed call 2 s after the last loot item is delivered (onZoneEntered): the clear's keys and reward
+  // saved together, the level_finish report, an interstitial and the banner as the rules allow, the renewal at
+  // the twentieth clear, and the finish panel opened.
   void NewHouseClear();
+  // Called by the police countdown (policeMenu) when it reaches 0: blocks steering (loose), drops the
+  // police group over the robber and opens the lose panel 3 s later.
   void LoseLevel();
+  // The lose panel's restart control (a scene control, the autoplay's tap): asks for the reload of scene 0 at
+  // the end of the frame.
   void RestartGame();
+  // The finish panel's continue control (a scene control): the cleared house shows its robbed look, the panel
+  // closes and the round of house "lvl" begins.
   void NewContinueButton();
+  // The levels scene's next control: the robber stands at the start, lets go, and the next level is built;
+  // the finish panel closes.
   void NextLevel();
+  // Builds the level of "lvl" (a copy of its template, its loot listed), with the banner from level 2 on.
+  // Called by NextLevel.
   void LevelCreate();
+  // The level start (levelstart) and the levels scene's restart control: the robber back at the start, hands
+  // let go, and the level of "lvl" built afresh.
   void LevelRestart();
+  // Called by an island gate (nextisland) when the robber reaches it: unless the island is open already or
+  // the menu is up, remembers the gate and opens the purchase menu with its price.
   void OpenNexIslandMenu(GameObject& stopsign);
+  // The purchase menu's yes control (a scene control): with money enough, pays the gate's price and saves the
+  // island open (together), and the gate goes; otherwise the menu just closes.
   void UnlockIsland();
+  // The purchase menu's no control (a scene control), and UnlockIsland when nothing can be bought: closes
+  // the menu and forgets the gate.
   void CloseBuy();
+  // Puts the robber at the PLAYEREXIT of the last house cleared (saved "lasthouseid", from house 2 on).
+  // Called by nothing at present; kept as the game gives it.
   void SetSpawn();
+  // Car mode on or off: the car object, the camera's and the player controller's incar flags. Called by
+  // Main itself (a round's start turns it off, a clear's getaway on).
   void SetInCar(bool what);
+  // Starts the round of a house: onStart with house "lvl", and NewContinueButton. Lists its loot, puts the
+  // delivery zone and the robber at its PlayerSpawn, opens the house (MakeMePlayable) and draws the round's
+  // brick material.
   void NewLevelChanger(GameObject& house);
+  // The money income after the last delivery (Main itself): eight money items fly from the zone, one every
+  // 0.2 s.
   void Createmoney();
 
   // Read-outs of the round's private state, for the tools and the tests.

@@ -22,6 +22,8 @@ class RENEWKOSTIL : public Behaviour {
 
   void onCreate() override;
   void onStart() override;
+  // Called by Main at the twentieth clear: the whole progress erased in one write but for "renew" and the
+  // balance kept as reserve ("RESmoney"), and the scene reloaded at the end of the frame.
   void CompleteRenew();
 
   int32_t reservedMoney() const { return reservedmoney; }

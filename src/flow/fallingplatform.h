@@ -21,6 +21,8 @@ class fallingplatform : public Behaviour {
   Ref<UIText> meterstext;
 
   void onPhysicsStep() override;
+  // The delayed call 2 s after the robber comes down to the finish height (once): ends the level
+  // (Main::Finish).
   void DelayedFinish();
   bool hasEnded() const { return ended; }
 

@@ -15,6 +15,7 @@ class finishplayercollider : public Behaviour {
  public:
   void onStart() override;
   void onZoneEntered(Collider& other) override;
+  // The delayed call 0.5 s after the robber enters the zone (once): ends the level (Main::Finish).
   void DelayedFinish();
   bool hasEnded() const { return ended; }
 

@@ -11,6 +11,8 @@ class levelstart : public Behaviour {
   HEIST_COMPONENT(levelstart)
  public:
   void onStart() override;
+  // The delayed call from onStart (after every onStart of the scene): a saved "lvl" that names no level
+  // starts the sequence again, then Main builds the level (Main::LevelRestart).
   void BuildLevel();
 };
 

@@ -21,7 +21,7 @@ class nextisland : public Behaviour {
 
   void onStart() override;
   void onZoneEntered(Collider& other) override;
-  // The gate is gone from the world.
+  // Called by Main when the island is bought: the gate is gone from the world.
   void ImUnlocked();
 
  private:

@@ -13,6 +13,8 @@ class sceneloader : public Behaviour {
  public:
   std::string sceneName;  // a name from the scene list: the file name without ".json"
 
+  // Its scene control (a button of the island): asks for the load of sceneName at the end of the frame; a
+  // name the scene list lacks is reported and nothing changes.
   void Load();
 };
 

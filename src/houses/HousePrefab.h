@@ -29,9 +29,12 @@ class HousePrefab : public Behaviour {
   int32_t policeTimer = 0;   // seconds of countdown when it becomes playable; 0 or less: none
 
   void onStart() override;
+  // Called by Main as the house's round starts: the playable look replaces the showcase and the fences, and
+  // a house with a policeTimer above 0 starts the countdown.
   void MakeMePlayable();
+  // Called by Main after the house is cleared (the continue and drive-away controls): the robbed look alone.
   void ImRobbed();
-  // Authoring command: paints the three looks with the materials of the house's colour scheme. Returns
+  // The authoring command "ChangeColor" (`heist change-color`): paints the three looks with the materials of the house's colour scheme. Returns
   // the number of renderers painted. Fails (std::runtime_error) when housetype is no index of both
   // material lists or a look lacks its two children; renderers painted before that keep their material.
   int ChangeColor();

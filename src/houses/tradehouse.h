@@ -20,6 +20,8 @@ class tradehouse : public Behaviour {
 
   void onStart() override;
   void onZoneEntered(Collider& other) override;
+  // The delayed call 2 s after the robber turns the reserve in: the money label shows the new balance
+  // (Main::ChangeMoney) and the amount held for the animation is let go.
   void AddMoney();
   bool offering() const { return playerHaveRes; }
 

@@ -17,9 +17,13 @@ class policeMenu : public Behaviour {
   Ref<UIText> timertext;
 
   void onCreate() override;
-  // Starts the countdown from `time`: it shows time - 1 at once and one less every second, and loses the
-  // round when it shows 0. A countdown already running is restarted from the new value.
+  // Called by a house made playable with a countdown of its own (HousePrefab) and by an alarm or camera the
+  // robber walks into (ALARM, CCTV). Starts the countdown from `time`: it shows time - 1 at once and one less
+  // every second, and loses the round (Main::LoseLevel) when it shows 0. A countdown already running is
+  // restarted from the new value.
   void StartTimer(int32_t time);
+  // Called by Main when the last loot item is delivered and when a clear is paid: the countdown stops and
+  // its label hides.
   void StopTimer();
 
   int32_t timerValue() const { return timer; }

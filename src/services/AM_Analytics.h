@@ -23,17 +23,32 @@ class AM_Analytics : public Behaviour {
   Ref<Main> mainSc;             // the game controller, through which the player controller is reached
   Ref<GameObject> gdprwindow;   // the consent window
 
+  // The consent window's privacy-policy control (a scene control): opens the privacy-policy address.
   void OpenGDPRURL();
+  // The consent window's accept control (a scene control, the autoplay's tap): steering back on, the window
+  // hidden, consent given to the SDK and saved ("GDPR").
   void CloseGDPR();
+  // Asks the SDK for an interstitial. Called by Main at a round's end, by the delayed call of the back-off
+  // after a failed load, and after an interstitial closes or fails to show.
   void LoadInterstitial();
+  // Creates the adaptive bottom banner with its parameters. Called by Main once, before the first banner.
   void LoadBanner();
+  // Shows the banner. Called by Main after a clear (from house 1 on) and as a level is built.
   void ShowBanned();
+  // Hides the banner. Called by Main at the end of a level of the level flow.
   void HideBanned();
+  // Sends "level_start" (numbers counted from 1). Called by Main as a round starts.
   void GameStartLEvelReport(int32_t lvl, int32_t levelcount);
+  // Sends "level_finish" with its result. Called by Main at a clear.
   void GameCompleteLevelReport(const std::string& resultee, int32_t lvl, int32_t levelcount);
+  // Sends "video_ads_available" (whether an interstitial is ready). Called by Main before it may show one.
   void VideoLoaded();
+  // Sends "video_ads_started". Called by Main when it shows an interstitial.
   void AdStarted();
+  // Sends "video_ads_watch" (watched, or clicked when the ad was clicked) and clears the click. Called when
+  // the SDK reports the interstitial hidden.
   void AdEnded();
+  // The SDK's interstitial-clicked event: remembers the click for AdEnded's report.
   void OnInterClicked(const std::string& adUnit, const AdInfo& adInfo);
 
   void onCreate() override;

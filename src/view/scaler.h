@@ -22,8 +22,12 @@ class scaler : public Behaviour {
   bool needtoalpha = false;        // On and Off also show and hide aplpaobject
   Ref<GameObject> aplpaobject;     // shown and hidden with the menu
 
+  // Opens the menu (it grows to its full size, step by step) and shows its companion. Called by Main to
+  // offer an island.
   void On();
+  // Closes the menu (it shrinks to nothing). Called by Main when a round starts and a purchase ends.
   void Off();
+  // Sends the menu toward a point, step by step. Called by nothing at present; kept as the game gives it.
   void SetNewPoint(Vec3 where);
 
   void onPhysicsStep() override;

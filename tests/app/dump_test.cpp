@@ -9,6 +9,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/time/game_time.h"
 #include "support.h"
+#include "support/headless_world.h"
 
 namespace heist::test {
 namespace {
@@ -98,11 +99,9 @@ TEST_F(PlainDump, WritesFloatsAsTheyWereWritten) {
 }
 
 TEST(Dump, WritesEveryDeclaredFieldOfEveryComponent) {
-  GameTime time;
-  Input input;
-  Services services;
-  services.time = &time;
-  services.input = &input;
+  HeadlessWorld world;
+  Services& services = world.services;
+  GameTime& time = world.time;
   auto scene = loadScene(Json::parse(R"({"objects": [
       {"id": "holder", "name": "Holder", "children": [{"id": "child", "name": "Child"}]},
       {"id": "other", "name": "Other", "components": [{"type": "Probe"}]},
@@ -133,6 +132,23 @@ TEST(Dump, WritesEveryDeclaredFieldOfEveryComponent) {
   ASSERT_EQ(other["name"], "Other");
   EXPECT_EQ(other["components"][0]["fields"]["target"], nullptr);
   EXPECT_EQ(other["components"][0]["fields"]["speed"], 1.5);
+}
+
+// The hints of a kind's fields come with its values: what each number counts and the range it keeps to.
+TEST(Dump, GivesTheHintsOfTheFieldsThatHaveThem) {
+  HeadlessWorld world;
+  Services& services = world.services;
+  GameTime& time = world.time;
+  auto scene = loadScene(Json::parse(R"({"objects": [{"name": "Crate", "components": [
+      {"type": "RigidBody", "mass": 2}, {"type": "BoxCollider"}, {"type": "Probe"}]}]})"),
+                         "case.json", services);
+  OrderedJson dump = dumpState(*scene, time);
+  const OrderedJson& components = dump["objects"][0]["components"];
+  EXPECT_EQ(components[0]["hints"]["mass"], "kg, 0 or more");
+  EXPECT_EQ(components[0]["hints"]["drag"], "per second, 0 or more");
+  EXPECT_FALSE(components[0]["hints"].contains("isKinematic"));
+  EXPECT_EQ(components[1]["hints"]["size"], "units, 0 or more");
+  EXPECT_FALSE(components[2].contains("hints"));  // a kind without hints has none
 }
 
 TEST(Dump, FloatsKeepTheirShortestForm) {

@@ -5,7 +5,7 @@
 
 #include "app/options.h"
 
-namespace heist {
+namespace heist::test {
 namespace {
 
 struct GoodCase {
@@ -123,4 +123,4 @@ TEST(RunOptions, EachMistakeGetsItsOwnMessage) {
 }
 
 }  // namespace
-}  // namespace heist
+}  // namespace heist::test

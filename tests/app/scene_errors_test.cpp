@@ -15,6 +15,7 @@
 #include "platform/scene/scene_file.h"
 #include "platform/time/game_time.h"
 #include "support.h"
+#include "support/headless_world.h"
 
 namespace heist::test {
 namespace {
@@ -242,11 +243,8 @@ TEST(SceneErrors, ComponentErrorsNameTheValue) {
       {"component without a type", R"({"objects": [{"components": [{"speed": 1}]}]})",
        "at /objects/0/components/0: a component needs \"type\": the kind's name"},
   };
-  GameTime time;
-  Input input;
-  Services services;
-  services.time = &time;
-  services.input = &input;
+  HeadlessWorld world;
+  Services& services = world.services;
   for (const BadComponent& c : cases) {
     SCOPED_TRACE(c.what);
     try {

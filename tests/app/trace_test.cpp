@@ -7,6 +7,7 @@
 
 #include "app/runner.h"
 #include "support.h"
+#include "support/headless_world.h"
 
 namespace heist::test {
 namespace {
@@ -76,11 +77,9 @@ TEST(Trace, FollowsMovingObjects) {
 }
 
 TEST(Trace, AnObjectGoneSinceTheStartIsWrittenAsNull) {
-  GameTime time;
-  Input input;
-  Services services;
-  services.time = &time;
-  services.input = &input;
+  HeadlessWorld world;
+  Services& services = world.services;
+  GameTime& time = world.time;
   Scene scene(services);
   GameObject& cart = scene.create("Cart");
   std::ostringstream out;

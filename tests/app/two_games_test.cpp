@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 TEST(TwoGames, TheSecondOnASaveIsRefusedAndTheFirstsProgressIsExact) {
   TempDir dir;
   const fs::path save = dir / "progress.db";
-  // The first game plays the island long enough to clear houses, and is under way when the second starts.
-  StartedHeist first = startHeist({"--headless", "--autoplay", "--seconds", "300"}, dir, {}, "first");
+  // The first game plays the island long enough to clear houses (but not the twenty that renew the world
+  // and start the count again), and is under way when the second starts.
+  StartedHeist first = startHeist({"--headless", "--autoplay", "--seconds", "90"}, dir, {}, "first");
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!fs::exists(save.string() + ".lock") && std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -25,8 +25,12 @@ TEST_P(StartKeys, WritesOnlyWhatIsAbsentAndStartsTheSavedHouse) {
   EXPECT_EQ(store->hasKey("RESmoney"), !c.saved.empty() && std::any_of(c.saved.begin(), c.saved.end(), [](auto& p) {
     return std::string(p.first) == "RESmoney";
   })) << "RESmoney is never written at start";
-  if (c.lvlWritten) EXPECT_EQ(store->getInt("lvl"), 0);
-  if (c.moneyWritten) EXPECT_EQ(store->getInt("money"), 0);
+  if (c.lvlWritten) {
+    EXPECT_EQ(store->getInt("lvl"), 0);
+  }
+  if (c.moneyWritten) {
+    EXPECT_EQ(store->getInt("money"), 0);
+  }
   EXPECT_EQ(m.reservedHouse(), m.houses[c.houseInPlay].get());
   EXPECT_EQ(m.lvl, c.houseInPlay);
   EXPECT_EQ(text(m.moneytext), c.counter);
@@ -132,7 +136,9 @@ TEST_F(World, SetSpawnMovesOnlyForIdsFromTwo) {
     start();
     Vec3 before = m.playerrig->position();
     m.SetSpawn();
-    if (c.moves) EXPECT_EQ(m.playerrig->position(), m.houses[2]->findChild("PLAYEREXIT")->position());
+    if (c.moves) {
+      EXPECT_EQ(m.playerrig->position(), m.houses[2]->findChild("PLAYEREXIT")->position());
+    }
     else EXPECT_EQ(m.playerrig->position(), before);
   }
 }

@@ -27,6 +27,7 @@
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
 #include "platform/time/wall_clock.h"
+#include "support/world_test.h"
 #include "player/RagdollController.h"
 #include "police/policeMenu.h"
 #include "police/policemenForce.h"
@@ -64,34 +65,34 @@ struct HouseSpec {
   Vec3 at{0.0f};
 };
 
-class World : public ::testing::Test {
+class World : public WorldTest {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "heist-flow-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     store = SaveStore::open(dir / "progress.db", report);
-    services.time = &time;
     services.store = store.get();
-    services.random = &random;
     services.wallClock = &clock;
     services.ads = &ads;
   }
   void TearDown() override {
-    scene.reset();
+    endScene();
+    building_.reset();
     store.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
 
-  // A new empty scene, loading: build it, then start().
+  // A new empty scene, loading: build it, then start() (the headless world takes it over and starts it).
   Scene& fresh(std::string name = "island") {
-    scene.reset();
-    scene = std::make_unique<Scene>(services, name);
-    scene->beginLoading();
+    endScene();
+    building_ = std::make_unique<Scene>(services, name);
+    building_->beginLoading();
+    scene = building_.get();
     return *scene;
   }
-  void start() { scene->start(); }
+  void start() { adopt(std::move(building_)); }
 
   // Frames of 1/60 s, as headless runs go: starts, frame hooks, routines and calls, removals.
   void advance(double seconds, bool realToo = true) {
@@ -240,13 +241,11 @@ class World : public ::testing::Test {
 
   std::filesystem::path dir;
   std::ostringstream report;
-  GameTime time;
-  Random random{7};
   ManualWallClock clock{WallTime{} + std::chrono::hours(24 * 365 * 50)};
   FakeAds ads;
   std::unique_ptr<SaveStore> store;
-  Services services;
-  std::unique_ptr<Scene> scene;
+  Scene* scene = nullptr;  // the scene being built, then the live one
+  std::unique_ptr<Scene> building_;
   GameObject* templateHolder = nullptr;  // parent of the scene's templates (look-ups skip them)
 };
 

@@ -14,6 +14,7 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
 #include "platform/time/game_time.h"
+#include "support/headless_world.h"
 
 namespace heist::test {
 
@@ -47,11 +48,12 @@ TEST_F(ChangeColorCommand, PaintsTheShownLookAndKeepsEverythingElse) {
   nlohmann::json after = read();
   // Only House2's overrides changed.
   for (size_t i = 0; i < before["objects"].size(); ++i)
-    if (before["objects"][i].value("name", "") != "House2") EXPECT_EQ(before["objects"][i], after["objects"][i]) << i;
+    if (before["objects"][i].value("name", "") != "House2") {
+      EXPECT_EQ(before["objects"][i], after["objects"][i]) << i;
+    }
   EXPECT_EQ(before["templates"], after["templates"]);
-  GameTime time;
-  Services services;
-  services.time = &time;
+  HeadlessWorld world;
+  Services& services = world.services;
   auto scene = loadSceneFile(dir / "scenes/island.json", services);
   HousePrefab& h = *scene->find("House2")->get<HousePrefab>();
   std::vector<MeshRenderer*> walls;

@@ -25,7 +25,7 @@
 #include "platform/ui/clip_player.h"
 #include "platform/ui/ui_text.h"
 
-namespace heist::testing {
+namespace heist::test {
 
 class LevelsWorld : public ::testing::Test {
  protected:
@@ -124,4 +124,4 @@ class LevelsWorld : public ::testing::Test {
   std::unique_ptr<GameLoop> loop;
 };
 
-}  // namespace heist::testing
+}  // namespace heist::test

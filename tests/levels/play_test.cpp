@@ -10,7 +10,7 @@
 #include "platform/render/particle_system.h"
 #include "props/BrickKostil.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 using Levels = LevelsWorld;
@@ -159,4 +159,4 @@ TEST_F(Levels, TheIslandControlGoesBackToTheIslandWithItsProgressAndLevelsComesB
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

@@ -87,7 +87,9 @@ TEST_P(Dropped, LandsOnTheGroundAndStandsAgainWithinThreeSeconds) {
   EXPECT_TRUE(w.player().balanced);
   EXPECT_LT(w.hipsTilt(), 30.0f);
   EXPECT_GT(w.hips().position().y, 1.5f);
-  if (c.carrying) EXPECT_TRUE(holding(w.player())) << "the crate came loose";
+  if (c.carrying) {
+    EXPECT_TRUE(holding(w.player())) << "the crate came loose";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, Dropped,

@@ -201,7 +201,9 @@ TEST(Steering, KnobToHipsVelocityOnFootAndInTheCar) {
     Vec3 v = w.player().rb->velocity();
     EXPECT_NEAR(v.x, c.expected.x, 1e-4);
     EXPECT_NEAR(v.z, c.expected.z, 1e-4);
-    if (c.expected.y > -100) EXPECT_NEAR(v.y, c.expected.y, 1e-4);
+    if (c.expected.y > -100) {
+      EXPECT_NEAR(v.y, c.expected.y, 1e-4);
+    }
   }
 }
 

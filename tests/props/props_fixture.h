@@ -1,5 +1,5 @@
-// Real headless physics scenes for the props: built from a scene document and stepped as the loop steps
-// them (physics-step hooks, the world's step, its events, the end of the frame).
+// Real headless physics scenes for the props: built from a scene document in the headless world and
+// stepped as the loop steps them (physics-step hooks, the world's step, its events, the end of the frame).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@
 #include "props/BrickKostil.h"
 #include "props/carkostil.h"
 #include "props/destroyssphere.h"
+#include "support/headless_world.h"
 
 namespace heist::test {
 
@@ -37,56 +38,42 @@ class PropsScene {
  public:
   // `templates` for copies the scene makes; a save file in a fresh folder for a scene with a game controller.
   explicit PropsScene(Json objects, Json templates = Json::array(), bool saves = false) {
-    services_.time = &time_;
     if (saves) {
       std::string pattern = (std::filesystem::temp_directory_path() / "heist-props-XXXXXX").string();
       if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
       dir_ = pattern;
       store_ = SaveStore::open(dir_ / "progress.db", report_);
-      services_.store = store_.get();
+      world_.services.store = store_.get();
     }
-    Json doc = {{"objects", std::move(objects)}, {"templates", std::move(templates)}};
-    scene_ = loadScene(doc, "props_test.json", services_);
-    scene_->start();
+    world_.loadDocument({{"objects", std::move(objects)}, {"templates", std::move(templates)}}, "props_test.json");
   }
   ~PropsScene() {
-    scene_.reset();
+    world_.endScene();
     store_.reset();
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
-  Scene& scene() { return *scene_; }
-  GameObject& find(const std::string& name) {
-    GameObject* o = scene_->find(name);
-    if (o == nullptr) throw std::runtime_error("no object " + name);
-    return *o;
-  }
+  Scene& scene() { return world_.scene(); }
+  GameObject& find(const std::string& name) { return world_.object(name); }
   RigidBody& body(const std::string& name) { return *find(name).get<RigidBody>(); }
   void step(int count = 1) {
+    GameTime& t = world_.time;
     for (int i = 0; i < count; ++i) {
-      scene_->runStarts();
-      time_.inPhysicsStep = true;
-      scene_->runPhysicsStepHooks();
-      scene_->runPhase(FramePhase::PhysicsStep, time_.fixedDeltaTime);
-      scene_->runPhase(FramePhase::PhysicsEvents, time_.fixedDeltaTime);
-      time_.inPhysicsStep = false;
-      ++time_.stepCount;
-      time_.time += time_.fixedDeltaTime;
+      world_.loop.physicsStep(scene());
+      t.time += t.fixedDeltaTime;
       // One frame a step: the interface and the particle effects advance by it.
-      time_.deltaTime = time_.fixedDeltaTime;
-      scene_->runPhase(FramePhase::Interface, time_.fixedDeltaTime);
-      scene_->runPhase(FramePhase::Removal, time_.fixedDeltaTime);
-      scene_->flushDestroyed();
+      t.deltaTime = t.fixedDeltaTime;
+      scene().runPhase(FramePhase::Interface, t.fixedDeltaTime);
+      scene().runPhase(FramePhase::Removal, t.fixedDeltaTime);
+      scene().flushDestroyed();
     }
   }
 
  private:
-  GameTime time_;
-  Services services_;
+  HeadlessWorld world_;
   std::filesystem::path dir_;
   std::ostringstream report_;
   std::unique_ptr<SaveStore> store_;
-  std::unique_ptr<Scene> scene_;
 };
 
 // A brick: 0.4 x 0.2 x 0.2, 1 kg, on the loose layer.

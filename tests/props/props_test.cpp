@@ -137,7 +137,9 @@ TEST(ClearingSphere, WakesAFrozenBrickWhichFallsAndFreezesAgainAfterLeaving) {
   // The sphere stops where it is; the brick falls out of it.
   for (int i = 0; i < 100 && b.layer() == 14; ++i) {
     run.step();
-    if (b.layer() == 14) EXPECT_FALSE(body.isKinematic) << "froze inside the sphere";
+    if (b.layer() == 14) {
+      EXPECT_FALSE(body.isKinematic) << "froze inside the sphere";
+    }
   }
   leftMoving = b.layer() == 10;
   ASSERT_TRUE(leftMoving) << "never left the sphere";

@@ -24,6 +24,7 @@
 #include "platform/time/wall_clock.h"
 #include "platform/web/web_opener.h"
 #include "services/AM_Analytics.h"
+#include "support/world_test.h"
 
 namespace heist::test {
 
@@ -79,7 +80,7 @@ inline std::string testSdkKey() {
   return "Test_key-0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_0123456789abc";
 }
 
-class AdsGame : public ::testing::Test {
+class AdsGame : public WorldTest {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "heist-ads-XXXXXX").string();
@@ -95,8 +96,7 @@ class AdsGame : public ::testing::Test {
     network.clickAfter = 0.5;
   }
   void TearDown() override {
-    loop.reset();
-    scenes.reset();
+    endScene();
     sdk.reset();
     store.reset();
     std::error_code ec;
@@ -110,7 +110,6 @@ class AdsGame : public ::testing::Test {
     sdk->onCall = [this](const std::string& call) { calls.push_back({time.time, call}); };
     store = SaveStore::open(dir / "progress.db", report);
     if (seedStore) seedStore(*store);
-    services.time = &time;
     services.store = store.get();
     services.wallClock = &wall;
     services.ads = sdk.get();
@@ -122,19 +121,13 @@ class AdsGame : public ::testing::Test {
       {"id": "ads", "name": "Ads", "components": [{"type": ")" << kind << R"(", "gdprwindow": "window"}]},
       {"id": "window", "name": "GDPRWindow", "active": false, "components": [{"type": "ActivityProbe"}]}
     ]})";
-    scenes = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{file});
-    services.scenes = scenes.get();
-    scenes->load(0);
-    loop = std::make_unique<GameLoop>(services, *scenes);
+    scenes.setBuildList({file});
+    scenes.load(0);
   }
 
-  Scene& scene() { return *scenes->current(); }
   ConsentProbe& ads() { return *scene().findFirst<ConsentProbe>(); }
   GameObject& window() { return *scene().find("GDPRWindow"); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) loop->frame(1.0f / 60.0f);
-  }
-  void runFor(double seconds) { frames(static_cast<int>(seconds * 60.0 + 0.5)); }
+  void runFor(double s) { seconds(s); }
   // Game times of the calls whose text starts with `prefix`.
   std::vector<double> callTimes(const std::string& prefix) const {
     std::vector<double> out;
@@ -145,18 +138,14 @@ class AdsGame : public ::testing::Test {
 
   std::filesystem::path dir;
   std::ostringstream report;
-  GameTime time;
   ManualWallClock wall;
   RecordingAnalytics analytics;
   RecordingWebOpener web;
   Settings settings;
   SimulatedAdNetworkConfig network;
   std::function<void(SaveStore&)> seedStore;
-  Services services;
   std::unique_ptr<SimulatedAdsSdk> sdk;
   std::unique_ptr<SaveStore> store;
-  std::unique_ptr<SceneManager> scenes;
-  std::unique_ptr<GameLoop> loop;
   std::vector<std::pair<double, std::string>> calls;
 };
 

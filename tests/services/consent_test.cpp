@@ -78,7 +78,7 @@ TEST_F(AdsGame, ClosedWindowStaysAwayAfterAReload) {
   frames(2);
   ASSERT_TRUE(window().activeSelf());
   ads().CloseGDPR();
-  scenes->requestLoad(0);
+  scenes.requestLoad(0);
   frames(3);
   EXPECT_FALSE(window().activeSelf());
   EXPECT_TRUE(ads().controls.empty());

@@ -144,7 +144,9 @@ TEST_F(AdsGame, HiddenReportsTheWatchThenLoadsTheNext) {
   sdk->showInterstitial("0123456789abcdef");
   const size_t loadsBefore = callTimes("loadInterstitial").size();
   sdk->onCall = [&](const std::string& call) {
-    if (call.starts_with("loadInterstitial")) EXPECT_EQ(analytics.named("video_ads_watch").size(), 1u);
+    if (call.starts_with("loadInterstitial")) {
+      EXPECT_EQ(analytics.named("video_ads_watch").size(), 1u);
+    }
     calls.push_back({time.time, call});
   };
   runFor(1.2);

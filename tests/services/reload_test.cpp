@@ -8,7 +8,7 @@ class Reloads : public AdsGame {
  protected:
   void reload(int times) {
     for (int i = 0; i < times; ++i) {
-      scenes->requestLoad(0);
+      scenes.requestLoad(0);
       frames(2);
     }
   }

@@ -5,7 +5,7 @@
 #include "view/Roof.h"
 #include "view_fixture.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 class RoofTest : public ViewFixture {
@@ -78,4 +78,4 @@ TEST_F(RoofTest, ComesBackToItsRestingHeight) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

@@ -5,7 +5,7 @@
 #include "view/SmoothCamera.h"
 #include "view_fixture.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 class SmoothCameraTest : public ViewFixture {
@@ -155,4 +155,4 @@ TEST_F(SmoothCameraTest, MissingTargetOrCameraFreezesEverything) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

@@ -6,7 +6,7 @@
 #include "view/SphereMask.h"
 #include "view_fixture.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 class SphereMaskTest : public ViewFixture {
@@ -86,4 +86,4 @@ TEST_F(SphereMaskTest, WithoutCameraDoesNothing) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

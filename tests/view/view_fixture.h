@@ -1,40 +1,27 @@
-// A scene built in code for the view behaviours: the services, an empty scene, and helpers that run a
-// behaviour's hooks a given number of physics steps.
+// A scene built in code for the view behaviours: the headless world with an empty scene, and a helper that
+// runs a behaviour's hook a given number of physics steps.
 #pragma once
 
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "platform/input/input.h"
-#include "platform/scene/scene.h"
-#include "platform/scene/scene_manager.h"
-#include "platform/time/game_time.h"
-#include "platform/time/random.h"
+#include "support/world_test.h"
 
-namespace heist::testing {
+namespace heist::test {
 
-class ViewFixture : public ::testing::Test {
+class ViewFixture : public WorldTest {
  protected:
   ViewFixture() {
-    services.time = &time;
-    services.input = &input;
-    services.random = &random;
-    auto s = std::make_unique<Scene>(services, "view");
-    s->beginLoading();  // hooks are called by the tests themselves, step by step
-    scene = &scenes.adopt(std::move(s));
+    random.seed(3);
+    scene = &empty("view");
   }
   template <class B>
   static void steps(B& b, int n) {
     for (int i = 0; i < n; ++i) b.onPhysicsStep();
   }
 
-  GameTime time;
-  Input input;
-  Random random{3};
-  Services services;
-  SceneManager scenes{services, {}};
   Scene* scene = nullptr;
 };
 
-}  // namespace heist::testing
+}  // namespace heist::test

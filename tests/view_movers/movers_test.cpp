@@ -8,18 +8,16 @@
 #include "view/arrowfollower.h"
 #include "view/moneygoing.h"
 #include "view/scaler.h"
+#include "support/world_test.h"
 
 namespace heist::test {
 namespace {
 
 constexpr float kEps = 1e-5f;
 
-class Movers : public ::testing::Test {
+class Movers : public WorldTest {
  protected:
-  Movers() {
-    services.time = &time;
-    scene = std::make_unique<Scene>(services);
-  }
+  Movers() { scene = &empty("movers"); }
   void step(int n = 1) {
     for (int i = 0; i < n; ++i) {
       scene->runStarts();
@@ -36,9 +34,7 @@ class Movers : public ::testing::Test {
     s.speed = speed;
     return s;
   }
-  GameTime time;
-  Services services;
-  std::unique_ptr<Scene> scene;
+  Scene* scene = nullptr;
 };
 
 void expectVec(const Vec3& a, const Vec3& b, float tol = kEps) {

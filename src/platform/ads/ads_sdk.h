@@ -42,6 +42,16 @@ struct AdColour {
   friend bool operator==(const AdColour&, const AdColour&) = default;
 };
 
+// What the SDK shows over the game right now. A phone SDK draws its ads in views of its own over the game
+// (ownedByScreen false: the screen draws nothing); the simulated network has the game's screen draw them,
+// and the screen's close control close the interstitial.
+struct AdsOnScreen {
+  bool ownedByScreen = false;  // the game's screen draws these ads and takes their taps
+  bool banner = false;         // a banner shows
+  BannerPosition bannerPosition = BannerPosition::BottomCenter;
+  bool interstitial = false;   // an interstitial covers the game: nothing under it can be touched
+};
+
 class AdsSdk {
  public:
   virtual ~AdsSdk() = default;
@@ -68,8 +78,13 @@ class AdsSdk {
   // the frame (see ads_pump.cpp), and nowhere else.
   virtual void deliverEvents(double now) = 0;
 
-  // What is on screen and what the SDK was told, for the state dump and the window's drawing. Never the key.
+  // What is on screen and what the SDK was told, for the state dump. Never the key.
   virtual nlohmann::json describeState() const = 0;
+
+  // What shows over the game, for the screen's drawing and taps (the window, each frame).
+  virtual AdsOnScreen onScreen() const { return {}; }
+  // The player pressed the close control of an interstitial the screen draws (the window).
+  virtual void closeInterstitialOnScreen() {}
 
   SdkEvent<AdsSdkConfiguration> sdkInitialised;
   SdkEvent<std::string, AdInfo> interstitialLoaded;

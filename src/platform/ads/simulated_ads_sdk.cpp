@@ -146,6 +146,19 @@ void SimulatedAdsSdk::closeInterstitial() {
   post(0.0, [this, unit, info] { interstitialHidden.raise(unit, info); });
 }
 
+AdsOnScreen SimulatedAdsSdk::onScreen() const {
+  AdsOnScreen shown;
+  shown.ownedByScreen = true;
+  for (const auto& [unit, b] : banners_)
+    if (b.visible) {
+      shown.banner = true;  // one banner on screen: the first shown
+      shown.bannerPosition = b.position;
+      break;
+    }
+  shown.interstitial = !interstitialOnScreen().empty();
+  return shown;
+}
+
 std::string SimulatedAdsSdk::interstitialOnScreen() const {
   for (auto& [unit, ad] : interstitials_)
     if (ad.showing) return unit;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/ads/ads_sdk.h"
-#include "platform/settings/secret_text.h"
+#include "platform/ads/secret_text.h"
 
 namespace heist {
 
@@ -47,6 +47,8 @@ class SimulatedAdsSdk final : public AdsSdk {
   void hideBanner(const std::string& adUnitId) override;
   void deliverEvents(double now) override;
   nlohmann::json describeState() const override;
+  AdsOnScreen onScreen() const override;
+  void closeInterstitialOnScreen() override { closeInterstitial(); }
 
   // --- What the simulation holds, for the window's drawing, the state dump and tests. ---
   struct Banner {

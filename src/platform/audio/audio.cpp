@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/mixer.h"
+#include "platform/audio/sound_device.h"
 
 namespace heist {
 
@@ -14,6 +15,10 @@ Audio::Audio(const Options& options) {
   mixer_ = std::make_unique<Mixer>(options.sampleRate, 2);
   if (!options.openDevice) {
     silentReason_ = "sound switched off";
+    return;
+  }
+  if (std::string why = whyNoSoundDevice(SoundDeviceProbe::fromEnvironment()); !why.empty()) {
+    silentReason_ = std::move(why);
     return;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

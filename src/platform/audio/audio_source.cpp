@@ -10,7 +10,7 @@ HEIST_REGISTER(AudioSource) { return AudioSource::describeType(); }
 TypeInfo AudioSource::describeType() {
   return std::move(describe<AudioSource>("AudioSource")
                        .field("clip", &AudioSource::clip_)
-                       .field("volume", &AudioSource::volume)
+                       .field("volume", &AudioSource::volume).range(0, 1).unit("share of full")
                        .field("loop", &AudioSource::loop)
                        .field("playOnAwake", &AudioSource::playOnAwake));
 }

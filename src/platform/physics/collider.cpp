@@ -19,24 +19,24 @@ std::array<std::pair<CapsuleAxis, const char*>, 3> enumNames(CapsuleAxis) {
 
 HEIST_REGISTER(Collider) {
   return describe<Collider>("Collider")
-      .field("center", &Collider::center)
+      .field("center", &Collider::center).unit("units")
       .field("enabled", &Collider::enabled)
       .field("isTrigger", &Collider::isTrigger);
 }
 
 HEIST_REGISTER(BoxCollider) {
-  return describe<BoxCollider>("BoxCollider").base<Collider>().field("size", &BoxCollider::size);
+  return describe<BoxCollider>("BoxCollider").base<Collider>().field("size", &BoxCollider::size).atLeast(0).unit("units");
 }
 
 HEIST_REGISTER(SphereCollider) {
-  return describe<SphereCollider>("SphereCollider").base<Collider>().field("radius", &SphereCollider::radius);
+  return describe<SphereCollider>("SphereCollider").base<Collider>().field("radius", &SphereCollider::radius).atLeast(0).unit("units");
 }
 
 HEIST_REGISTER(CapsuleCollider) {
   return describe<CapsuleCollider>("CapsuleCollider")
       .base<Collider>()
-      .field("radius", &CapsuleCollider::radius)
-      .field("height", &CapsuleCollider::height)
+      .field("radius", &CapsuleCollider::radius).atLeast(0).unit("units")
+      .field("height", &CapsuleCollider::height).atLeast(0).unit("units")
       .field("direction", &CapsuleCollider::direction);
 }
 
@@ -84,12 +84,6 @@ void Collider::setTrigger(bool trigger) {
   shapeChanged();
 }
 
-namespace {
-
-bool finiteNonNegative(float v) { return std::isfinite(v) && v >= 0; }
-
-}  // namespace
-
 void BoxCollider::setSize(const Vec3& s) {
   size = s;
   shapeChanged();
@@ -103,12 +97,6 @@ std::unique_ptr<btCollisionShape> BoxCollider::makeShape(const Vec3& scale) cons
   return box;
 }
 
-void BoxCollider::checkFields(const FieldProblems& problems) const {
-  if (!finiteNonNegative(size.x) || !finiteNonNegative(size.y) || !finiteNonNegative(size.z))
-    problems.fail("size", "a box's size is three finite lengths, 0 or more");
-  if (!isFinite(center)) problems.fail("center", "the centre must be finite");
-}
-
 void SphereCollider::setRadius(float r) {
   radius = r;
   shapeChanged();
@@ -117,11 +105,6 @@ void SphereCollider::setRadius(float r) {
 std::unique_ptr<btCollisionShape> SphereCollider::makeShape(const Vec3& scale) const {
   float s = std::max({scale.x, scale.y, scale.z});
   return std::make_unique<btSphereShape>(std::max(std::abs(radius) * s, 1e-4f));
-}
-
-void SphereCollider::checkFields(const FieldProblems& problems) const {
-  if (!finiteNonNegative(radius)) problems.fail("radius", "a sphere's radius is a finite length, 0 or more");
-  if (!isFinite(center)) problems.fail("center", "the centre must be finite");
 }
 
 void CapsuleCollider::setSize(float r, float h) {
@@ -141,12 +124,6 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(const Vec3& scale) 
     case CapsuleAxis::Z: return std::make_unique<btCapsuleShapeZ>(r, straight);
     default: return std::make_unique<btCapsuleShape>(r, straight);
   }
-}
-
-void CapsuleCollider::checkFields(const FieldProblems& problems) const {
-  if (!finiteNonNegative(radius)) problems.fail("radius", "a capsule's radius is a finite length, 0 or more");
-  if (!finiteNonNegative(height)) problems.fail("height", "a capsule's height is a finite length, 0 or more");
-  if (!isFinite(center)) problems.fail("center", "the centre must be finite");
 }
 
 }  // namespace heist

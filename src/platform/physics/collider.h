@@ -78,7 +78,6 @@ class BoxCollider : public Collider {
   Vec3 size{1.0f};  // full extents, units
   void setSize(const Vec3& s);
   std::unique_ptr<btCollisionShape> makeShape(const Vec3& scale) const override;
-  void checkFields(const FieldProblems& problems) const override;
  protected:
   std::array<float, 4> shapeKey() const override { return {size.x, size.y, size.z, 0}; }
 };
@@ -89,7 +88,6 @@ class SphereCollider : public Collider {
   float radius = 0.5f;
   void setRadius(float r);
   std::unique_ptr<btCollisionShape> makeShape(const Vec3& scale) const override;
-  void checkFields(const FieldProblems& problems) const override;
  protected:
   std::array<float, 4> shapeKey() const override { return {radius, 0, 0, 0}; }
 };
@@ -104,7 +102,6 @@ class CapsuleCollider : public Collider {
   CapsuleAxis direction = CapsuleAxis::Y;
   void setSize(float radius, float height);
   std::unique_ptr<btCollisionShape> makeShape(const Vec3& scale) const override;
-  void checkFields(const FieldProblems& problems) const override;
  protected:
   std::array<float, 4> shapeKey() const override { return {radius, height, float(direction), 0}; }
 };

@@ -37,18 +37,18 @@ HEIST_REGISTER(DrivenJoint) {
   return describe<DrivenJoint>("DrivenJoint")
       .base<Joint>()
       .field("axis", &DrivenJoint::axis)
-      .field("secondaryAxis", &DrivenJoint::secondaryAxis)
+      .field("secondaryAxis", &DrivenJoint::secondaryAxis).unit("direction")
       .field("xMotion", &DrivenJoint::xMotion)
       .field("yMotion", &DrivenJoint::yMotion)
       .field("zMotion", &DrivenJoint::zMotion)
       .field("angularXMotion", &DrivenJoint::angularXMotion)
       .field("angularYMotion", &DrivenJoint::angularYMotion)
       .field("angularZMotion", &DrivenJoint::angularZMotion)
-      .field("linearLimit", &DrivenJoint::linearLimit)
-      .field("lowAngularXLimit", &DrivenJoint::lowAngularXLimit)
-      .field("highAngularXLimit", &DrivenJoint::highAngularXLimit)
-      .field("angularYLimit", &DrivenJoint::angularYLimit)
-      .field("angularZLimit", &DrivenJoint::angularZLimit)
+      .field("linearLimit", &DrivenJoint::linearLimit).atLeast(0).unit("units")
+      .field("lowAngularXLimit", &DrivenJoint::lowAngularXLimit).unit("degrees")
+      .field("highAngularXLimit", &DrivenJoint::highAngularXLimit).unit("degrees")
+      .field("angularYLimit", &DrivenJoint::angularYLimit).atLeast(0).unit("degrees")
+      .field("angularZLimit", &DrivenJoint::angularZLimit).atLeast(0).unit("degrees")
       .field("xDrive", &DrivenJoint::xDrive)
       .field("yzDrive", &DrivenJoint::yzDrive)
       .field("targetRotation", &DrivenJoint::targetRotation);
@@ -93,12 +93,8 @@ void DrivenJoint::fillParams(JointParams& p) const {
 void DrivenJoint::checkFields(const FieldProblems& problems) const {
   Joint::checkFields(problems);
   if (!isFinite(axis) || glm::length(axis) < 1e-6f) problems.fail("axis", "the joint axis must be a finite, non-zero direction");
-  if (!isFinite(secondaryAxis)) problems.fail("secondaryAxis", "the secondary axis must be finite");
-  if (!std::isfinite(linearLimit) || linearLimit < 0) problems.fail("linearLimit", "a linear limit is a finite distance, 0 or more");
   if (!(lowAngularXLimit <= highAngularXLimit))
     problems.fail("lowAngularXLimit", "the low X limit must not be above the high X limit");
-  if (!(angularYLimit >= 0)) problems.fail("angularYLimit", "an angular limit is 0 degrees or more");
-  if (!(angularZLimit >= 0)) problems.fail("angularZLimit", "an angular limit is 0 degrees or more");
 }
 
 }  // namespace heist

@@ -12,10 +12,10 @@ namespace heist {
 HEIST_REGISTER(Joint) {
   return describe<Joint>("Joint")
       .field("connectedBody", &Joint::connectedBody)
-      .field("breakForce", &Joint::breakForce)
-      .field("breakTorque", &Joint::breakTorque)
-      .field("anchor", &Joint::anchor)
-      .field("connectedAnchor", &Joint::connectedAnchor)
+      .field("breakForce", &Joint::breakForce).atLeast(0).unit("N").orInfinite()
+      .field("breakTorque", &Joint::breakTorque).atLeast(0).unit("N m").orInfinite()
+      .field("anchor", &Joint::anchor).unit("units")
+      .field("connectedAnchor", &Joint::connectedAnchor).unit("units")
       .field("autoConfigureConnectedAnchor", &Joint::autoConfigureConnectedAnchor)
       .field("enableCollision", &Joint::enableCollision);
 }
@@ -58,10 +58,7 @@ void Joint::setAutoConfigureConnectedAnchor(bool on) {
 }
 
 void Joint::checkFields(const FieldProblems& problems) const {
-  if (std::isnan(breakForce) || breakForce < 0) problems.fail("breakForce", "a break force is 0 N or more (\"inf\" never breaks)");
-  if (std::isnan(breakTorque) || breakTorque < 0) problems.fail("breakTorque", "a break torque is 0 N m or more (\"inf\" never breaks)");
-  if (!isFinite(anchor)) problems.fail("anchor", "the anchor must be finite");
-  if (!isFinite(connectedAnchor)) problems.fail("connectedAnchor", "the connected anchor must be finite");
+  // Break limits and anchors are in range (their hints); what a range cannot say:
   if (RigidBody* rb = connectedBody.get(); rb && &rb->object() == &object())
     problems.fail("connectedBody", "a joint cannot be connected to its own object's body");
   bool hasBody = false;

@@ -14,11 +14,11 @@ namespace heist {
 
 HEIST_REGISTER(RigidBody) {
   return describe<RigidBody>("RigidBody")
-      .field("mass", &RigidBody::mass)
+      .field("mass", &RigidBody::mass).atLeast(0).unit("kg")
       .field("isKinematic", &RigidBody::isKinematic)
       .field("useGravity", &RigidBody::useGravity)
-      .field("drag", &RigidBody::drag)
-      .field("angularDrag", &RigidBody::angularDrag)
+      .field("drag", &RigidBody::drag).atLeast(0).unit("per second")
+      .field("angularDrag", &RigidBody::angularDrag).atLeast(0).unit("per second")
       .field("freezeRotation", &RigidBody::freezeRotation);
 }
 
@@ -26,11 +26,8 @@ RigidBody::RigidBody() = default;
 RigidBody::~RigidBody() = default;
 
 void RigidBody::checkFields(const FieldProblems& problems) const {
-  if (!std::isfinite(mass) || mass < 0) problems.fail("mass", "a mass is a finite number of kg, 0 or more");
+  // Mass, drag and angular drag are in range (their hints); what a range cannot say:
   if (mass == 0 && !isKinematic) problems.fail("mass", "a body that moves needs a mass above 0 kg (or isKinematic)");
-  if (!(drag >= 0) || !std::isfinite(drag)) problems.fail("drag", "drag is a finite rate, 0 or more per second");
-  if (!(angularDrag >= 0) || !std::isfinite(angularDrag))
-    problems.fail("angularDrag", "angularDrag is a finite rate, 0 or more per second");
 }
 
 void RigidBody::onAttach() {

@@ -9,11 +9,11 @@ namespace heist {
 HEIST_REGISTER(SpringJoint) {
   return describe<SpringJoint>("SpringJoint")
       .base<Joint>()
-      .field("spring", &SpringJoint::spring)
-      .field("damper", &SpringJoint::damper)
-      .field("minDistance", &SpringJoint::minDistance)
-      .field("maxDistance", &SpringJoint::maxDistance)
-      .field("tolerance", &SpringJoint::tolerance);
+      .field("spring", &SpringJoint::spring).atLeast(0).unit("N per unit")
+      .field("damper", &SpringJoint::damper).atLeast(0).unit("N s per unit")
+      .field("minDistance", &SpringJoint::minDistance).atLeast(0).unit("units")
+      .field("maxDistance", &SpringJoint::maxDistance).atLeast(0).unit("units")
+      .field("tolerance", &SpringJoint::tolerance).atLeast(0).unit("units");
 }
 
 void SpringJoint::setSpring(float k) { spring = k; }
@@ -30,14 +30,6 @@ void SpringJoint::fillParams(JointParams& p) const {
 
 void SpringJoint::checkFields(const FieldProblems& problems) const {
   Joint::checkFields(problems);
-  auto check = [&](float v, const char* name, const char* what) {
-    if (!std::isfinite(v) || v < 0) problems.fail(name, what);
-  };
-  check(spring, "spring", "a spring is a finite stiffness, 0 or more N per unit");
-  check(damper, "damper", "a damper is a finite rate, 0 or more N s per unit");
-  check(minDistance, "minDistance", "a distance is finite, 0 or more");
-  check(maxDistance, "maxDistance", "a distance is finite, 0 or more");
-  check(tolerance, "tolerance", "a tolerance is finite, 0 or more");
   if (minDistance > maxDistance) problems.fail("minDistance", "minDistance must not be above maxDistance");
 }
 

@@ -9,7 +9,7 @@ HEIST_REGISTER(Light) {
   return std::move(describe<Light>("Light")
       .field("direction", &Light::direction)
       .field("colour", &Light::colour)
-      .field("intensity", &Light::intensity)
+      .field("intensity", &Light::intensity).atLeast(0)
       .field("shadows", &Light::shadows)
       .field("ambient", &Light::ambient)
       .field("enabled", &Light::enabled));

@@ -10,13 +10,15 @@ TypeInfo MeshRenderer::describeType() {
   return std::move(describe<MeshRenderer>("MeshRenderer")
       .field("mesh", &MeshRenderer::mesh)
       .field("model", &MeshRenderer::model)
-      .field("size", &MeshRenderer::size)
+      .field("size", &MeshRenderer::size).unit("units")
       .field("materials", &MeshRenderer::materials_)
       .field("enabled", &MeshRenderer::enabled)
       .field("castShadows", &MeshRenderer::castShadows)
       .field("receiveShadows", &MeshRenderer::receiveShadows)
       .field("useLightProbes", &MeshRenderer::useLightProbes)
-      .field("useReflectionProbes", &MeshRenderer::useReflectionProbes));
+      .field("useReflectionProbes", &MeshRenderer::useReflectionProbes)
+      .field("cutByMask", &MeshRenderer::cutByMask)
+      .field("sea", &MeshRenderer::sea));
 }
 
 void MeshRenderer::setMaterials(std::vector<MaterialRef> materials) {

@@ -23,6 +23,12 @@ class MeshRenderer : public Component {
   bool receiveShadows = true;
   bool useLightProbes = true;
   bool useReflectionProbes = true;
+  // The view-clearing mask may cut it away (false for what must always show through: the ground the robber
+  // stands on, the robber himself).
+  bool cutByMask = true;
+  // Drawn as the sea: behind everything else, lit but casting no shadow and never cut. A scene with no sea
+  // renderer of its own gets the renderer's default sea.
+  bool sea = false;
 
   // Material slots: one per part of the mesh that has its own material (a composed model's parts name
   // theirs; a primitive uses slot 0).

@@ -13,7 +13,7 @@ HEIST_REGISTER(TextMesh) { return TextMesh::describeType(); }
 TypeInfo TextMesh::describeType() {
   return std::move(describe<TextMesh>("TextMesh")
       .field("text", &TextMesh::text_)
-      .field("size", &TextMesh::size)
+      .field("size", &TextMesh::size).above(0).unit("units")
       .field("colour", &TextMesh::colour)
       .field("align", &TextMesh::align));
 }

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -237,6 +238,21 @@ struct FieldCodec<std::vector<T>> {
 
 enum class Need { Optional, Required };
 
+// The numbers a field holds, for its hint's check (none for fields of other kinds).
+inline void fieldNumbers(const float& v, std::vector<double>& out) { out.push_back(v); }
+inline void fieldNumbers(const int32_t& v, std::vector<double>& out) { out.push_back(v); }
+inline void fieldNumbers(const Vec2& v, std::vector<double>& out) { out.insert(out.end(), {v.x, v.y}); }
+inline void fieldNumbers(const Vec3& v, std::vector<double>& out) { out.insert(out.end(), {v.x, v.y, v.z}); }
+template <class T>
+void fieldNumbers(const std::vector<T>& v, std::vector<double>& out);
+template <class T>
+concept HasNumbers = requires(const T& v, std::vector<double>& out) { fieldNumbers(v, out); };
+template <class T>
+void fieldNumbers(const std::vector<T>& v, std::vector<double>& out) {
+  if constexpr (HasNumbers<T>)
+    for (const T& x : v) fieldNumbers(x, out);
+}
+
 template <class C>
 class Describe {
  public:
@@ -268,9 +284,21 @@ class Describe {
     };
     if constexpr (HasRemap<M>)
       f.remap = [member](Component& c, const RemapTable& t) { FieldCodec<M>::remap(static_cast<C&>(c).*member, t); };
+    if constexpr (HasNumbers<M>)
+      f.numbers = [member](const Component& c, std::vector<double>& out) {
+        fieldNumbers(static_cast<const C&>(c).*member, out);
+      };
     info_.fields.push_back(std::move(f));
     return *this;
   }
+  // Hints on the field declared last (see FieldHint): its range, checked by the loader, and its unit.
+  //   .field("mass", &RigidBody::mass).atLeast(0).unit("kg")
+  Describe& atLeast(double min) { return hint([&](FieldHint& h) { h.min = min; }); }
+  Describe& above(double min) { return hint([&](FieldHint& h) { h.min = min, h.aboveMin = true; }); }
+  Describe& atMost(double max) { return hint([&](FieldHint& h) { h.max = max; }); }
+  Describe& range(double min, double max) { return hint([&](FieldHint& h) { h.min = min, h.max = max; }); }
+  Describe& orInfinite() { return hint([](FieldHint& h) { h.infiniteAllowed = true; }); }
+  Describe& unit(std::string unit) { return hint([&](FieldHint& h) { h.unit = std::move(unit); }); }
   template <class Owner>
   Describe& operation(std::string name, void (Owner::*fn)()) {
     static_assert(std::is_base_of_v<Owner, C>);
@@ -281,6 +309,12 @@ class Describe {
   operator TypeInfo() { return std::move(info_); }
 
  private:
+  template <class F>
+  Describe& hint(F&& change) {
+    if (info_.fields.empty()) throw std::logic_error(info_.name + ": a hint follows the field it is for");
+    change(info_.fields.back().hint);
+    return *this;
+  }
   TypeInfo info_;
 };
 

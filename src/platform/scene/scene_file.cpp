@@ -390,6 +390,7 @@ class Loader {
       Problems p;
       p.ctx = &ctx;
       p.where = where;
+      if (HintProblem h = checkHints(c); h.field) p.fail(h.field->name, h.reason);
       c.checkFields(p);
     });
   }

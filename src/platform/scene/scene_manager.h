@@ -26,6 +26,15 @@ class SceneManager {
   // Starts a scene built elsewhere (tests build scenes in code or from a document).
   Scene& adopt(std::unique_ptr<Scene> scene) { return replace(std::move(scene), -1); }
 
+  // The scene list, given after construction (a test that writes its scene files first).
+  void setBuildList(std::vector<std::filesystem::path> list) { list_ = std::move(list); }
+  // Ends the live scene (its behaviours, routines and bodies), leaving none: before the services it uses go.
+  void unload() {
+    current_.reset();
+    currentIndex_ = -1;
+    pending_.reset();
+  }
+
   // Asked for by behaviours; performed at the end of the frame.
   void requestLoad(int buildIndex);
   void requestLoad(const std::string& name);

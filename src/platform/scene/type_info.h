@@ -3,6 +3,7 @@
 // class; the scene loader, the template copier and the state dump all read the same list.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,25 @@ class Behaviour;
 class LoadContext;
 class RemapTable;
 
+// What a number field may hold and what it counts, as an engine's property hints say it: the loader
+// refuses a value outside the range, the tools panel and the state dump show the unit. Applies to each
+// number the field holds (the three of a Vec3, every element of a list).
+struct FieldHint {
+  double min = -INFINITY, max = INFINITY;
+  bool aboveMin = false;       // min itself is refused ("above 0")
+  bool infiniteAllowed = false;  // "inf" is a value too (a break force that never breaks)
+  std::string unit;            // "kg", "N", "s", "degrees", "units per second", ...
+
+  bool hasRange() const { return min > -INFINITY || max < INFINITY; }
+  bool declared() const { return hasRange() || infiniteAllowed || !unit.empty(); }
+  // "0 or more", "above 0", "from 0 to 1", "at most 10", "" for none.
+  std::string rangeText() const;
+  // The whole hint for a reader: "kg, 0 or more", "N, 0 or more, or \"inf\"", "degrees", "".
+  std::string text() const;
+  // Why `v` does not fit, or "" when it does: "expected a finite number of kg, 0 or more".
+  std::string problemWith(double v) const;
+};
+
 struct FieldInfo {
   std::string name;
   // For messages: "integer", "list of references to HousePrefab", ... (a function: a kind that refers to
@@ -30,6 +50,9 @@ struct FieldInfo {
   std::function<void(Component&, const Component&)> copy;
   // Points references into a copied template at the copy; empty for fields that hold no reference.
   std::function<void(Component&, const RemapTable&)> remap;
+  FieldHint hint;
+  // Every number the field holds now, for the hint's check; empty for fields that hold none.
+  std::function<void(const Component&, std::vector<double>&)> numbers;
 };
 
 struct OperationInfo {
@@ -51,6 +74,14 @@ struct TypeInfo {
   std::vector<const FieldInfo*> allFields() const;
   bool isA(const TypeInfo& other) const;
 };
+
+// The first field of the component whose value its hint refuses, with why; {nullptr, ""} when all fit.
+// The loader runs this on every component a scene file sets up.
+struct HintProblem {
+  const FieldInfo* field = nullptr;
+  std::string reason;
+};
+HintProblem checkHints(const Component& c);
 
 // Every kind of component the program knows, by name (what scene files write in "type").
 class TypeRegistry {

@@ -13,7 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/ads/simulated_ads_sdk.h"
-#include "platform/settings/secret_text.h"
+#include "platform/ads/secret_text.h"
 #include "platform/web/web_opener.h"
 
 namespace heist {

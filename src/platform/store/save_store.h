@@ -19,6 +19,7 @@ struct sqlite3_stmt;
 
 namespace heist {
 
+class BrowserProgress;  // the browser build's table
 namespace store_files {
 class SaveLock;
 }
@@ -81,6 +82,10 @@ class SaveStore {
   int groupDepth_ = 0;
   KeyNames keyNames_;
   std::string_view stored(std::string_view key) const;
+#ifdef __EMSCRIPTEN__
+  // The browser keeps the table in IndexedDB with a localStorage journal (browser_store.cpp).
+  std::unique_ptr<BrowserProgress> browser_;
+#endif
 };
 
 // Where the save file lives: the --save flag wins (the caller passes it), else $HEIST_SAVE, else

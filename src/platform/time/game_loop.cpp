@@ -22,6 +22,19 @@ const char* framePhaseName(FramePhase phase) {
   return "?";
 }
 
+void GameLoop::physicsStep(Scene& scene) {
+  GameTime& t = *services_.time;
+  scene.runStarts();
+  t.inPhysicsStep = true;
+  scene.runPhysicsStepHooks();
+  scene.runPhase(FramePhase::PhysicsHooks, t.fixedDeltaTime);
+  scene.runPhase(FramePhase::PhysicsStep, t.fixedDeltaTime);
+  // The step is done once the world has stepped: its events name the step they came after.
+  ++t.stepCount;
+  scene.runPhase(FramePhase::PhysicsEvents, t.fixedDeltaTime);
+  t.inPhysicsStep = false;
+}
+
 // The phases in the order frame_phase.h lists them; each runs the behaviours' hooks that belong to it and
 // the systems registered for it.
 void GameLoop::frame(float seconds) {
@@ -42,14 +55,7 @@ void GameLoop::frame(float seconds) {
   const double step = t.fixedDeltaTime;
   while (accumulator_ + 1e-9 >= step) {
     accumulator_ -= step;
-    scene->runStarts();
-    t.inPhysicsStep = true;
-    scene->runPhysicsStepHooks();
-    scene->runPhase(FramePhase::PhysicsHooks, t.fixedDeltaTime);
-    scene->runPhase(FramePhase::PhysicsStep, t.fixedDeltaTime);
-    scene->runPhase(FramePhase::PhysicsEvents, t.fixedDeltaTime);
-    t.inPhysicsStep = false;
-    ++t.stepCount;
+    physicsStep(*scene);
   }
 
   // FrameHooks.

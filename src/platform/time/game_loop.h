@@ -17,6 +17,9 @@ class GameLoop {
 
   // Runs one frame covering `seconds` of game time (1/60 s headless; the display's pace in a window).
   void frame(float seconds);
+  // One fixed physics step of the current scene as a frame runs it (PhysicsHooks, PhysicsStep,
+  // PhysicsEvents); frame() calls it, and tests and benchmarks that step physics alone.
+  void physicsStep(Scene& scene);
 
   // Filled by the device layer: before the frame (feeds Input), and the drawing at its end.
   std::function<void()> readDevices;

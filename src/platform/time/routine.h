@@ -3,7 +3,18 @@
 // when it returns, when stopped, or with its behaviour.
 #pragma once
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The browser build's C++ library (emscripten 3.1.6) still keeps coroutines in std::experimental.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <cstdint>
 #include <exception>
 #include <utility>

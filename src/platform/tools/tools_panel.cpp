@@ -1,6 +1,7 @@
 #include "platform/tools/tools_panel.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <string>
 
 #include <imgui.h>
@@ -14,6 +15,7 @@
 #include "platform/scene/services.h"
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
+#include "platform/tools/inspector.h"
 
 namespace heist {
 
@@ -51,6 +53,34 @@ bool ToolsPanel::handle(const SDL_Event& event) {
   }
 }
 
+// An object that carries a behaviour, picked from a list (the first one until another is picked), and every
+// field of its components as the scene file would write it, with the unit and range its kind gives.
+void ToolsPanel::inspector(Scene& scene) {
+  const std::vector<std::string> objects = inspectableObjects(scene);
+  if (objects.empty()) {
+    ImGui::TextWrapped("no object in this scene carries a behaviour");
+    return;
+  }
+  if (std::find(objects.begin(), objects.end(), selected_) == objects.end()) selected_ = objects.front();
+  if (ImGui::BeginCombo("object", selected_.c_str())) {
+    for (const std::string& path : objects)
+      if (ImGui::Selectable(path.c_str(), path == selected_)) selected_ = path;
+    ImGui::EndCombo();
+  }
+  const GameObject* object = scene.findPath(selected_);
+  if (object == nullptr) return;
+  for (const InspectedComponent& c : inspect(*object)) {
+    ImGui::PushID(&c);
+    if (ImGui::CollapsingHeader(c.kind.c_str(), c.behaviour ? ImGuiTreeNodeFlags_DefaultOpen : 0)) {
+      for (const InspectedField& f : c.fields) {
+        if (f.hint.empty()) ImGui::TextWrapped("%s = %s", f.name.c_str(), f.value.c_str());
+        else ImGui::TextWrapped("%s = %s  (%s)", f.name.c_str(), f.value.c_str(), f.hint.c_str());
+      }
+    }
+    ImGui::PopID();
+  }
+}
+
 void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& stats) {
   if (!visible_) return;
   ImGui_ImplOpenGL3_NewFrame();
@@ -85,21 +115,8 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
                        static_cast<unsigned long long>(t.frameCount));
     ImGui::TextWrapped("draw calls %d  pieces %d  shadow casters %d  ui quads %d", stats.drawCalls,
                        stats.instances, stats.shadowCasters, stats.uiQuads);
-    // The round: every field of the game controller, as the scene file would write it.
-    if (GameObject* main = scene.find("Main")) {
-      for (auto& c : main->components()) {
-        if (!c->typeInfo().isBehaviour) continue;
-        if (ImGui::CollapsingHeader(c->typeInfo().name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
-          for (const FieldInfo* f : c->typeInfo().allFields()) {
-            std::string v = f->write ? f->write(*c).dump() : "?";
-            if (v.size() > 60) v = v.substr(0, 57) + "...";
-            ImGui::TextWrapped("%s = %s", f->name.c_str(), v.c_str());
-          }
-        }
-      }
-    } else {
-      ImGui::TextWrapped("no object named \"Main\" in this scene");
-    }
+    ImGui::Separator();
+    inspector(scene);
   }
   ImGui::End();
   ImGui::Render();

@@ -1,5 +1,6 @@
 // The developer's tools panel over the game (F1): deletes the saved progress, switches debug drawing,
-// and shows the round's state (the game controller's fields, the clock, the frame's figures). Dear ImGui
+// and shows the round's state (the clock, the frame's figures, and the fields of an object picked from those
+// that carry a behaviour). Dear ImGui
 // with its SDL2 and OpenGL3 back ends. Owned by the window; lives inside its GL context.
 #pragma once
 
@@ -41,8 +42,10 @@ class ToolsPanel {
   std::function<void()> deleteSave;
 
  private:
+  void inspector(Scene& scene);
   bool visible_ = false;
   std::string status_;
+  std::string selected_;  // the path of the object looked into
 };
 
 }  // namespace heist

@@ -32,8 +32,8 @@ HEIST_REGISTER(Animator) { return Animator::describeType(); }
 TypeInfo Animator::describeType() {
   return std::move(describe<Animator>("Animator")
       .field("parameters", &Animator::parameters_)
-      .field("fadeSeconds", &Animator::fadeSeconds)
-      .field("pulseSeconds", &Animator::pulseSeconds));
+      .field("fadeSeconds", &Animator::fadeSeconds).atLeast(0).unit("s")
+      .field("pulseSeconds", &Animator::pulseSeconds).atLeast(0).unit("s"));
 }
 
 const AnimatorParameters::Value& Animator::param(std::string_view name, Kind kind, const char* use) const {

@@ -8,7 +8,7 @@ HEIST_REGISTER(UIPanel) {
   return std::move(describe<UIPanel>("UIPanel")
       .base<UIRect>()
       .field("colour", &UIPanel::colour)
-      .field("cornerRadius", &UIPanel::cornerRadius));
+      .field("cornerRadius", &UIPanel::cornerRadius).atLeast(0).unit("reference units"));
 }
 
 }  // namespace heist

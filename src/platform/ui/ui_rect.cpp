@@ -8,8 +8,8 @@ HEIST_REGISTER(UIRect) {
   return std::move(describe<UIRect>("UIRect")
       .field("anchor", &UIRect::anchor)
       .field("pivot", &UIRect::pivot)
-      .field("position", &UIRect::position)
-      .field("size", &UIRect::size)
+      .field("position", &UIRect::position).unit("reference units")
+      .field("size", &UIRect::size).unit("reference units")
       .field("fill", &UIRect::fill));
 }
 

@@ -14,7 +14,7 @@ TypeInfo UIText::describeType() {
   return std::move(describe<UIText>("UIText")
       .base<UIRect>()
       .field("text", &UIText::text_)
-      .field("fontSize", &UIText::fontSize)
+      .field("fontSize", &UIText::fontSize).above(0).unit("reference units")
       .field("colour", &UIText::colour)
       .field("align", &UIText::align));
 }

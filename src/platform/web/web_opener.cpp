@@ -1,9 +1,11 @@
 #include "platform/web/web_opener.h"
 
+#ifndef __EMSCRIPTEN__  // the browser's opener is src/browser/browser_web_opener.cpp
 #include <ifaddrs.h>
 #include <net/if.h>
 
 #include <SDL.h>
+#endif
 
 namespace heist {
 
@@ -16,6 +18,7 @@ const char* networkReachabilityName(NetworkReachability r) {
   return "?";
 }
 
+#ifndef __EMSCRIPTEN__
 bool SdlWebOpener::open(const std::string& address) { return SDL_OpenURL(address.c_str()) == 0; }
 
 NetworkReachability SdlWebOpener::reachability() const { return fixed_ ? *fixed_ : platformReachability(); }
@@ -34,5 +37,7 @@ NetworkReachability platformReachability() {
   freeifaddrs(list);
   return up ? NetworkReachability::LocalNetwork : NetworkReachability::NotReachable;
 }
+
+#endif
 
 }  // namespace heist

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/ads/simulated_ads_sdk.h"
+#include "platform/ads/ads_sdk.h"
 #include "platform/window/pointer_pick.h"
 #include "platform/render/debug_draw.h"
 #include "platform/scene/scene.h"
@@ -82,15 +82,13 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen), gl
   updateSize();
   pointer_.pick = [this](Vec2 p) {
     // An interstitial covers the game: nothing under it can be touched.
-    if (auto* sim = dynamic_cast<const SimulatedAdsSdk*>(ads_); sim && !sim->interstitialOnScreen().empty())
-      return PointerHit{"", true};
+    if (coveredByInterstitial()) return PointerHit{"", true};
     return scene_ ? pickAt(*scene_, p, Vec2(drawW_, drawH_)) : PointerHit{};
   };
   pointer_.clickButton = [this](Vec2 p) {
-    if (auto* sim = dynamic_cast<const SimulatedAdsSdk*>(ads_); sim && !sim->interstitialOnScreen().empty()) {
+    if (coveredByInterstitial()) {
       // Only the ad's own close control answers while it covers the game.
-      if (scene_ && ui::Painter::interstitialCloseBox(drawW_, drawH_).contains(p))
-        if (auto* live = dynamic_cast<SimulatedAdsSdk*>(scene_->services().ads)) live->closeInterstitial();
+      if (ui::Painter::interstitialCloseBox(drawW_, drawH_).contains(p)) ads_->closeInterstitialOnScreen();
       return;
     }
     if (scene_)
@@ -121,6 +119,12 @@ Vec2 Window::toPixels(int x, int y) const {
   SDL_GetWindowSize(window_, &w, &h);
   if (w <= 0 || h <= 0) return Vec2(x, y);
   return Vec2(x * float(drawW_) / w, y * float(drawH_) / h);
+}
+
+bool Window::coveredByInterstitial() const {
+  if (ads_ == nullptr) return false;
+  const AdsOnScreen shown = ads_->onScreen();
+  return shown.ownedByScreen && shown.interstitial;
 }
 
 bool Window::pollEvents(Scene* scene, Services& services) {

@@ -72,6 +72,8 @@ class Window {
  private:
   void updateSize();
   Vec2 toPixels(int x, int y) const;
+  // An interstitial the screen draws covers the game.
+  bool coveredByInterstitial() const;
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
@@ -80,7 +82,7 @@ class Window {
   int drawW_ = 0, drawH_ = 0;
   PointerDevice pointer_;
   Scene* scene_ = nullptr;  // the scene the pointer picks in (the one last polled for)
-  const AdsSdk* ads_ = nullptr;
+  AdsSdk* ads_ = nullptr;  // the SDK whose ads the screen may draw (the one last polled for)
   std::unique_ptr<gl::Renderer> renderer_;
   std::unique_ptr<OffscreenTarget> target_;
   std::unique_ptr<ToolsPanel> tools_;

@@ -268,5 +268,31 @@ TEST(SimulatedAdsSdk, BannerStateAndAStateDumpWithoutTheKey) {
   EXPECT_TRUE(sdk.keySet());
 }
 
+// What the screen is told to draw: the simulated network's ads are the screen's to draw, the banner where
+// it was created while it is shown, the interstitial while it is up, gone once the close control is used.
+TEST(SimulatedAdsSdk, TellsTheScreenWhatItShows) {
+  SimulatedAdNetworkConfig config;
+  config.loadLatency = 0.0;
+  SimulatedAdsSdk sdk(config);
+  const AdsSdk& seen = sdk;
+  EXPECT_TRUE(seen.onScreen().ownedByScreen);
+  EXPECT_FALSE(seen.onScreen().banner);
+  sdk.createBanner("bbbbbbbbbbbbbbbb", BannerPosition::TopCenter);
+  EXPECT_FALSE(seen.onScreen().banner);  // created, not shown
+  sdk.showBanner("bbbbbbbbbbbbbbbb");
+  EXPECT_TRUE(seen.onScreen().banner);
+  EXPECT_EQ(seen.onScreen().bannerPosition, BannerPosition::TopCenter);
+  sdk.hideBanner("bbbbbbbbbbbbbbbb");
+  EXPECT_FALSE(seen.onScreen().banner);
+
+  sdk.loadInterstitial(kUnit);
+  sdk.deliverEvents(0.0);
+  EXPECT_FALSE(seen.onScreen().interstitial);  // ready, not shown
+  sdk.showInterstitial(kUnit);
+  EXPECT_TRUE(seen.onScreen().interstitial);
+  sdk.closeInterstitialOnScreen();
+  EXPECT_FALSE(seen.onScreen().interstitial);
+}
+
 }  // namespace
 }  // namespace heist::test

@@ -3,14 +3,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <unistd.h>
 
 #include "audio_fixture.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/sound_device.h"
 #include "platform/scene/behaviour.h"
 
-namespace heist {
+namespace heist::test {
 
 // Holds clip lists the way the impact sounds do.
 class SoundLists : public Behaviour {
@@ -28,7 +31,6 @@ HEIST_REGISTER(SoundLists) {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::AudioFixture;
 
 // A clip of exactly `seconds` at 1000 samples a second, every sample `level`.
 ClipRef flatClip(const std::string& name, float seconds, float level = 0.5f, int rate = 1000) {
@@ -336,6 +338,48 @@ TEST(AudioOutput, SilentWithNoDeviceAndTheGameRunsOn) {
   EXPECT_EQ(audio.playLog().size(), 1u);
 }
 
+// Where nothing could play, the game does not ask SDL (whose ALSA back end would print a page of errors).
+TEST(SoundDevice, IsLookedForWhereASoundServerOrCardWouldBe) {
+  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("heist-snd-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "snd-none");
+  std::filesystem::create_directories(root / "snd-card");
+  std::filesystem::create_directories(root / "snd-capture");
+  std::filesystem::create_directories(root / "run-pulse" / "pulse");
+  std::filesystem::create_directories(root / "run-empty");
+  std::ofstream(root / "snd-card" / "pcmC0D0p").put('x');
+  std::ofstream(root / "snd-card" / "controlC0").put('x');
+  std::ofstream(root / "snd-capture" / "pcmC0D0c").put('x');
+  std::ofstream(root / "run-pulse" / "pulse" / "native").put('x');
+  const struct {
+    const char* what;
+    std::optional<std::string> driver, server, runtime;
+    const char* devices;
+    bool found;
+  } cases[] = {
+      {"nothing at all", {}, {}, {}, "snd-none", false},
+      {"a missing device folder", {}, {}, {}, "no-such-folder", false},
+      {"a capture device only", {}, {}, (root / "run-empty").string(), "snd-capture", false},
+      {"a playback device", {}, {}, {}, "snd-card", true},
+      {"a sound server's socket", {}, {}, (root / "run-pulse").string(), "snd-none", true},
+      {"a sound server by address", {}, "tcp:host", {}, "snd-none", true},
+      {"a driver the person chose", "dummy", {}, {}, "snd-none", true},
+  };
+  for (const auto& c : cases) {
+    SoundDeviceProbe p;
+    p.audioDriver = c.driver;
+    p.pulseServer = c.server;
+    p.runtimeDir = c.runtime;
+    p.deviceFolder = root / c.devices;
+    const std::string why = whyNoSoundDevice(p);
+    EXPECT_EQ(why.empty(), c.found) << c.what << ": " << why;
+    if (!c.found) {
+      EXPECT_EQ(why.rfind("no sound device: ", 0), 0u) << why;
+    }
+  }
+  std::filesystem::remove_all(root);
+}
+
 TEST(AudioOutput, DummyDeviceConsumesSilently) {
   EnvVar driver("SDL_AUDIODRIVER", "dummy");
   Audio audio;
@@ -349,4 +393,4 @@ TEST(AudioOutput, DummyDeviceConsumesSilently) {
 }
 
 }  // namespace
-}  // namespace heist
+}  // namespace heist::test

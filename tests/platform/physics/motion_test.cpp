@@ -128,7 +128,9 @@ TEST_P(LayerMatrix, SwitchedOffPairsDoNotCollide) {
   SceneRun run(sceneWith({ballAt("Ball", {0, 1, 0}, 0.25f, c.boxLayer)}, {{"ignoreLayerCollisions", c.ignore}}));
   run.seconds(1.5f);
   float y = run.find("Ball").position().y;
-  if (c.fallsThrough) EXPECT_LT(y, -1.0f) << c.what;
+  if (c.fallsThrough) {
+    EXPECT_LT(y, -1.0f) << c.what;
+  }
   else EXPECT_NEAR(y, 0.25f, 0.03f) << c.what;
 }
 

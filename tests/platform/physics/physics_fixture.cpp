@@ -27,32 +27,14 @@ void Recorder::onJointBroken(Joint&) {
 }
 
 SceneRun::SceneRun(const Json& doc, float step) {
-  time_.fixedDeltaTime = step;
-  services_.time = &time_;
-  scene_ = loadScene(doc, "test.json", services_);
-  scene_->start();
+  world_.time.fixedDeltaTime = step;
+  world_.loadDocument(doc);
 }
 
 GameObject& SceneRun::find(const std::string& name) {
-  GameObject* o = scene_->find(name);
+  GameObject* o = scene().find(name);
   if (!o) throw std::runtime_error("no object " + name);
   return *o;
-}
-
-void SceneRun::step(int count) {
-  for (int i = 0; i < count; ++i) {
-    scene_->runStarts();
-    time_.inPhysicsStep = true;
-    scene_->runPhysicsStepHooks();
-    scene_->runPhase(FramePhase::PhysicsStep, time_.fixedDeltaTime);
-    // The step counts as done when its events arrive (events name the step they came after).
-    ++time_.stepCount;
-    scene_->runPhase(FramePhase::PhysicsEvents, time_.fixedDeltaTime);
-    time_.inPhysicsStep = false;
-    time_.time += time_.fixedDeltaTime;
-    scene_->runPhase(FramePhase::Removal, time_.fixedDeltaTime);
-    scene_->flushDestroyed();
-  }
 }
 
 Json groundObject() {

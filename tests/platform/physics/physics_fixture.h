@@ -1,6 +1,6 @@
-// Test support: a headless scene built from JSON and stepped exactly as the loop steps it (physics-step
-// hooks, the world's step, its events, the end of the frame), and a behaviour that records what the
-// physics world tells it.
+// Test support: a scene built from JSON in the headless world and stepped exactly as the loop steps it
+// (physics-step hooks, the world's step, its events, the end of the frame), and a behaviour that records
+// what the physics world tells it.
 #pragma once
 
 #include <memory>
@@ -19,6 +19,7 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
 #include "platform/time/game_time.h"
+#include "support/headless_world.h"
 
 namespace heist::test {
 
@@ -51,8 +52,8 @@ class Recorder : public Behaviour {
 class SceneRun {
  public:
   explicit SceneRun(const Json& doc, float step = 0.02f);
-  Scene& scene() { return *scene_; }
-  PhysicsWorld& physics() { return physicsOf(*scene_); }
+  Scene& scene() { return world_.scene(); }
+  PhysicsWorld& physics() { return physicsOf(scene()); }
   GameObject& find(const std::string& name);
   template <class T>
   T& get(const std::string& name) {
@@ -61,15 +62,13 @@ class SceneRun {
     return *t;
   }
   // One physics step as the loop runs it, then the end of a frame.
-  void step(int count = 1);
-  void seconds(float s) { step(int(s / time_.fixedDeltaTime + 0.5f)); }
-  uint64_t steps() const { return time_.stepCount; }
-  float stepLength() const { return time_.fixedDeltaTime; }
+  void step(int count = 1) { world_.physicsSteps(count); }
+  void seconds(float s) { step(int(s / world_.time.fixedDeltaTime + 0.5f)); }
+  uint64_t steps() const { return world_.time.stepCount; }
+  float stepLength() const { return world_.time.fixedDeltaTime; }
 
  private:
-  GameTime time_;
-  Services services_;
-  std::unique_ptr<Scene> scene_;
+  HeadlessWorld world_;
 };
 
 // A scene document: the given physics settings and objects, plus a ground box (top at y = 0).

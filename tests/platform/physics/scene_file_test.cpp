@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "physics_fixture.h"
+#include "support/headless_world.h"
 
 namespace heist::test {
 namespace {
@@ -43,7 +44,7 @@ std::vector<BadCase> cases() {
        "/objects/0/components/2/connectedBody", "RigidBody"},
       {"joint without a body", with(shape({{"type", "FixedJoint"}})), "/objects/0/components/0", "needs a RigidBody"},
       {"negative break force", with(body({}, {{{"type", "FixedJoint"}, {"breakForce", -5}}})),
-       "/objects/0/components/2/breakForce", "0 N or more"},
+       "/objects/0/components/2/breakForce", "of N, 0 or more"},
       {"negative box size", with(shape({{"type", "BoxCollider"}, {"size", {1, -1, 1}}})), "/objects/0/components/0/size", "0 or more"},
       {"negative sphere radius", with(shape({{"type", "SphereCollider"}, {"radius", -0.5}})), "/objects/0/components/0/radius", "radius"},
       {"negative capsule height", with(shape({{"type", "CapsuleCollider"}, {"height", -2}})), "/objects/0/components/0/height", "height"},
@@ -64,9 +65,8 @@ std::vector<BadCase> cases() {
 }
 
 TEST(SceneFile, ImpossibleValuesFailNamingWhereAndWhy) {
-  GameTime time;
-  Services services;
-  services.time = &time;
+  HeadlessWorld world;
+  Services& services = world.services;
   for (const BadCase& c : cases()) {
     try {
       auto scene = loadScene(c.doc, "levels/bad.json", services);

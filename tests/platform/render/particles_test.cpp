@@ -9,10 +9,9 @@
 #include "platform/scene/scene_file.h"
 #include "render_fixture.h"
 
-namespace heist {
+namespace heist::test {
 namespace {
 
-using testing::RenderFixture;
 using Json = nlohmann::json;
 
 class Particles : public RenderFixture {
@@ -196,4 +195,4 @@ TEST_F(Particles, BadFieldsAreNamedWithTheirPath) {
 }
 
 }  // namespace
-}  // namespace heist
+}  // namespace heist::test

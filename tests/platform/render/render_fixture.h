@@ -1,10 +1,10 @@
 // A headless world for the rendering components.
 #pragma once
 
-#include "support/headless_world.h"
+#include "support/world_test.h"
 
-namespace heist::testing {
+namespace heist::test {
 
-class RenderFixture : public HeadlessWorld {};
+class RenderFixture : public WorldTest {};
 
-}  // namespace heist::testing
+}  // namespace heist::test

@@ -15,7 +15,7 @@
 #include "platform/scene/scene_file.h"
 #include "render_fixture.h"
 
-namespace heist {
+namespace heist::test {
 
 // A behaviour holding materials the way the game controller holds its brick materials.
 class MaterialHolder : public Behaviour {
@@ -36,7 +36,6 @@ HEIST_REGISTER(MaterialHolder) {
 
 namespace {
 
-using testing::RenderFixture;
 
 const char* kScene = R"({
   "materials": {
@@ -366,4 +365,4 @@ TEST_F(RenderFixture, DebugDrawCollectsFromActiveBehaviours) {
 }
 
 }  // namespace
-}  // namespace heist
+}  // namespace heist::test

@@ -3,7 +3,7 @@
 #include "scene_fixture.h"
 #include "test_kinds.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 class Copy : public SceneFixture {};
@@ -109,4 +109,4 @@ TEST(SlotTable, GenerationsNeverRevive) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

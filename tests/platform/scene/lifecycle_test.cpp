@@ -3,7 +3,7 @@
 #include "scene_fixture.h"
 #include "test_kinds.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 using Log = std::vector<std::string>;
@@ -96,9 +96,9 @@ TEST_F(Lifecycle, DisabledBehaviourHearsNothing) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 TEST_F(Lifecycle, SceneEndTellsEveryCreatedBehaviour) {
@@ -112,4 +112,4 @@ TEST_F(Lifecycle, SceneEndTellsEveryCreatedBehaviour) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

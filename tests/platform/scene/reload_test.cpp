@@ -6,7 +6,7 @@
 #include "scene_fixture.h"
 #include "test_kinds.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,4 +73,4 @@ TEST_F(Reload, UnknownNamesAndIndexes) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

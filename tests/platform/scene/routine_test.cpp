@@ -5,7 +5,7 @@
 #include "scene_fixture.h"
 #include "test_kinds.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 using Log = std::vector<std::string>;
@@ -156,4 +156,4 @@ TEST_F(Timing, UnknownOperationIsAnErrorWhereItIsCalled) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

@@ -16,16 +16,16 @@
 #include "platform/time/game_loop.h"
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
-#include "support/headless_world.h"
+#include "support/world_test.h"
 
-namespace heist::testing {
+namespace heist::test {
 
 inline std::vector<std::string>& hookLog() {
   static std::vector<std::string> log;
   return log;
 }
 
-class SceneFixture : public HeadlessWorld {
+class SceneFixture : public WorldTest {
  protected:
   SceneFixture() { hookLog().clear(); }
   Scene& empty() {
@@ -35,4 +35,4 @@ class SceneFixture : public HeadlessWorld {
   }
 };
 
-}  // namespace heist::testing
+}  // namespace heist::test

@@ -4,7 +4,7 @@
 #include "platform/scene/scene.h"
 #include "scene_fixture.h"
 
-namespace heist::testing {
+namespace heist::test {
 
 HEIST_REGISTER(Recorder) {
   return describe<Recorder>("Recorder")
@@ -32,4 +32,4 @@ void Recorder::onPhysicsStep() { hookLog().push_back(label + ":step"); }
 void Recorder::onDestroy() { hookLog().push_back(label + ":destroy"); }
 void Recorder::Ping() { hookLog().push_back(label + ":ping@" + std::to_string(scene().time().frameCount)); }
 
-}  // namespace heist::testing
+}  // namespace heist::test

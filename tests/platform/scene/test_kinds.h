@@ -7,7 +7,7 @@
 #include "platform/scene/behaviour.h"
 #include "platform/scene/ref.h"
 
-namespace heist::testing {
+namespace heist::test {
 
 // Writes each hook it receives into the log as "name:hook".
 class Recorder : public Behaviour {
@@ -30,4 +30,4 @@ class Recorder : public Behaviour {
   void Ping();
 };
 
-}  // namespace heist::testing
+}  // namespace heist::test

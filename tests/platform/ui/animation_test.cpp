@@ -6,10 +6,9 @@
 #include "platform/ui/clip_player.h"
 #include "ui_fixture.h"
 
-namespace heist {
+namespace heist::test {
 namespace {
 
-using testing::UIFixture;
 
 const char* kScene = R"({"objects": [
   {"name": "Prompt", "components": [{"type": "Animator", "parameters": {"go": false}, "fadeSeconds": 0.25}]},
@@ -237,4 +236,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace heist
+}  // namespace heist::test

@@ -12,7 +12,7 @@
 #include "platform/ui/ui_text.h"
 #include "ui_fixture.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 class TapCounter : public Behaviour {
@@ -143,4 +143,4 @@ TEST_F(Settling, ALabelStaysInsideItsPanelWhileThePanelAnimates) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

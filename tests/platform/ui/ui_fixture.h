@@ -1,10 +1,10 @@
 // A headless world for the interface and animation components.
 #pragma once
 
-#include "support/headless_world.h"
+#include "support/world_test.h"
 
-namespace heist::testing {
+namespace heist::test {
 
-class UIFixture : public HeadlessWorld {};
+class UIFixture : public WorldTest {};
 
-}  // namespace heist::testing
+}  // namespace heist::test

@@ -10,7 +10,7 @@
 #include "platform/ui/ui_text.h"
 #include "ui_fixture.h"
 
-namespace heist {
+namespace heist::test {
 
 // Stands for the game controller: the operations panel buttons call, and references to UI parts.
 class PanelOwner : public Behaviour {
@@ -50,7 +50,6 @@ HEIST_REGISTER(OtherOwner) {
 
 namespace {
 
-using testing::UIFixture;
 
 const char* kScene = R"({
   "objects": [
@@ -297,4 +296,4 @@ TEST_F(UIFixture, TapsReachTheTopmostButtonThroughText) {
 }
 
 }  // namespace
-}  // namespace heist
+}  // namespace heist::test

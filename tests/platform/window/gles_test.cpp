@@ -11,7 +11,7 @@
 #include "platform/render/gl/shader.h"
 #include "platform/render/gl/shader_sources.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 class GLES : public OffscreenFixture {
@@ -28,9 +28,6 @@ class GLES : public OffscreenFixture {
     ctx = SDL_GL_CreateContext(win);
     if (!ctx) GTEST_SKIP() << "no OpenGL ES 3.0 context: " << SDL_GetError();
     SDL_GL_MakeCurrent(win, ctx);
-    services.time = &time;
-    services.input = &input;
-    services.random = &random;
   }
   void TearDown() override {
     if (ctx) SDL_GL_DeleteContext(ctx);
@@ -94,4 +91,4 @@ TEST_F(GLES, TheRendererDrawsTheTown) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

@@ -17,7 +17,7 @@
 #include "view/SmoothCamera.h"
 #include "view/scaler.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 class Island : public OffscreenFixture {
@@ -270,4 +270,4 @@ TEST_F(Island, InterstitialCoversTheGameUntilClosed) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

@@ -6,7 +6,7 @@
 #include "offscreen_fixture.h"
 #include "platform/render/gl/gl.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 // Along rows: the steps where neighbouring pixels jump in colour, and the pixels an edge passes through in
@@ -140,4 +140,4 @@ TEST(Pictures, OneCommandWritesEveryMomentAndAContactSheet) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

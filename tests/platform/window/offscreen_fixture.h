@@ -9,16 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/input/input.h"
-#include "platform/scene/scene.h"
-#include "platform/scene/scene_file.h"
-#include "platform/scene/scene_manager.h"
-#include "platform/time/game_loop.h"
-#include "platform/time/game_time.h"
-#include "platform/time/random.h"
 #include "platform/window/window.h"
+#include "support/world_test.h"
 
-namespace heist::testing {
+namespace heist::test {
 
 inline std::filesystem::path artefactDir() {
   if (const char* bin = std::getenv("HEIST_BIN")) return std::filesystem::path(bin).parent_path() / "artefacts";
@@ -34,12 +28,10 @@ inline int colourDistance(const uint8_t* a, int r, int g, int b) {
   return std::abs(a[0] - r) + std::abs(a[1] - g) + std::abs(a[2] - b);
 }
 
-class OffscreenFixture : public ::testing::Test {
+class OffscreenFixture : public WorldTest {
  protected:
   void SetUp() override {
-    services.time = &time;
-    services.input = &input;
-    services.random = &random;
+    random.seed(5);
     services.headless = false;
     try {
       WindowOptions o;
@@ -59,14 +51,7 @@ class OffscreenFixture : public ::testing::Test {
     // Frames are drawn only when a test takes a picture: the loop runs headless-fast in between.
   }
   // Only the scene and the loop, for tests that make their own GL context.
-  Scene& load(const std::string& file) {
-    auto s = loadSceneFile(testScene(file), services);
-    Scene& scene = scenes.adopt(std::move(s));
-    return scene;
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) loop.frame(1.0f / 60.0f);
-  }
+  Scene& load(const std::string& file) { return loadFile(testScene(file)); }
   // Writes the last picture as an artefact and returns it.
   Pixels shoot(const std::string& name) {
     stats = window->drawFrame(*scenes.current(), services);
@@ -75,19 +60,6 @@ class OffscreenFixture : public ::testing::Test {
     EXPECT_EQ(err, "");
     return p;
   }
-  GameObject& object(const std::string& path) {
-    GameObject* o = scenes.current()->findPath(path);
-    if (!o) o = scenes.current()->find(path);
-    if (!o) throw std::runtime_error("test scene has no object " + path);
-    return *o;
-  }
-
-  GameTime time;
-  Input input;
-  Random random{5};
-  Services services;
-  SceneManager scenes{services, {}};
-  GameLoop loop{services, scenes};
   std::unique_ptr<Window> window;
   gl::FrameStats stats;
 };
@@ -107,4 +79,4 @@ inline ::testing::AssertionResult looksDrawn(const Pixels& p) {
   return ::testing::AssertionSuccess() << distinct << " distinct colours";
 }
 
-}  // namespace heist::testing
+}  // namespace heist::test

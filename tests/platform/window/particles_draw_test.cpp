@@ -3,7 +3,7 @@
 #include "offscreen_fixture.h"
 #include "platform/render/gl/particle_drawer.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 class ParticlePictures : public OffscreenFixture {
@@ -51,4 +51,4 @@ TEST_F(ParticlePictures, AFountainShowsInItsColourInOneDrawAndAWallHidesIt) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

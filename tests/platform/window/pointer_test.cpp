@@ -6,7 +6,7 @@
 
 #include "platform/input/pointer.h"
 
-namespace heist {
+namespace heist::test {
 namespace {
 
 using Src = PointerDevice::Source;
@@ -165,4 +165,4 @@ TEST(Pointer, NoPickerMeansNoTaps) {
 }
 
 }  // namespace
-}  // namespace heist
+}  // namespace heist::test

@@ -11,7 +11,7 @@
 #include "platform/render/gl/view_math.h"
 #include "platform/render/material.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 class Screenshots : public OffscreenFixture {
@@ -49,9 +49,9 @@ TEST_F(Screenshots, GameStartShowsIslandRobberAndMoney) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 // Each picture of the game's moments: what to set up, then which element must show and in what colour.
@@ -121,19 +121,21 @@ TEST_P(Moments, AreDrawnWithTheirInterface) {
   frames(40);
   Pixels p = shoot(m.name);
   EXPECT_TRUE(looksDrawn(p));
-  if (*m.element) EXPECT_GT(share(p, rectOf(m.element), m.r, m.g, m.b), m.minShare) << m.element;
+  if (*m.element) {
+    EXPECT_GT(share(p, rectOf(m.element), m.r, m.g, m.b), m.minShare) << m.element;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, Moments, ::testing::ValuesIn(kMoments), [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test
 
 #include "platform/ads/simulated_ads_sdk.h"
 #include "platform/render/gl/ui_painter.h"
 #include "view/SmoothCamera.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 TEST_F(Screenshots, BannerAtTheBottomAndInterstitialOverEverything) {
@@ -194,13 +196,13 @@ TEST_F(Screenshots, CarModeCameraRisesAndLooksDown) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test
 
 #include "platform/physics/collider.h"
 #include "platform/render/mesh_renderer.h"
 #include "view/SphereMask.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 // A wall between the camera and the robber: with the mask sphere grown, the robber shows through it.
@@ -249,9 +251,9 @@ TEST_F(SeeThrough, GrownMaskCutsTheWallAway) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 TEST_F(Screenshots, JoystickShowsWhereTheFingerWentDownWithTheKnobOnTheDrag) {
@@ -277,11 +279,11 @@ TEST_F(Screenshots, JoystickShowsWhereTheFingerWentDownWithTheKnobOnTheDrag) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test
 
 #include "platform/tools/tools_panel.h"
 
-namespace heist::testing {
+namespace heist::test {
 namespace {
 
 TEST_F(Screenshots, ToolsPanelOpensOverTheGame) {
@@ -304,4 +306,4 @@ TEST_F(Screenshots, ToolsPanelOpensOverTheGame) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

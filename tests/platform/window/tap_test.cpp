@@ -8,7 +8,7 @@
 #include "platform/render/gl/view_math.h"
 #include "platform/scene/fields.h"
 
-namespace heist::testing {
+namespace heist::test {
 
 class TapRecorder : public Behaviour {
   HEIST_COMPONENT(TapRecorder)
@@ -103,4 +103,4 @@ TEST_F(Taps, ButtonsTakeTheirTapsAndNotTheWorlds) {
 }
 
 }  // namespace
-}  // namespace heist::testing
+}  // namespace heist::test

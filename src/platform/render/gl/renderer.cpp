@@ -31,9 +31,6 @@ struct Item {
 
 Program make(const shaders::Source& s) { return Program(s.name, s.vertex, s.fragment); }
 
-// A renderer's object is cut by the view-clearing mask unless it is ground or the robber himself.
-bool maskable(const GameObject& o) { return !o.compareTag("Ground") && !o.compareTag("Player"); }
-
 // The instance's kind of shading (flags.w): how the lit program tells surfaces apart.
 enum Kind { kWall = 0, kSea = 1, kGround = 2, kCharacter = 3 };
 float kindOf(const Material& m, const GameObject& o, bool sea) {
@@ -48,13 +45,7 @@ float kindOf(const Material& m, const GameObject& o, bool sea) {
   if (o.compareTag("Player")) return kCharacter;
   return kWall;
 }
-bool isSea(const Instance& i) { return std::abs(i.flags.w - kSea) < 0.5f; }
-
-bool namedSea(const GameObject& o) {
-  for (const GameObject* p = &o; p; p = p->parent())
-    if (p->name() == "Sea") return true;
-  return false;
-}
+bool isSea(const Instance& i) { return std::abs(i.flags.w - float(kSea)) < 0.5f; }
 
 }  // namespace
 
@@ -241,7 +232,7 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
     for (MeshRenderer* r : o.getAll<MeshRenderer>()) {
       if (!r->visible()) continue;
       const Mat4 world = o.localToWorld();
-      const bool sea = namedSea(o);
+      const bool sea = r->sea;
       ownSea |= sea;
       auto add = [&](MeshKind kind, const Vec3& size, const Mat4& local, const MaterialRef& mat) {
         Material fallback;
@@ -260,12 +251,12 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
         it.key = key;
         it.inst.model = model;
         it.inst.colour = m.colour;
-        it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, maskable(o) && !sea ? 1.0f : 0.0f,
+        it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, r->cutByMask && !sea ? 1.0f : 0.0f,
                              m.shader == Shader::Unlit ? 1.0f : 0.0f, kindOf(m, o, sea));
         it.transparent = m.shader == Shader::Transparent || m.colour.w < 0.999f;
         // The ground has nothing beneath it to shade: it stays out of the shadow map, which it would fill.
         it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit &&
-                   std::abs(it.inst.flags.w - kGround) > 0.5f;
+                   std::abs(it.inst.flags.w - float(kGround)) > 0.5f;
         it.depth = glm::dot(Vec3(model[3]) - f.camPos, f.camFwd);
         items.push_back(it);
       };
@@ -306,7 +297,7 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
   // Pieces the mask may cut come first in their layer, apart, so that they are drawn with the program that
   // can cut and the rest without. On the ground, the higher surfaces (grass, paths) before the lower ones
   // they lie on, so the lower ones' hidden pixels are rejected before they are shaded.
-  auto layer = [](const Item* i) { return isSea(i->inst) ? 2 : std::abs(i->inst.flags.w - kGround) < 0.5f ? 1 : 0; };
+  auto layer = [](const Item* i) { return isSea(i->inst) ? 2 : std::abs(i->inst.flags.w - float(kGround)) < 0.5f ? 1 : 0; };
   auto top = [](const Item* i) { return i->inst.model[3].y + 0.5f * glm::length(Vec3(i->inst.model[1])); };
   std::stable_sort(opaque.begin(), opaque.end(), [&](const Item* a, const Item* b) {
     const int la = layer(a), lb = layer(b);

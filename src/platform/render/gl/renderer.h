@@ -41,7 +41,7 @@ struct RenderOptions {
   const Input* input = nullptr;           // a scripted drag's joystick, when the device is idle
   bool shadows = true;
   int shadowMapSize = 1024;
-  // Where the sea lies when the scene has no object named "Sea" of its own.
+  // Where the sea lies when the scene has no sea renderer of its own (MeshRenderer::sea).
   float seaLevel = -0.35f;
   Vec4 seaColour{0.12f, 0.52f, 0.78f, 1.0f};
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ads/simulated_ads_sdk.h"
+#include "platform/ads/ads_sdk.h"
 #include "platform/input/input.h"
 #include "platform/input/pointer.h"
 #include "platform/render/gl/shader_sources.h"
@@ -214,9 +214,10 @@ void Painter::joystick(Vec2 c, Vec2 knob, float px) {
   rect(k - Vec2(travel * 0.34f), k + Vec2(travel * 0.34f), Vec4(0.85f, 0.88f, 0.95f, 1.0f), Shape::Disc);
 }
 
-ScreenBox Painter::bannerBox(int width, int height) {
+ScreenBox Painter::bannerBox(int width, int height, BannerPosition position) {
   // An adaptive banner: the screen's full width, 50 units tall on a 360-unit-wide phone.
   const float h = std::max(40.0f, width * 50.0f / 360.0f);
+  if (position == BannerPosition::TopCenter) return {Vec2(0, 0), Vec2(width, h)};
   return {Vec2(0, height - h), Vec2(width, height)};
 }
 
@@ -227,13 +228,11 @@ ScreenBox Painter::interstitialCloseBox(int width, int height) {
 }
 
 void Painter::ads(const AdsSdk& sdk, int width, int height) {
-  const auto* sim = dynamic_cast<const SimulatedAdsSdk*>(&sdk);
-  if (sim == nullptr) return;  // a real SDK draws its own ads
+  const AdsOnScreen shown = sdk.onScreen();
+  if (!shown.ownedByScreen) return;  // a phone SDK draws its own ads
   const float u = std::min(width / 1080.0f, height / 1920.0f);
-  const nlohmann::json banners = sim->describeState().value("banners", nlohmann::json::object());
-  for (const auto& state : banners) {
-    if (!state.is_object() || !state.value("visible", false)) continue;
-    const ScreenBox b = bannerBox(width, height);
+  if (shown.banner) {
+    const ScreenBox b = bannerBox(width, height, shown.bannerPosition);
     rect(b.min, b.max, Vec4(0.97f, 0.97f, 0.98f, 1.0f));
     rect(b.min, Vec2(b.max.x, b.min.y + 2), Vec4(0.75f, 0.77f, 0.8f, 1.0f));
     const float h = b.max.y - b.min.y;
@@ -244,9 +243,8 @@ void Painter::ads(const AdsSdk& sdk, int width, int height) {
     rect(Vec2(b.max.x - h * 0.55f, b.min.y + 4 * u), Vec2(b.max.x - h * 0.1f, b.min.y + h * 0.3f),
          Vec4(0.3f, 0.6f, 0.95f, 1.0f), Shape::RoundedRect, 4 * u);
     text("Ad", Vec2(b.max.x - h * 0.5f, b.min.y + h * 0.17f), h * 0.22f, Vec4(1.0f), false);
-    break;  // one banner on screen
   }
-  if (sim->interstitialOnScreen().empty()) return;
+  if (!shown.interstitial) return;
   // The interstitial covers the game: a dark screen, the ad's card, and the close control at the top right.
   const Vec2 screen(width, height);
   rect(Vec2(0), screen, Vec4(0.05f, 0.06f, 0.1f, 0.94f));

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ads/ads_sdk.h"
 #include "platform/render/gl/font.h"
 #include "platform/render/gl/shader.h"
 #include "platform/scene/math.h"
@@ -14,7 +15,6 @@ namespace heist {
 
 class Scene;
 class PointerDevice;
-class AdsSdk;
 class Input;
 class UIRect;
 class UISystem;
@@ -76,7 +76,7 @@ class Painter {
                   const Input* input = nullptr);
 
   // Where the advertising SDK's banner and interstitial show, for drawing and for taps (pixels).
-  static ScreenBox bannerBox(int width, int height);
+  static ScreenBox bannerBox(int width, int height, BannerPosition position = BannerPosition::BottomCenter);
   static ScreenBox interstitialCloseBox(int width, int height);
 
   // Adding quads, in screen pixels (origin top left): used by draw, open for overlays.

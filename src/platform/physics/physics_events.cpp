@@ -1,0 +1,207 @@
+// What the physics step tells the behaviours: trigger volumes tested after each step, contacts that
+// began, joints that broke, delivered in their fixed order; and zone exits of colliders destroyed in a frame.
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include <btBulletDynamicsCommon.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/physics/bullet_math.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/joint.h"
+#include "platform/physics/physics_world_detail.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/soft_row_solver.h"
+#include "platform/scene/fields.h"
+#include "platform/scene/scene.h"
+
+namespace heist {
+
+using namespace physics_detail;
+
+namespace {
+
+struct CandidateCollector : btBroadphaseAabbCallback {
+  std::vector<btCollisionObject*>* out;
+  bool process(const btBroadphaseProxy* proxy) override {
+    out->push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+};
+
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* other = nullptr;
+  std::vector<Collider*>* out = nullptr;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    if (cp.getDistance() >= 0) return 0;
+    bool otherIsFirst = w0->getCollisionObject() == other;
+    Collider* c = colliderOf(other, otherIsFirst ? index0 : index1);
+    if (c && std::find(out->begin(), out->end(), c) == out->end()) out->push_back(c);
+    return 0;
+  }
+};
+
+}  // namespace
+
+void PhysicsWorld::updateTriggers(float seconds) {
+  insideNow_.clear();
+  for (Collider* t : triggers_) {
+    if (t->destroyed() || !t->own_) continue;
+    if (t->body_ && t->body_->inWorld_) {
+      btTransform local(toBt(t->bodyRotation_), toBt(t->bodyOffset_));
+      t->own_->setWorldTransform(t->body_->body_->getWorldTransform() * local);
+      world_->updateSingleAabb(t->own_.get());
+    }
+    btVector3 lo, hi;
+    t->own_->getCollisionShape()->getAabb(t->own_->getWorldTransform(), lo, hi);
+    btVector3 grow(maxMove_, maxMove_, maxMove_);
+    candidates_.clear();
+    CandidateCollector collect;
+    collect.out = &candidates_;
+    broadphase_->aabbTest(lo - grow, hi + grow, collect);
+    for (btCollisionObject* co : candidates_) {
+      int kind = co->getUserIndex();
+      if (kind != kBody && kind != kStatic) continue;
+      if (kind == kBody && static_cast<RigidBody*>(co->getUserPointer()) == t->body_) continue;
+      if (kind == kStatic && t->body_ == nullptr) continue;  // two fixed things never meet
+      touched_.clear();
+      OverlapCollector overlap;
+      overlap.other = co;
+      overlap.out = &touched_;
+      world_->contactPairTest(t->own_.get(), co, overlap);
+      for (Collider* c : touched_) {
+        if (c->destroyed() || !layersCollide(t->object().layer(), c->object().layer())) continue;
+        insideNow_.push_back({t->serial_, c->serial_, Ref<Collider>(t), Ref<Collider>(c)});
+      }
+    }
+  }
+  std::sort(insideNow_.begin(), insideNow_.end());
+  insideNow_.erase(std::unique(insideNow_.begin(), insideNow_.end(),
+                               [](const Inside& a, const Inside& b) { return !(a < b) && !(b < a); }),
+                   insideNow_.end());
+  // Entries and exits in the order of the pairs.
+  size_t i = 0, k = 0;
+  while (i < inside_.size() || k < insideNow_.size()) {
+    if (k == insideNow_.size() || (i < inside_.size() && inside_[i] < insideNow_[k])) {
+      zones_.push_back({inside_[i].triggerRef, inside_[i].otherRef, false});
+      ++i;
+    } else if (i == inside_.size() || insideNow_[k] < inside_[i]) {
+      zones_.push_back({insideNow_[k].triggerRef, insideNow_[k].otherRef, true});
+      ++k;
+    } else {
+      ++i;
+      ++k;
+    }
+  }
+  inside_.swap(insideNow_);
+}
+
+// --- Contacts ---
+
+void PhysicsWorld::manifoldStarted(btPersistentManifold* m) { watch_.push_back(m); }
+
+void PhysicsWorld::manifoldEnded(btPersistentManifold* m) {
+  auto it = std::find(watch_.begin(), watch_.end(), m);
+  if (it != watch_.end()) watch_.erase(it);
+}
+
+void PhysicsWorld::beforeSolve(float h) {
+  // A manifold's contact begins in the substep in which its bodies meet: a point at or below zero
+  // distance, or one they close within this substep at the speed they come in with (the solver treats
+  // it as a contact now). Points that only lie within Bullet's breaking margin do not count, so bodies
+  // resting near each other stay quiet.
+  size_t keep = 0;
+  for (size_t i = 0; i < watch_.size(); ++i) {
+    btPersistentManifold* m = watch_[i];
+    btVector3 rel = incomingVelocity(m->getBody0()) - incomingVelocity(m->getBody1());
+    int touching = -1;
+    for (int p = 0; p < m->getNumContacts(); ++p) {
+      const btManifoldPoint& pt = m->getContactPoint(p);
+      btScalar closing = std::max(btScalar(0), -rel.dot(pt.m_normalWorldOnB));
+      if (pt.getDistance() <= closing * h) {
+        touching = p;
+        break;
+      }
+    }
+    if (touching < 0) {
+      watch_[keep++] = m;
+      continue;
+    }
+    const btManifoldPoint& pt = m->getContactPoint(touching);
+    Collider* a = colliderOf(m->getBody0(), pt.m_index0);
+    Collider* b = colliderOf(m->getBody1(), pt.m_index1);
+    if (a == nullptr || b == nullptr) continue;
+    contacts_.push_back({Ref<Collider>(a), Ref<Collider>(b), toGlm(rel),
+                         toGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), toGlm(pt.m_normalWorldOnB)});
+  }
+  watch_.resize(keep);
+}
+
+// --- Events ---
+
+void PhysicsWorld::forEachListener(Scene& scene, Collider& c, const std::function<void(Component&)>& fn) {
+  scene.forEachBehaviourOf(c.object(), fn);
+  if (RigidBody* rb = c.attachedRigidBody(); rb && &rb->object() != &c.object()) scene.forEachBehaviourOf(rb->object(), fn);
+}
+
+void PhysicsWorld::deliverZone(Collider& trigger, Collider& other, bool entered) {
+  if (entered) {
+    forEachListener(scene_, trigger, [&](Component& b) { b.onZoneEntered(other); });
+    forEachListener(scene_, other, [&](Component& b) { b.onZoneEntered(trigger); });
+  } else {
+    forEachListener(scene_, trigger, [&](Component& b) { b.onZoneExited(other); });
+    forEachListener(scene_, other, [&](Component& b) { b.onZoneExited(trigger); });
+  }
+}
+
+void PhysicsWorld::deliverEvents() {
+  for (size_t i = 0; i < zones_.size(); ++i) {
+    ZoneEvent e = zones_[i];
+    Collider* t = e.trigger.get();
+    Collider* o = e.other.get();
+    if (t && o) deliverZone(*t, *o, e.entered);
+  }
+  zones_.clear();
+  for (size_t i = 0; i < contacts_.size(); ++i) {
+    ContactEvent e = contacts_[i];
+    Collider* a = e.a.get();
+    Collider* b = e.b.get();
+    if (!a || !b) continue;
+    Contact forA{a, b, &b->object(), b->attachedRigidBody(), e.relativeVelocity, e.point, e.normal};
+    forEachListener(scene_, *a, [&](Component& c) { c.onContact(forA); });
+    a = e.a.get();
+    b = e.b.get();
+    if (!a || !b) continue;
+    Contact forB{b, a, &a->object(), a->attachedRigidBody(), -e.relativeVelocity, e.point, -e.normal};
+    forEachListener(scene_, *b, [&](Component& c) { c.onContact(forB); });
+  }
+  contacts_.clear();
+  for (size_t i = 0; i < broken_.size(); ++i) {
+    Joint* j = broken_[i].get();
+    if (j == nullptr) continue;
+    scene_.forEachBehaviourOf(j->object(), [&](Component& c) { c.onJointBroken(*j); });
+    if ((j = broken_[i].get())) scene_.destroy(*j);
+  }
+  broken_.clear();
+}
+
+void PhysicsWorld::frameEnd() {
+  // Colliders destroyed this frame leave the triggers they were in now, while both still exist.
+  for (size_t i = 0; i < inside_.size();) {
+    Collider* t = inside_[i].triggerRef.get();
+    Collider* o = inside_[i].otherRef.get();
+    bool gone = !t || !o || t->destroyed() || o->destroyed() || t->object().destroyed() || o->object().destroyed();
+    if (!gone) {
+      ++i;
+      continue;
+    }
+    inside_.erase(inside_.begin() + long(i));
+    if (t && o) deliverZone(*t, *o, false);
+  }
+}
+
+}  // namespace heist
