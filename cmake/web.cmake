@@ -42,7 +42,7 @@ endforeach()
 # The app's runner, options and autoplay, and the page's main and frames in place of the command line, its
 # authoring commands and the desktop's frame sources: named one by one, so a new desktop command stays out.
 set(WEB_APP_SOURCES)
-foreach(f runner options option_table autoplay input_script state_dump recorder recording state_hash content_digest
+foreach(f runner options option_table autoplay input_script state_dump recorder recording state_hash content_digest seconds_text
           browser_frames web_main)
   list(APPEND WEB_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/${f}.cpp)
 endforeach()
