@@ -1,13 +1,13 @@
 // The robber's own work per frame and per physics step, beside the physics step it drives: the walking
 // robber in the flat test scene, with heap allocations counted by replacing operator new.
-#include <benchmark/benchmark.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"

@@ -5,13 +5,13 @@
 //
 // Run with four rasteriser threads, as the figures are quoted:
 //   LP_NUM_THREADS=4 build/release/bench_draw_bench
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/input/input.h"
 #include "platform/render/gl/gl.h"
@@ -88,8 +88,20 @@ void BM_DrawIsland(benchmark::State& state) { drawFrame(state, kSource / "conten
 void BM_DrawTown(benchmark::State& state) { drawFrame(state, kSource / "tests/platform/window/scenes/town.json"); }
 
 // Width, height and samples per pixel: the game's 4, and none for the cost of smooth edges.
-BENCHMARK(BM_DrawIsland)->Args({540, 960, 4})->Args({1080, 1920, 4})->Args({540, 960, 0})->Args({540, 960, 2})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_DrawTown)->Args({540, 960, 4})->Args({1080, 1920, 4})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_DrawIsland)
+    ->Args({540, 960, 4})
+    ->Args({1080, 1920, 4})
+    ->Args({540, 960, 0})
+    ->Args({540, 960, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_DrawTown)
+    ->Args({540, 960, 4})
+    ->Args({1080, 1920, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace heist

@@ -10,7 +10,6 @@
 #include <new>
 
 #include <benchmark/benchmark.h>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/input/input.h"

@@ -6,9 +6,6 @@
 // steady state's allocations are kept and the commonest printed (addresses for addr2line).
 //
 //   bench_island_alloc [--seconds S] [--warmup S] [--sites]
-#include <dlfcn.h>
-#include <execinfo.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,13 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 #include "app/frame_source.h"
 #include "app/runner.h"
@@ -100,7 +98,10 @@ using namespace heist;
 // Headless frames of 1/60 s that note the allocation count at the start of each.
 class CountingFrames final : public FrameSource {
  public:
-  explicit CountingFrames(size_t frames) { marks.reserve(frames + 16); loads.reserve(frames + 16); }
+  explicit CountingFrames(size_t frames) {
+    marks.reserve(frames + 16);
+    loads.reserve(frames + 16);
+  }
   bool headless() const override { return true; }
   void open(Services& services) override { services_ = &services; }
   std::optional<float> nextFrame() override {
@@ -121,9 +122,12 @@ int main(int argc, char** argv) {
   double seconds = 120, warmup = 5;
   bool sites = false;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
-    else if (!std::strcmp(argv[i], "--warmup") && i + 1 < argc) warmup = std::atof(argv[++i]);
-    else if (!std::strcmp(argv[i], "--sites")) sites = true;
+    if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+      seconds = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--warmup") && i + 1 < argc)
+      warmup = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--sites"))
+      sites = true;
     else {
       std::fprintf(stderr, "usage: %s [--seconds S] [--warmup S] [--sites]\n", argv[0]);
       return 2;
@@ -182,10 +186,11 @@ int main(int argc, char** argv) {
       if (int(n) > worst) worst = int(n), worstFrame = int(f);
     }
   }
-  std::printf("RESULT frames=%d steady_frames=%d steady_allocs=%llu allocs_per_frame=%.4f frames_with_allocs=%d "
-              "worst_frame=%d(%d) allocs_near_loads=%llu scene_loads=%d\n",
-              int(m.size()), steadyFrames, (unsigned long long)steady, steadyFrames ? double(steady) / steadyFrames : 0.0,
-              framesWithAlloc, worstFrame, worst, (unsigned long long)nearLoad, l.empty() ? 0 : l.back());
+  std::printf(
+      "RESULT frames=%d steady_frames=%d steady_allocs=%llu allocs_per_frame=%.4f frames_with_allocs=%d "
+      "worst_frame=%d(%d) allocs_near_loads=%llu scene_loads=%d\n",
+      int(m.size()), steadyFrames, (unsigned long long)steady, steadyFrames ? double(steady) / steadyFrames : 0.0,
+      framesWithAlloc, worstFrame, worst, (unsigned long long)nearLoad, l.empty() ? 0 : l.back());
   std::printf("allocating frames (frame:count):");
   for (auto& [f, n] : allocating) std::printf(" %d:%llu", f, (unsigned long long)n);
   std::printf("\n");
@@ -214,7 +219,8 @@ int main(int argc, char** argv) {
       for (void* pc : order[i].second) {
         Dl_info info;
         if (dladdr(pc, &info) && info.dli_fname)
-          std::printf(" %s+0x%lx", std::strrchr(info.dli_fname, '/') ? std::strrchr(info.dli_fname, '/') + 1 : info.dli_fname,
+          std::printf(" %s+0x%lx",
+                      std::strrchr(info.dli_fname, '/') ? std::strrchr(info.dli_fname, '/') + 1 : info.dli_fname,
                       (unsigned long)((char*)pc - (char*)info.dli_fbase));
         else
           std::printf(" %p", pc);

@@ -6,7 +6,6 @@
 #include <new>
 
 #include <benchmark/benchmark.h>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/render/particle_system.h"
@@ -24,11 +23,19 @@ constexpr float kFrame = 1.0f / 60.0f;
 nlohmann::json fountains(int count) {
   nlohmann::json objects = nlohmann::json::array();
   for (int i = 0; i < count; ++i)
-    objects.push_back({{"name", "Fountain" + std::to_string(i)}, {"position", {i * 3.0, 0, 0}},
-                       {"components", {{{"type", "ParticleEmitter"}, {"rate", 50}, {"lifetime", 1.0},
-                                        {"speed", 3}, {"gravity", 9}, {"spread", 30}}}}});
-  nlohmann::json puff = {{"name", "Puff"}, {"id", "puff"},
-                         {"components", {{{"type", "ParticleEmitter"}, {"burst", 12}, {"lifetime", 0.5}, {"speed", 4}}}}};
+    objects.push_back({{"name", "Fountain" + std::to_string(i)},
+                       {"position", {i * 3.0, 0, 0}},
+                       {"components",
+                        {{{"type", "ParticleEmitter"},
+                          {"rate", 50},
+                          {"lifetime", 1.0},
+                          {"speed", 3},
+                          {"gravity", 9},
+                          {"spread", 30}}}}});
+  nlohmann::json puff = {
+      {"name", "Puff"},
+      {"id", "puff"},
+      {"components", {{{"type", "ParticleEmitter"}, {"burst", 12}, {"lifetime", 0.5}, {"speed", 4}}}}};
   return {{"name", "bench"}, {"objects", objects}, {"templates", {puff}}};
 }
 

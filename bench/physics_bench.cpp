@@ -1,8 +1,6 @@
 // The physics step: a 13-part driven ragdoll, 200 resting boxes and 50 moving ones, stepped through our
 // layer (components, write-back, events) and the same bodies in a bare Bullet world (same shapes,
 // constraints, solver and settings, no layer), with heap allocations per step counted for both.
-#include <benchmark/benchmark.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -11,8 +9,9 @@
 #include <new>
 #include <vector>
 
-#include <btBulletDynamicsCommon.h>
 #include <LinearMath/btAlignedAllocator.h>
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/physics/bullet_math.h"
@@ -37,14 +36,22 @@ constexpr int kResting = 200, kMoving = 50;
 constexpr float kStep = 0.02f;
 
 Json part(const std::string& name, Vec3 p, float mass, Json collider, Json joint) {
-  return {{"id", name}, {"name", name}, {"position", {p.x, p.y, p.z}},
+  return {{"id", name},
+          {"name", name},
+          {"position", {p.x, p.y, p.z}},
           {"components", {{{"type", "RigidBody"}, {"mass", mass}}, collider, joint}}};
 }
 
 Json limb(const std::string& connected, Vec3 anchor) {
   Json drive = {{"spring", 500}, {"damper", 0}, {"maxForce", "inf"}};
-  return {{"type", "DrivenJoint"}, {"connectedBody", connected}, {"anchor", {anchor.x, anchor.y, anchor.z}},
-          {"xMotion", "locked"}, {"yMotion", "locked"}, {"zMotion", "locked"}, {"xDrive", drive}, {"yzDrive", drive}};
+  return {{"type", "DrivenJoint"},
+          {"connectedBody", connected},
+          {"anchor", {anchor.x, anchor.y, anchor.z}},
+          {"xMotion", "locked"},
+          {"yMotion", "locked"},
+          {"zMotion", "locked"},
+          {"xDrive", drive},
+          {"yzDrive", drive}};
 }
 
 Json capsule(float r, float h) { return {{"type", "CapsuleCollider"}, {"radius", r}, {"height", h}}; }
@@ -55,27 +62,35 @@ Json benchScene() {
   objects.push_back({{"name", "Ground"}, {"position", {0, -0.5, 0}}, {"components", {box(200, 1, 200)}}});
   // The ragdoll: hips held upright by a 5000 drive to the world, limbs on 500 drives.
   Json strong = {{"spring", 5000}, {"damper", 0}, {"maxForce", "inf"}};
-  objects.push_back(part("Hips", {0, 1.12f, 0}, 8, box(0.34f, 0.2f, 0.2f), {{"type", "DrivenJoint"}, {"xDrive", strong}, {"yzDrive", strong}}));
+  objects.push_back(part("Hips", {0, 1.12f, 0}, 8, box(0.34f, 0.2f, 0.2f),
+                         {{"type", "DrivenJoint"}, {"xDrive", strong}, {"yzDrive", strong}}));
   objects.push_back(part("Torso", {0, 1.43f, 0}, 10, box(0.36f, 0.4f, 0.2f), limb("Hips", {0, -0.2f, 0})));
-  objects.push_back(part("Head", {0, 1.78f, 0}, 4, {{"type", "SphereCollider"}, {"radius", 0.12}}, limb("Torso", {0, -0.13f, 0})));
+  objects.push_back(
+      part("Head", {0, 1.78f, 0}, 4, {{"type", "SphereCollider"}, {"radius", 0.12}}, limb("Torso", {0, -0.13f, 0})));
   for (float x : {-1.0f, 1.0f}) {
     std::string s = x < 0 ? "L" : "R";
-    objects.push_back(part("UpperArm" + s, {0.26f * x, 1.45f, 0}, 2, capsule(0.05f, 0.3f), limb("Torso", {0, 0.15f, 0})));
-    objects.push_back(part("LowerArm" + s, {0.26f * x, 1.14f, 0}, 1.5f, capsule(0.05f, 0.28f), limb("UpperArm" + s, {0, 0.14f, 0})));
+    objects.push_back(
+        part("UpperArm" + s, {0.26f * x, 1.45f, 0}, 2, capsule(0.05f, 0.3f), limb("Torso", {0, 0.15f, 0})));
+    objects.push_back(
+        part("LowerArm" + s, {0.26f * x, 1.14f, 0}, 1.5f, capsule(0.05f, 0.28f), limb("UpperArm" + s, {0, 0.14f, 0})));
     objects.push_back(part("UpperLeg" + s, {0.1f * x, 0.8f, 0}, 5, capsule(0.07f, 0.48f), limb("Hips", {0, 0.24f, 0})));
-    objects.push_back(part("LowerLeg" + s, {0.1f * x, 0.33f, 0}, 3.5f, capsule(0.06f, 0.46f), limb("UpperLeg" + s, {0, 0.23f, 0})));
-    objects.push_back(part("Foot" + s, {0.1f * x, 0.04f, 0.05f}, 1, box(0.12f, 0.08f, 0.25f), limb("LowerLeg" + s, {0, 0.05f, -0.05f})));
+    objects.push_back(
+        part("LowerLeg" + s, {0.1f * x, 0.33f, 0}, 3.5f, capsule(0.06f, 0.46f), limb("UpperLeg" + s, {0, 0.23f, 0})));
+    objects.push_back(part("Foot" + s, {0.1f * x, 0.04f, 0.05f}, 1, box(0.12f, 0.08f, 0.25f),
+                           limb("LowerLeg" + s, {0, 0.05f, -0.05f})));
   }
   // Resting boxes: 10 x 10 piles two high, well away from the rest.
   for (int i = 0; i < kResting; ++i) {
     float x = 10 + float(i % 10) * 0.7f, z = float((i / 10) % 10) * 0.7f, y = 0.25f + float(i / 100) * 0.5f;
-    objects.push_back({{"name", "Rest"}, {"position", {x, y, z}},
+    objects.push_back({{"name", "Rest"},
+                       {"position", {x, y, z}},
                        {"components", {{{"type", "RigidBody"}, {"mass", 2}}, box(0.5f, 0.5f, 0.5f)}}});
   }
   // Moving boxes: steered round a circle every step (as chasers are), bumping into each other.
   for (int i = 0; i < kMoving; ++i) {
     float a = float(i) * 6.2831853f / kMoving;
-    objects.push_back({{"name", "Move"}, {"position", {-12 + 5 * std::cos(a), 0.25f, 5 * std::sin(a)}},
+    objects.push_back({{"name", "Move"},
+                       {"position", {-12 + 5 * std::cos(a), 0.25f, 5 * std::sin(a)}},
                        {"components", {{{"type", "RigidBody"}, {"mass", 1}}, box(0.4f, 0.4f, 0.4f)}}});
   }
   return {{"objects", objects}};
@@ -107,7 +122,8 @@ struct Ours : test::HeadlessWorld {
   }
   void step() {
     hips->setTargetRotation(sway(steps++));
-    for (RigidBody* rb : moving) rb->setVelocity(circleVelocity(rb->object().position()) + Vec3(0, rb->velocity().y, 0));
+    for (RigidBody* rb : moving)
+      rb->setVelocity(circleVelocity(rb->object().position()) + Vec3(0, rb->velocity().y, 0));
     PhysicsWorld& w = physicsOf(*scene);
     w.physicsStep(kStep);
     w.deliverEvents();

@@ -42,8 +42,10 @@ using Clock = std::chrono::steady_clock;
 const std::filesystem::path kSceneFile = std::filesystem::path(HEIST_SOURCE_DIR) / "content/scenes/test_flat.json";
 
 Json box(float x, float y, float z, const Json& rotation) {
-  Json o = {{"name", "Box"}, {"position", {x, y, z}},
-            {"components", {{{"type", "RigidBody"}, {"mass", 1}}, {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}}}}};
+  Json o = {
+      {"name", "Box"},
+      {"position", {x, y, z}},
+      {"components", {{{"type", "RigidBody"}, {"mass", 1}}, {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}}}}};
   if (!rotation.is_null()) o["rotation"] = rotation;
   return o;
 }
@@ -132,7 +134,8 @@ Result runOnce(int steps) {
     angvel.push_back(parts.empty() ? 0 : sum / double(parts.size()));
     // While it stands (not knocked out), no part spins fast: the calm a player sees.
     if (k >= 250 && !robber.KnockedOut) {
-      for (RigidBody* rb : parts) r.maxStandingAngvel = std::max(r.maxStandingAngvel, double(glm::length(rb->angularVelocity())));
+      for (RigidBody* rb : parts)
+        r.maxStandingAngvel = std::max(r.maxStandingAngvel, double(glm::length(rb->angularVelocity())));
     }
     double worst = 0;
     for (int c = 0; c < bullet.getNumConstraints(); ++c) {
@@ -168,8 +171,10 @@ Result runOnce(int steps) {
 int main(int argc, char** argv) {
   int runs = 5, steps = 3000;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc) steps = std::max(1, std::atoi(argv[++i]));
+    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc)
+      steps = std::max(1, std::atoi(argv[++i]));
     else {
       std::fprintf(stderr, "usage: %s [--runs N] [--steps N]\n", argv[0]);
       return 2;
@@ -178,18 +183,20 @@ int main(int argc, char** argv) {
   std::vector<double> mean, after, first, calm;
   for (int i = 0; i < runs; ++i) {
     Result r = runOnce(steps);
-    std::printf("RESULT run=%d steps=%d us_per_step=%.1f median_us_after5s=%.1f first5s_ms=%.1f "
-                "hips_final=(%.3f,%.3f,%.3f) median_part_angvel=%.3f max_standing_angvel=%.3f "
-                "joint_stretch_cm_median=%.2f joint_stretch_cm_max=%.2f boxes_asleep=%d exploded=%s\n",
-                i + 1, steps, r.usPerStep, r.usAfter5s, r.first5sMs, r.hips.x, r.hips.y, r.hips.z, r.medianPartAngvel,
-                r.maxStandingAngvel, r.medianStretchCm, r.maxStretchCm, r.asleep, r.exploded ? "yes" : "no");
+    std::printf(
+        "RESULT run=%d steps=%d us_per_step=%.1f median_us_after5s=%.1f first5s_ms=%.1f "
+        "hips_final=(%.3f,%.3f,%.3f) median_part_angvel=%.3f max_standing_angvel=%.3f "
+        "joint_stretch_cm_median=%.2f joint_stretch_cm_max=%.2f boxes_asleep=%d exploded=%s\n",
+        i + 1, steps, r.usPerStep, r.usAfter5s, r.first5sMs, r.hips.x, r.hips.y, r.hips.z, r.medianPartAngvel,
+        r.maxStandingAngvel, r.medianStretchCm, r.maxStretchCm, r.asleep, r.exploded ? "yes" : "no");
     std::fflush(stdout);
     mean.push_back(r.usPerStep);
     after.push_back(r.usAfter5s);
     first.push_back(r.first5sMs);
     calm.push_back(r.medianPartAngvel);
   }
-  std::printf("SUMMARY runs=%d median: us_per_step=%.1f median_us_after5s=%.1f first5s_ms=%.1f median_part_angvel=%.3f\n",
-              runs, median(mean), median(after), median(first), median(calm));
+  std::printf(
+      "SUMMARY runs=%d median: us_per_step=%.1f median_us_after5s=%.1f first5s_ms=%.1f median_part_angvel=%.3f\n", runs,
+      median(mean), median(after), median(first), median(calm));
   return 0;
 }

@@ -1,9 +1,9 @@
 // What saving costs the frame that saves: one durable write, a house clear's four writes in one group, a read.
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <sstream>
+#include <stdlib.h>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/store/save_store.h"
 

@@ -5,10 +5,10 @@
 //   g++ -std=c++20 -O2 tools/make_sounds.cpp -o /tmp/make_sounds && /tmp/make_sounds content/sounds
 //
 // Output: 16-bit mono PCM at 11025 Hz, a few kilobytes each.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>

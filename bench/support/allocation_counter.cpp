@@ -2,11 +2,11 @@
 // together it takes malloc/free behind them for a mismatched pair.
 #include "support/allocation_counter.h"
 
-#include <LinearMath/btAlignedAllocator.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
+
+#include <LinearMath/btAlignedAllocator.h>
 
 namespace {
 

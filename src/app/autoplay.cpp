@@ -7,7 +7,6 @@
 // loss it taps restart. Its choices and timing come from its own generator, seeded from the game's, so
 // --seed gives different play. One line per round (and per gate and payout) on the report stream.
 #include "app/autoplay.h"
-#include "app/seconds_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include <ostream>
 #include <random>
 
+#include "app/seconds_text.h"
 #include "flow/Main.h"
 #include "flow/nextisland.h"
 #include "hands/HandController.h"
@@ -25,10 +25,10 @@
 #include "houses/tradehouse.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene.h"
-#include "platform/ui/ui_button.h"
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
+#include "platform/ui/ui_button.h"
 #include "player/RagdollController.h"
 #include "police/policeMenu.h"
 #include "services/AM_Analytics.h"
@@ -62,8 +62,10 @@ class RobberAutoplay final : public Autoplay {
       if (window && window->activeInHierarchy()) {
         input.setPointer(false);
         // Its own button, through Input as a finger would (so that a recording keeps the tap).
-        if (UIButton* b = buttonFor(window, "CloseGDPR")) input.tap(b->object().path());
-        else ads->CloseGDPR();
+        if (UIButton* b = buttonFor(window, "CloseGDPR"))
+          input.tap(b->object().path());
+        else
+          ads->CloseGDPR();
         return;
       }
     }
@@ -137,8 +139,8 @@ class RobberAutoplay final : public Autoplay {
       // balance is now waiting at the trade house.
       if (scene_ != nullptr && &scene != scene_ && !reported_ && reserve > reserveAtStart_)
         report_ << "autoplay: house " << id_ << " cleared in " << secondsText(time.time - started_)
-                << " s, world renewed, balance " << services_.store->getInt("money") << "$ and "
-                << reserve << "$ at the trade house\n";
+                << " s, world renewed, balance " << services_.store->getInt("money") << "$ and " << reserve
+                << "$ at the trade house\n";
       if (&scene != scene_) {
         errands_.clear();
         // Money waits at the trade house: fetch it before the loot when no countdown is running.
@@ -244,7 +246,8 @@ class RobberAutoplay final : public Autoplay {
   static bool lockedGateBetween(Scene& scene, const std::deque<Errand>& plan, Vec3 a, Vec3 b) {
     for (nextisland* g : scene.findAll<nextisland>()) {
       if (!g->object().activeInHierarchy()) continue;
-      bool bought = std::any_of(plan.begin(), plan.end(), [&](const Errand& e) { return e.target.get() == &g->object(); });
+      bool bought =
+          std::any_of(plan.begin(), plan.end(), [&](const Errand& e) { return e.target.get() == &g->object(); });
       float x = g->object().position().x;
       if (!bought && (a.x - x) * (b.x - x) < 0.0f) return true;
     }
@@ -310,12 +313,14 @@ class RobberAutoplay final : public Autoplay {
   Vec3 errandGoal(Scene& scene, const Errand& e, Vec3 from) {
     GameObject& t = *e.target;
     switch (e.kind) {
-      case Errand::Trade: return t.position() + Vec3(0.0f, 0.0f, -0.5f);  // onto the doorstep
-      case Errand::Gate: {  // against the bars, from the side the robber is on
+      case Errand::Trade:
+        return t.position() + Vec3(0.0f, 0.0f, -0.5f);  // onto the doorstep
+      case Errand::Gate: {                              // against the bars, from the side the robber is on
         float side = from.x < t.position().x ? -1.0f : 1.0f;
         return t.position() + Vec3(2.0f * side, 0.0f, 0.0f);
       }
-      case Errand::Prompt: return t.position() + Vec3(0.0f, 0.0f, -9.0f);  // the house's approach
+      case Errand::Prompt:
+        return t.position() + Vec3(0.0f, 0.0f, -9.0f);  // the house's approach
     }
     return from;
   }

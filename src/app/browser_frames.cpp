@@ -4,7 +4,6 @@
 #include "app/browser_frames.h"
 
 #include <emscripten.h>
-
 #include <ostream>
 
 #include "app/options.h"

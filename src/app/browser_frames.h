@@ -23,7 +23,10 @@ class BrowserFrames final : public FrameSource {
   BrowserWindow& window() { return *window_; }
   // The game's own work per frame (the runner's step, drawing included), milliseconds, over the last frames.
   double averageFrameMs() const { return frameMs_; }
-  void measured(double ms) { frameMs_ = frames_ == 0 ? ms : frameMs_ + (ms - frameMs_) / std::min(frames_ + 1, 120); ++frames_; }
+  void measured(double ms) {
+    frameMs_ = frames_ == 0 ? ms : frameMs_ + (ms - frameMs_) / std::min(frames_ + 1, 120);
+    ++frames_;
+  }
 
  private:
   std::unique_ptr<BrowserWindow> window_;

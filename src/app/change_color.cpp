@@ -119,8 +119,7 @@ int runChangeColor(const std::vector<std::string>& args, std::ostream& out, std:
   file = fs::weakly_canonical(file);
   fs::path inside = file.lexically_relative(content);
   if (inside.empty() || *inside.begin() == ".." || file.extension() != ".json")
-    throw UsageError(words[0] + " is not a scene file (.json) in the content folder " +
-                     content.string());
+    throw UsageError(words[0] + " is not a scene file (.json) in the content folder " + content.string());
   if (!fs::is_regular_file(file)) throw UsageError("the scene file " + file.string() + " does not exist");
 
   // The live scene, to paint as the game would; no behaviour is started, so nothing is saved.

@@ -15,6 +15,7 @@ std::string contentDigest(const std::filesystem::path& contentFolder,
 
 // The scene file as a recording names it: relative to the content folder when it lies inside it ("scenes/x.json"),
 // else absolute.
-std::filesystem::path sceneInContent(const std::filesystem::path& contentFolder, const std::filesystem::path& sceneFile);
+std::filesystem::path sceneInContent(const std::filesystem::path& contentFolder,
+                                     const std::filesystem::path& sceneFile);
 
 }  // namespace heist

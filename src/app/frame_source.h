@@ -5,9 +5,9 @@
 
 #include <functional>
 #include <iosfwd>
-#include <string>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace heist {
 

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/input/input.h"
-#include "platform/scene/load_context.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/load_context.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
 
@@ -42,8 +42,7 @@ Vec2 readPair(const Json& v, LoadContext& ctx, const char* what, double lo, doub
 }
 
 InputEvent readEvent(const Json& v, LoadContext& ctx) {
-  if (!v.is_object())
-    ctx.fail("expected an event: {\"t\": seconds, and one of \"pointer\", \"knob\" or \"tap\"}");
+  if (!v.is_object()) ctx.fail("expected an event: {\"t\": seconds, and one of \"pointer\", \"knob\" or \"tap\"}");
   for (auto& [key, value] : v.items()) {
     if (key != "t" && key != "pointer" && key != "at" && key != "knob" && key != "tap" && key != "comment") {
       auto g = ctx.enter(key);
@@ -71,9 +70,12 @@ InputEvent readEvent(const Json& v, LoadContext& ctx) {
       auto g = ctx.enter("pointer");
       const Json& p = v["pointer"];
       const std::string* word = p.is_string() ? &p.get_ref<const std::string&>() : nullptr;
-      if (word && *word == "down") e.down = true;
-      else if (word && *word == "up") e.down = false;
-      else ctx.fail("expected \"down\" or \"up\"");
+      if (word && *word == "down")
+        e.down = true;
+      else if (word && *word == "up")
+        e.down = false;
+      else
+        ctx.fail("expected \"down\" or \"up\"");
     }
     if (v.contains("at")) {
       auto g = ctx.enter("at");
@@ -168,8 +170,12 @@ void InputScript::applyDue(double time, Input& input) {
         if (e.hasAt) pointerAt_ = e.at;
         input.setPointer(e.down, pointerAt_);
         break;
-      case InputEvent::Kind::Knob: input.setKnob(e.knob); break;
-      case InputEvent::Kind::Tap: input.tap(e.target); break;
+      case InputEvent::Kind::Knob:
+        input.setKnob(e.knob);
+        break;
+      case InputEvent::Kind::Tap:
+        input.tap(e.target);
+        break;
     }
   }
 }

@@ -21,11 +21,11 @@ struct InputEvent {
   enum class Kind { Pointer, Knob, Tap };
   double t = 0.0;  // game seconds
   Kind kind = Kind::Pointer;
-  bool down = false;        // Pointer: pressed (true) or released
-  bool hasAt = false;       // Pointer: "at" was given
-  Vec2 at{0.0f};            // Pointer: screen pixels, origin top left
-  Vec2 knob{0.0f};          // Knob: offset from the centre, user-interface units
-  std::string target;       // Tap: the object's path or name
+  bool down = false;   // Pointer: pressed (true) or released
+  bool hasAt = false;  // Pointer: "at" was given
+  Vec2 at{0.0f};       // Pointer: screen pixels, origin top left
+  Vec2 knob{0.0f};     // Knob: offset from the centre, user-interface units
+  std::string target;  // Tap: the object's path or name
 };
 
 class InputScript {

@@ -16,8 +16,8 @@ std::vector<std::string> splitList(const std::string& option, const std::string&
     size_t comma = value.find(',', start);
     std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (item.empty())
-      throw UsageError(option + " needs object paths or names separated by commas, with none empty (got \"" +
-                       value + "\")");
+      throw UsageError(option + " needs object paths or names separated by commas, with none empty (got \"" + value +
+                       "\")");
     out.push_back(item);
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -55,11 +55,13 @@ std::vector<OptionSpec> runTable(RunOptions& o) {
        [&o](const std::string& v) { o.traceEvery = parsePositiveCount("--trace-every", v); }},
       {"--record", "FILE", "record the session (input, frame lengths, state hashes) to replay it with heist replay",
        file(o.record, "--record")},
-      {"--hash-every", "N", "take the state hash every N frames, for --record and --trace lines (default 60 with --record)",
+      {"--hash-every", "N",
+       "take the state hash every N frames, for --record and --trace lines (default 60 with --record)",
        [&o](const std::string& v) { o.hashEvery = parsePositiveCount("--hash-every", v); }},
       {"--autoplay", "", "let the built-in player play", [&o](const std::string&) { o.autoplay = true; }},
       {"--debug", "", "turn on the behaviours' debug drawing", [&o](const std::string&) { o.debug = true; }},
-      {"--gles", "", "draw with an OpenGL ES 3.0 context, as a phone does", [&o](const std::string&) { o.gles = true; }},
+      {"--gles", "", "draw with an OpenGL ES 3.0 context, as a phone does",
+       [&o](const std::string&) { o.gles = true; }},
       {"--screenshot", "FILE", "save a picture of the window as PNG (window build only; needs --at)",
        file(o.screenshot, "--screenshot")},
       {"--at", "SECONDS", "when to take the --screenshot, in game seconds",
@@ -80,7 +82,8 @@ RunOptions parseRunOptions(const std::vector<std::string>& args) {
   if (o.trace && o.traceObjects.empty())
     throw UsageError("--trace needs --trace-objects A,B,C: the objects to follow, by path or name");
   if (o.hashEvery && !o.record && !o.trace) throw UsageError("--hash-every needs --record FILE or --trace FILE");
-  if (o.record && *o.record == "-") throw UsageError("--record needs a file (a recording is not written to standard output)");
+  if (o.record && *o.record == "-")
+    throw UsageError("--record needs a file (a recording is not written to standard output)");
   if (o.screenshot && !o.screenshotAt) throw UsageError("--screenshot needs --at SECONDS: when to take it");
   if (o.screenshotAt && !o.screenshot) throw UsageError("--at needs --screenshot FILE");
   if (o.dump && o.trace && *o.dump == "-" && *o.trace == "-")

@@ -26,18 +26,18 @@ struct RunOptions {
   std::optional<double> seconds;                 // game seconds to run; with neither limit, run until stopped
   std::optional<uint64_t> frames;
   std::optional<uint64_t> seed;
-  std::optional<std::filesystem::path> input;    // scripted input timeline
-  std::optional<std::filesystem::path> dump;     // "-" for standard output
-  std::optional<std::filesystem::path> trace;    // "-" for standard output
-  std::vector<std::string> traceObjects;         // paths or names
-  uint64_t traceEvery = 1;                       // frames between trace lines
+  std::optional<std::filesystem::path> input;   // scripted input timeline
+  std::optional<std::filesystem::path> dump;    // "-" for standard output
+  std::optional<std::filesystem::path> trace;   // "-" for standard output
+  std::vector<std::string> traceObjects;        // paths or names
+  uint64_t traceEvery = 1;                      // frames between trace lines
   std::optional<std::filesystem::path> record;  // the session is written there as a recording at its end
-  std::optional<uint64_t> hashEvery;             // frames between state hashes (recording, trace lines)
+  std::optional<uint64_t> hashEvery;            // frames between state hashes (recording, trace lines)
   bool autoplay = false;
   bool debug = false;
-  bool gles = false;                             // draw with an OpenGL ES 3.0 context, as phones do
+  bool gles = false;  // draw with an OpenGL ES 3.0 context, as phones do
   std::optional<std::filesystem::path> screenshot;
-  std::optional<double> screenshotAt;            // game seconds
+  std::optional<double> screenshotAt;  // game seconds
   bool help = false;
 };
 

@@ -3,8 +3,6 @@
 // saved progress of its own, and drawn offscreen at 540 x 960 the moment it shows: start, carrying,
 // countdown, police, prompt, purchase menu, finish, lose, gate, renewed world, car mode, levels, consent,
 // interstitial. The pictures go into DIR with a contact sheet of them all (contact_sheet.png).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <iomanip>
 #include <ostream>
 #include <sstream>
+#include <unistd.h>
 
 #include <stb_truetype.h>
 
@@ -108,8 +107,10 @@ class Errand : public Autoplay {
   void beforeFrame(Scene& scene, Input& input, const GameTime& time) override {
     if (make_ && !autoplay_) autoplay_ = make_();
     Main* m = Main::main.get();
-    if (step_ && m) step_(scene, input, *m);
-    else if (autoplay_) autoplay_->beforeFrame(scene, input, time);
+    if (step_ && m)
+      step_(scene, input, *m);
+    else if (autoplay_)
+      autoplay_->beforeFrame(scene, input, time);
   }
   void afterFrame(Scene& scene, const GameTime& time) override {
     if (autoplay_) autoplay_->afterFrame(scene, time);
@@ -188,9 +189,9 @@ struct Moment {
   std::map<std::string, int32_t> save;  // keys of the saved progress before the run
   bool autoplay = false;
   std::function<Errand::Step()> errand;
-  std::string scene;           // a scene of the content other than the first, or ""
-  std::string settings;        // a settings file's text for the run (the user's file), or ""
-  double seconds = 120.0;      // game seconds before the moment counts as not reached
+  std::string scene;       // a scene of the content other than the first, or ""
+  std::string settings;    // a settings file's text for the run (the user's file), or ""
+  double seconds = 120.0;  // game seconds before the moment counts as not reached
   std::vector<Shot> shots;
   std::function<void(Scene&, Services&)> atStart;  // an entry point for a control the island has no button for
 };
@@ -309,14 +310,16 @@ Pixels contactSheet(const std::vector<std::pair<std::string, Pixels>>& pictures)
   Captions captions;
   for (size_t n = 0; n < pictures.size(); ++n) {
     const Pixels& p = pictures[n].second;
-    const int x0 = kGap + int(n % kColumns) * (kThumbW + kGap), y0 = kGap + int(n / kColumns) * (kThumbH + kCaption + kGap);
+    const int x0 = kGap + int(n % kColumns) * (kThumbW + kGap),
+              y0 = kGap + int(n / kColumns) * (kThumbH + kCaption + kGap);
     // Each thumbnail pixel is the mean of the 3 x 3 block it stands for.
     for (int y = 0; y < kThumbH; ++y)
       for (int x = 0; x < kThumbW; ++x) {
         int sum[3] = {0, 0, 0};
         for (int j = 0; j < 3; ++j)
           for (int i = 0; i < 3; ++i) {
-            const int sx = std::min(p.width - 1, x * p.width / kThumbW + i), sy = std::min(p.height - 1, y * p.height / kThumbH + j);
+            const int sx = std::min(p.width - 1, x * p.width / kThumbW + i),
+                      sy = std::min(p.height - 1, y * p.height / kThumbH + j);
             for (int k = 0; k < 3; ++k) sum[k] += p.at(sx, sy)[k];
           }
         uint8_t* c = &sheet.rgba[(size_t(y0 + y) * sheet.width + x0 + x) * 4];
@@ -374,13 +377,13 @@ std::vector<Moment> moments() {
     m.errand = [] { return walkToPrompt(false); };
     m.seconds = 90.0;
     m.shots = {{"prompt", [main](Scene& s, Services&) {
-      for (housetrigger* t : s.findAll<housetrigger>()) {
-        if (!main() || !t->popup || !t->popup->getBool("go") || t->popup->showAmount() < 1.0f) continue;
-        const Vec3 d = t->object().position() - robberAt(*main());
-        if (glm::length(Vec2(d.x, d.z)) < 2.0f) return true;
-      }
-      return false;
-    }}};
+                  for (housetrigger* t : s.findAll<housetrigger>()) {
+                    if (!main() || !t->popup || !t->popup->getBool("go") || t->popup->showAmount() < 1.0f) continue;
+                    const Vec3 d = t->object().position() - robberAt(*main());
+                    if (glm::length(Vec2(d.x, d.z)) < 2.0f) return true;
+                  }
+                  return false;
+                }}};
     list.push_back(std::move(m));
   }
   {
@@ -390,17 +393,19 @@ std::vector<Moment> moments() {
     m.errand = [] { return walkToGate(); };
     m.seconds = 120.0;
     auto menuOpen = [main](Scene&, Services&) {
-      return main() && main()->housemenuscale && main()->housemenuscale->go && settled(main()->housemenuscale->object());
+      return main() && main()->housemenuscale && main()->housemenuscale->go &&
+             settled(main()->housemenuscale->object());
     };
-    m.shots = {{"gate",
-                [main, menuOpen](Scene& s, Services& v) {
-                  if (!main()) return false;
-                  for (nextisland* g : s.findAll<nextisland>())
-                    if (g->object().activeInHierarchy() && glm::length(g->object().position() - robberAt(*main())) < 9.0f)
-                      return true;
-                  return menuOpen(s, v);
-                }},
-               {"purchase_menu", menuOpen}};
+    m.shots = {
+        {"gate",
+         [main, menuOpen](Scene& s, Services& v) {
+           if (!main()) return false;
+           for (nextisland* g : s.findAll<nextisland>())
+             if (g->object().activeInHierarchy() && glm::length(g->object().position() - robberAt(*main())) < 9.0f)
+               return true;
+           return menuOpen(s, v);
+         }},
+        {"purchase_menu", menuOpen}};
     list.push_back(std::move(m));
   }
   {
@@ -433,10 +438,10 @@ std::vector<Moment> moments() {
     m.title = "the consent window of a region where it applies";
     m.settings = R"({"adNetwork": {"consentDialog": "applies"}})";
     m.shots = {{"consent", [](Scene&, Services&) {
-      AM_Analytics* a = AM_Analytics::Instance.get();
-      GameObject* w = a ? a->gdprwindow.get() : nullptr;
-      return w && w->activeInHierarchy() && settled(*w);
-    }}};
+                  AM_Analytics* a = AM_Analytics::Instance.get();
+                  GameObject* w = a ? a->gdprwindow.get() : nullptr;
+                  return w && w->activeInHierarchy() && settled(*w);
+                }}};
     list.push_back(std::move(m));
   }
   {
@@ -447,9 +452,9 @@ std::vector<Moment> moments() {
     m.autoplay = true;
     m.seconds = 240.0;
     m.shots = {{"interstitial", [](Scene&, Services& s) {
-      auto* sim = dynamic_cast<SimulatedAdsSdk*>(s.ads);
-      return sim && !sim->interstitialOnScreen().empty();
-    }}};
+                  auto* sim = dynamic_cast<SimulatedAdsSdk*>(s.ads);
+                  return sim && !sim->interstitialOnScreen().empty();
+                }}};
     list.push_back(std::move(m));
   }
   return list;
@@ -492,7 +497,8 @@ int runPictures(const std::vector<std::string>& args, std::ostream& out, std::os
     if (!dir) throw UsageError("heist pictures needs the folder to write into: heist pictures DIR");
     std::error_code ec;
     fs::create_directories(*dir, ec);
-    if (ec || !fs::is_directory(*dir)) throw UsageError("pictures: cannot make the folder " + dir->string() + " (" + ec.message() + ")");
+    if (ec || !fs::is_directory(*dir))
+      throw UsageError("pictures: cannot make the folder " + dir->string() + " (" + ec.message() + ")");
   } catch (const UsageError& e) {
     err << "heist: " << e.what() << "\n";
     return 2;
@@ -517,7 +523,8 @@ int runPictures(const std::vector<std::string>& args, std::ostream& out, std::os
       std::erase_if(list, [&](const Moment& m) {
         bool wanted = false;
         for (const Shot& s : m.shots)
-          if (std::erase(unknown, s.name) > 0 || std::find(only.begin(), only.end(), s.name) != only.end()) wanted = true;
+          if (std::erase(unknown, s.name) > 0 || std::find(only.begin(), only.end(), s.name) != only.end())
+            wanted = true;
         return !wanted;
       });
       if (!unknown.empty()) throw UsageError("--only: no picture named \"" + unknown.front() + "\"");
@@ -559,8 +566,10 @@ int runPictures(const std::vector<std::string>& args, std::ostream& out, std::os
         runner.prepare(frames);
         runner.run();
       }
-      if (keepSettings.empty()) unsetenv("HEIST_SETTINGS");
-      else setenv("HEIST_SETTINGS", keepSettings.c_str(), 1);
+      if (keepSettings.empty())
+        unsetenv("HEIST_SETTINGS");
+      else
+        setenv("HEIST_SETTINGS", keepSettings.c_str(), 1);
       for (auto& t : frames.taken) {
         out << "pictures: " << t.first << ".png (" << m.title << ")\n";
         all.push_back(std::move(t));

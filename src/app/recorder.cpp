@@ -63,8 +63,10 @@ void Recorder::keyPressed(const std::string& name) {
   e.kind = RecordedEvent::Kind::Key;
   e.target = name;
   e.down = true;
-  if (inFrame_) add(e);
-  else beforeFrame(e);
+  if (inFrame_)
+    add(e);
+  else
+    beforeFrame(e);
 }
 
 void Recorder::hash(const StateSnapshot& s, const std::string& hashText) {
@@ -117,7 +119,8 @@ void Recorder::write(const fs::path& file) const {
   const fs::path temp = file.string() + ".part";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write the recording " + file.string() + " (" + std::strerror(errno) + ")");
+    if (!out)
+      throw std::runtime_error("cannot write the recording " + file.string() + " (" + std::strerror(errno) + ")");
     out << r.text();
     out.flush();
     if (!out) throw std::runtime_error("cannot write the whole recording to " + file.string());

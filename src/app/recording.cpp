@@ -39,16 +39,28 @@ OrderedJson eventJson(const RecordedEvent& e) {
       j["pointer"] = e.down ? "down" : "up";
       j["at"] = pairJson(e.at);
       break;
-    case RecordedEvent::Kind::Knob: j["knob"] = pairJson(e.knob); break;
-    case RecordedEvent::Kind::Tap: j["tap"] = e.target; break;
-    case RecordedEvent::Kind::Click: j["click"] = e.target; break;
-    case RecordedEvent::Kind::CloseAd: j["ad"] = "close"; break;
-    case RecordedEvent::Kind::Screen: j["screen"] = pairJson(e.at); break;
+    case RecordedEvent::Kind::Knob:
+      j["knob"] = pairJson(e.knob);
+      break;
+    case RecordedEvent::Kind::Tap:
+      j["tap"] = e.target;
+      break;
+    case RecordedEvent::Kind::Click:
+      j["click"] = e.target;
+      break;
+    case RecordedEvent::Kind::CloseAd:
+      j["ad"] = "close";
+      break;
+    case RecordedEvent::Kind::Screen:
+      j["screen"] = pairJson(e.at);
+      break;
     case RecordedEvent::Kind::Key:
       j["key"] = e.target;
       j["pressed"] = e.down;
       break;
-    case RecordedEvent::Kind::DeleteSave: j["tools"] = "delete-save"; break;
+    case RecordedEvent::Kind::DeleteSave:
+      j["tools"] = "delete-save";
+      break;
   }
   return j;
 }
@@ -133,15 +145,23 @@ RecordedEvent readEvent(const Json& v, LoadContext& ctx, uint64_t frames) {
   const KindName* kind = nullptr;
   for (const KindName& k : kKinds)
     if (v.contains(k.key)) {
-      if (kind) ctx.fail(std::string("an event does one thing: \"") + kind->key + "\" and \"" + k.key + "\" are both given");
+      if (kind)
+        ctx.fail(std::string("an event does one thing: \"") + kind->key + "\" and \"" + k.key + "\" are both given");
       kind = &k;
     }
-  if (!kind) ctx.fail("an event needs one of \"pointer\", \"knob\", \"tap\", \"click\", \"ad\", \"screen\", \"key\", \"tools\"");
+  if (!kind)
+    ctx.fail("an event needs one of \"pointer\", \"knob\", \"tap\", \"click\", \"ad\", \"screen\", \"key\", \"tools\"");
   e.kind = kind->kind;
   switch (e.kind) {
-    case RecordedEvent::Kind::Pointer: onlyKeys(v, {"t", "frame", "pointer", "at"}, ctx, "a pointer event"); break;
-    case RecordedEvent::Kind::Key: onlyKeys(v, {"t", "frame", "key", "pressed"}, ctx, "a key event"); break;
-    default: onlyKeys(v, {"t", "frame", kind->key}, ctx, "an event"); break;
+    case RecordedEvent::Kind::Pointer:
+      onlyKeys(v, {"t", "frame", "pointer", "at"}, ctx, "a pointer event");
+      break;
+    case RecordedEvent::Kind::Key:
+      onlyKeys(v, {"t", "frame", "key", "pressed"}, ctx, "a key event");
+      break;
+    default:
+      onlyKeys(v, {"t", "frame", kind->key}, ctx, "an event");
+      break;
   }
   {
     auto g = ctx.enter("t");
@@ -171,8 +191,11 @@ RecordedEvent readEvent(const Json& v, LoadContext& ctx, uint64_t frames) {
   auto g = ctx.enter(kind->key);
   const Json& a = v[kind->key];
   switch (e.kind) {
-    case RecordedEvent::Kind::Pointer: break;  // above
-    case RecordedEvent::Kind::Knob: e.knob = readPair(a, ctx, "the knob's offset"); break;
+    case RecordedEvent::Kind::Pointer:
+      break;  // above
+    case RecordedEvent::Kind::Knob:
+      e.knob = readPair(a, ctx, "the knob's offset");
+      break;
     case RecordedEvent::Kind::Tap:
     case RecordedEvent::Kind::Click:
       e.target = readText(a, ctx, "an object's path");
@@ -181,7 +204,9 @@ RecordedEvent readEvent(const Json& v, LoadContext& ctx, uint64_t frames) {
     case RecordedEvent::Kind::CloseAd:
       if (a != "close") ctx.fail("expected \"close\"");
       break;
-    case RecordedEvent::Kind::Screen: e.at = readPair(a, ctx, "the screen's size in pixels"); break;
+    case RecordedEvent::Kind::Screen:
+      e.at = readPair(a, ctx, "the screen's size in pixels");
+      break;
     case RecordedEvent::Kind::Key: {
       e.target = readText(a, ctx, "the key's name");
       const Json& p = need(v, "pressed", ctx, "whether the key went down (true) or up");
@@ -255,7 +280,9 @@ RecordedHash readHash(const Json& v, LoadContext& ctx, bool first) {
 
 RecordingHeader readHeader(const Json& v, LoadContext& ctx) {
   if (!v.is_object()) ctx.fail("expected the recording's header");
-  onlyKeys(v, {"version", "seed", "content", "scene", "sceneFile", "save", "hashEvery", "wallClockStart", "network", "userSettings", "source"},
+  onlyKeys(v,
+           {"version", "seed", "content", "scene", "sceneFile", "save", "hashEvery", "wallClockStart", "network",
+            "userSettings", "source"},
            ctx, "the header");
   RecordingHeader h;
   {
@@ -344,7 +371,8 @@ OrderedJson Recording::toJson() const {
   h["content"] = header.content;
   h["scene"] = header.scene;
   h["sceneFile"] = header.sceneFile ? OrderedJson(*header.sceneFile) : OrderedJson(nullptr);
-  h["save"] = {{"digest", header.save}, {"copy", header.saveCopy ? OrderedJson(*header.saveCopy) : OrderedJson(nullptr)}};
+  h["save"] = {{"digest", header.save},
+               {"copy", header.saveCopy ? OrderedJson(*header.saveCopy) : OrderedJson(nullptr)}};
   h["hashEvery"] = header.hashEvery;
   h["wallClockStart"] = header.wallClockStart;
   h["network"] = header.network;
@@ -436,8 +464,8 @@ Recording Recording::parse(const Json& doc, const std::string& file) {
       RecordedEvent e = readEvent(list[i], ctx, frames);
       if (!r.events.empty() && e.frame < r.events.back().frame) {
         auto g3 = ctx.enter("frame");
-        ctx.fail("frames must not go backwards (the event before is at frame " +
-                 std::to_string(r.events.back().frame) + ")");
+        ctx.fail("frames must not go backwards (the event before is at frame " + std::to_string(r.events.back().frame) +
+                 ")");
       }
       r.events.push_back(std::move(e));
     }
@@ -455,7 +483,8 @@ Recording Recording::parse(const Json& doc, const std::string& file) {
       }
       if (!r.hashes.empty() && h.frame <= r.hashes.back().frame) {
         auto g3 = ctx.enter("frame");
-        ctx.fail("hashes go forward in frames (the one before is at frame " + std::to_string(r.hashes.back().frame) + ")");
+        ctx.fail("hashes go forward in frames (the one before is at frame " + std::to_string(r.hashes.back().frame) +
+                 ")");
       }
       r.hashes.push_back(std::move(h));
     }
@@ -480,7 +509,8 @@ StateSnapshot Recording::stateAt(size_t hashIndex) const {
         where.erase(it);
       }
     for (const ObjectState& o : h.changed) {
-      if (auto it = where.find(o.key); it != where.end()) order[it->second] = o;
+      if (auto it = where.find(o.key); it != where.end())
+        order[it->second] = o;
       else {
         where[o.key] = order.size();
         order.push_back(o);

@@ -53,16 +53,16 @@ struct RecordedHash {
 struct RecordingHeader {
   int version = 1;
   uint64_t seed = 0;
-  std::string content;                 // the content digest
-  std::string scene;                   // the scene's name when the session started
+  std::string content;                   // the content digest
+  std::string scene;                     // the scene's name when the session started
   std::optional<std::string> sceneFile;  // relative to the content folder, or absolute; none: build index 0
-  std::string save;                    // the digest of the progress the session started from
+  std::string save;                      // the digest of the progress the session started from
   std::optional<std::string> saveCopy;   // its copy, a file beside the recording; none when it was empty
   uint64_t hashEvery = 60;
-  int64_t wallClockStart = 0;          // milliseconds since 1970 when the session started
-  std::string network;                 // the network's reachability as the session saw it
-  bool userSettings = false;           // a user's settings file overrode the content's settings
-  std::string source;                  // "window" or "headless"
+  int64_t wallClockStart = 0;  // milliseconds since 1970 when the session started
+  std::string network;         // the network's reachability as the session saw it
+  bool userSettings = false;   // a user's settings file overrode the content's settings
+  std::string source;          // "window" or "headless"
 };
 
 struct Recording {

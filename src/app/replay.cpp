@@ -45,7 +45,8 @@ class ScratchFolder {
 };
 
 std::optional<NetworkReachability> reachabilityNamed(const std::string& name) {
-  for (NetworkReachability r : {NetworkReachability::NotReachable, NetworkReachability::Carrier, NetworkReachability::LocalNetwork})
+  for (NetworkReachability r :
+       {NetworkReachability::NotReachable, NetworkReachability::Carrier, NetworkReachability::LocalNetwork})
     if (name == networkReachabilityName(r)) return r;
   return std::nullopt;
 }
@@ -73,8 +74,10 @@ void describeObjects(const std::vector<ObjectDifference>& diffs, size_t most, st
   for (size_t i = 0; i < diffs.size() && i < most; ++i) {
     const ObjectDifference& d = diffs[i];
     out << "    " << d.key << ": ";
-    if (d.missing) out << "in the recording, not in the replay";
-    else if (d.extra) out << "in the replay, not in the recording";
+    if (d.missing)
+      out << "in the recording, not in the replay";
+    else if (d.extra)
+      out << "in the replay, not in the recording";
     else {
       std::vector<std::string> parts;
       if (d.activeDiffers)
@@ -140,8 +143,8 @@ int runReplay(const std::vector<std::string>& args, std::ostream& out, std::ostr
     fs::path p(*h.sceneFile);
     sceneFile = p.is_absolute() ? p : folder / p;
     if (!fs::is_regular_file(*sceneFile, ec))
-      throw UsageError(file->string() + " was recorded in the scene " + *h.sceneFile + ", which " +
-                       folder.string() + " does not have");
+      throw UsageError(file->string() + " was recorded in the scene " + *h.sceneFile + ", which " + folder.string() +
+                       " does not have");
   }
   const std::string digest = contentDigest(folder, sceneFile);
   if (digest != h.content)
@@ -229,8 +232,10 @@ int runReplay(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (differs) {
     const RecordedHash& at = recording.hashes[*differs];
     out << "replay: " << file->string() << " differs at frame " << at.frame;
-    if (anySame) out << " (the hash after frame " << lastSame << " was the same)";
-    else out << " (the first hash)";
+    if (anySame)
+      out << " (the hash after frame " << lastSame << " was the same)";
+    else
+      out << " (the first hash)";
     out << "\n  state hash: recorded " << at.hash << ", replayed " << hashText(hashSnapshot(*replayed)) << "\n";
     const StateSnapshot expected = recording.stateAt(*differs);
     if (expected.scene != replayed->scene)

@@ -39,8 +39,10 @@ void ReplayFrames::applyBeforeFrame(const RecordedEvent& e) {
     case RecordedEvent::Kind::Click: {
       GameObject* o = scene ? scene->findPath(e.target) : nullptr;
       UIButton* button = o ? o->get<UIButton>() : nullptr;
-      if (button) button->click();
-      else missed_.push_back(e.target + " (frame " + std::to_string(e.frame) + ")");
+      if (button)
+        button->click();
+      else
+        missed_.push_back(e.target + " (frame " + std::to_string(e.frame) + ")");
       break;
     }
     case RecordedEvent::Kind::CloseAd:
@@ -66,10 +68,17 @@ void ReplayFrames::readDevices(Input& input) {
     const RecordedEvent& e = events[nextWithin_];
     if (e.frame != frame_ || e.beforeFrame()) continue;
     switch (e.kind) {
-      case RecordedEvent::Kind::Pointer: input.setPointer(e.down, e.at); break;
-      case RecordedEvent::Kind::Knob: input.setKnob(e.knob); break;
-      case RecordedEvent::Kind::Tap: input.tap(e.target); break;
-      default: break;
+      case RecordedEvent::Kind::Pointer:
+        input.setPointer(e.down, e.at);
+        break;
+      case RecordedEvent::Kind::Knob:
+        input.setKnob(e.knob);
+        break;
+      case RecordedEvent::Kind::Tap:
+        input.tap(e.target);
+        break;
+      default:
+        break;
     }
   }
 }

@@ -1,15 +1,15 @@
 #include "app/runner.h"
-#include "app/seconds_text.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <random>
 
 #include "app/content_digest.h"
+#include "app/seconds_text.h"
 #include "platform/ads/simulated_ads_sdk.h"
 #include "platform/analytics/events_file.h"
 #include "platform/scene/load_context.h"
@@ -90,8 +90,8 @@ std::ostream& Runner::openOutput(const fs::path& file, std::ofstream& stream, co
   if (file == "-") return out_;
   stream.open(file, std::ios::binary | std::ios::trunc);
   if (!stream)
-    throw UsageError(std::string(option) + " " + file.string() + ": cannot write the file (" +
-                     std::strerror(errno) + ")");
+    throw UsageError(std::string(option) + " " + file.string() + ": cannot write the file (" + std::strerror(errno) +
+                     ")");
   return stream;
 }
 
@@ -162,14 +162,18 @@ void Runner::prepare(FrameSource& frames) {
   // A missing user file means none; anything else that stands there is read, so that a folder or a device
   // in its place is reported rather than passed over.
   std::error_code noFile;
-  if (std::optional<fs::path> user = userSettingsPath(); pinned_.userSettings && user && fs::exists(fs::symlink_status(*user, noFile)))
+  if (std::optional<fs::path> user = userSettingsPath();
+      pinned_.userSettings && user && fs::exists(fs::symlink_status(*user, noFile)))
     userSettings = user;
   settings_ = std::make_unique<Settings>(Settings::load(content / "settings.json", userSettings));
   ads_ = std::make_unique<SimulatedAdsSdk>(settings_->adNetwork);
   analytics_ = std::make_unique<EventsFileAnalytics>(eventsFile, *clock, err_);
-  if (pinned_.network) web_ = std::make_unique<RecordingWebOpener>(*pinned_.network);
-  else if (frames.headless()) web_ = std::make_unique<RecordingWebOpener>(settings_->fixedNetwork.value_or(NetworkReachability::LocalNetwork));
-  else web_ = std::make_unique<SdlWebOpener>(settings_->fixedNetwork);
+  if (pinned_.network)
+    web_ = std::make_unique<RecordingWebOpener>(*pinned_.network);
+  else if (frames.headless())
+    web_ = std::make_unique<RecordingWebOpener>(settings_->fixedNetwork.value_or(NetworkReachability::LocalNetwork));
+  else
+    web_ = std::make_unique<SdlWebOpener>(settings_->fixedNetwork);
   services_.settings = settings_.get();
   services_.ads = ads_.get();
   services_.analytics = analytics_.get();
@@ -200,8 +204,10 @@ void Runner::prepare(FrameSource& frames) {
   }
 
   frames.open(services_);
-  if (sceneFile) scenes_->loadFile(*sceneFile);
-  else scenes_->load(0);
+  if (sceneFile)
+    scenes_->loadFile(*sceneFile);
+  else
+    scenes_->load(0);
   if (recorder_) recorder_->setScene(scenes_->current()->name());
 
   if (script_) {

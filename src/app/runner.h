@@ -3,12 +3,6 @@
 // Owned by runGame, or by a test that wants to look at the scene after the run.
 #pragma once
 
-#include "platform/ads/ads_sdk.h"
-#include "platform/analytics/analytics_sdk.h"
-#include "platform/audio/audio.h"
-#include "platform/settings/settings.h"
-#include "platform/web/web_opener.h"
-
 #include <fstream>
 #include <functional>
 #include <iosfwd>
@@ -21,14 +15,19 @@
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/state_dump.h"
+#include "platform/ads/ads_sdk.h"
+#include "platform/analytics/analytics_sdk.h"
+#include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/services.h"
+#include "platform/settings/settings.h"
 #include "platform/store/save_store.h"
 #include "platform/time/game_loop.h"
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
 #include "platform/time/wall_clock.h"
+#include "platform/web/web_opener.h"
 
 namespace heist {
 
@@ -54,8 +53,8 @@ class Runner {
 
   // What a replay pins to the recording's values in place of the machine's (set before prepare).
   struct Pinned {
-    std::optional<int64_t> wallClockStart;       // milliseconds since 1970
-    std::optional<NetworkReachability> network;  // the network's reachability
+    std::optional<int64_t> wallClockStart;        // milliseconds since 1970
+    std::optional<NetworkReachability> network;   // the network's reachability
     std::optional<std::filesystem::path> events;  // the analytics events file
     bool userSettings = true;                     // false: the content's settings alone, whatever the user has
   };

@@ -2,14 +2,13 @@
 // reported every hour of play, so that a long session can be seen to stay flat (rounds, scene reloads, renewals,
 // analytics events and the saved progress all come round many times). It plays on a save and an events file of
 // its own in a private temporary folder, so the player's progress is never touched.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "app/commands.h"
 #include "app/frame_source.h"
@@ -141,8 +140,8 @@ int runSoak(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     scenes = nullptr;
   }
   out << "soak: " << std::fixed << std::setprecision(2) << hours << " h of play: " << std::setprecision(1)
-      << frames.first() << " MiB resident at the start, " << frames.last() << " MiB at the end ("
-      << std::showpos << frames.last() - frames.first() << std::noshowpos << " MiB)" << std::endl;
+      << frames.first() << " MiB resident at the start, " << frames.last() << " MiB at the end (" << std::showpos
+      << frames.last() - frames.first() << std::noshowpos << " MiB)" << std::endl;
   return code;
 }
 

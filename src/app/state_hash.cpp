@@ -31,7 +31,9 @@ struct Fnv {
     bytes(s.data(), s.size());
   }
   template <class T>
-  void value(const T& v) { bytes(&v, sizeof v); }
+  void value(const T& v) {
+    bytes(&v, sizeof v);
+  }
 };
 
 void foldSave(Fnv& f, const SaveEntries& save) {

@@ -4,9 +4,8 @@
 // The browser build only (the web preset); empty in the desktop build.
 #ifdef __EMSCRIPTEN__
 
-#include <emscripten.h>
-
 #include <cstdlib>
+#include <emscripten.h>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -14,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/browser_frames.h"
 #include "app/options.h"
 #include "app/runner.h"
 #include "app/state_dump.h"
-#include "app/browser_frames.h"
 #include "platform/scene/scene_manager.h"
 
 // The page's address flags, "autoplay&debug", as the page read them from its query string.
@@ -25,10 +24,12 @@ EM_JS(int, heist_flag, (const char* name), {
   var params = new URLSearchParams(window.location.search);
   if (!params.has(UTF8ToString(name))) return 0;
   var v = params.get(UTF8ToString(name));
-  return v === "" || v === "1" || v === "true" ? 1 : 0;
+  return v == = "" || v == = "1" || v == = "true" ? 1 : 0;
 });
 
-EM_JS(void, heist_page_started, (), { if (Module.heistStarted) Module.heistStarted(); });
+EM_JS(void, heist_page_started, (), {
+  if (Module.heistStarted) Module.heistStarted();
+});
 EM_JS(void, heist_page_failed, (const char* message), {
   if (Module.heistFailed) Module.heistFailed(UTF8ToString(message));
 });

@@ -3,15 +3,15 @@
 #include "app/options.h"
 #include "app/recorder.h"
 #include "platform/ads/simulated_ads_sdk.h"
-#include "platform/store/save_store.h"
-#include "platform/tools/tools_panel.h"
-#include "platform/ui/ui_button.h"
-#include "platform/ui/ui_system.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/services.h"
+#include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
+#include "platform/tools/tools_panel.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_system.h"
 
 namespace heist {
 

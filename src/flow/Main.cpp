@@ -12,8 +12,8 @@
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/store/save_store.h"
 #include "platform/settings/settings.h"
+#include "platform/store/save_store.h"
 #include "platform/time/random.h"
 #include "player/RagdollController.h"
 #include "police/policeMenu.h"
@@ -27,44 +27,44 @@ Ref<Main> Main::main;
 
 HEIST_REGISTER(Main) {
   return std::move(describe<Main>("Main")
-      .field("lvl", &Main::lvl)
-      .field("levels", &Main::levels)
-      .field("leftHandController", &Main::leftHandController)
-      .field("rightHandController", &Main::rightHandController)
-      .field("itemFindParticle", &Main::itemFindParticle)
-      .field("blockDestroyBarticle", &Main::blockDestroyBarticle)
-      .field("finishPanelAnim", &Main::finishPanelAnim)
-      .field("losePanelAnim", &Main::losePanelAnim)
-      .field("playerrig", &Main::playerrig)
-      .field("lvltexts", &Main::lvltexts)
-      .field("leveltext", &Main::leveltext)
-      .field("numberlevel", &Main::numberlevel)
-      .field("playerscript", &Main::playerscript)
-      .field("car", &Main::car)
-      .field("moneyprefab", &Main::moneyprefab)
-      .field("housemenuscale", &Main::housemenuscale)
-      .field("buyhousetext", &Main::buyhousetext)
-      .field("moneytext", &Main::moneytext)
-      .field("pelvis", &Main::pelvis)
-      .field("houses", &Main::houses)
-      .field("selfcar", &Main::selfcar)
-      .field("camerasc", &Main::camerasc)
-      .field("randombrickmaterials", &Main::randombrickmaterials)
-      .field("moneyincomeanim", &Main::moneyincomeanim)
-      .field("pilicemens", &Main::pilicemens)
-      .field("mainselfrig", &Main::mainselfrig)
-      // Called by the scene's controls and by delayed calls.
-      .operation("NewContinueButton", &Main::NewContinueButton)
-      .operation("RestartGame", &Main::RestartGame)
-      .operation("HouseClear", &Main::HouseClear)
-      .operation("NewHouseClear", &Main::NewHouseClear)
-      .operation("NextLevel", &Main::NextLevel)
-      .operation("LevelRestart", &Main::LevelRestart)
-      .operation("UnlockIsland", &Main::UnlockIsland)
-      .operation("CloseBuy", &Main::CloseBuy)
-      .operation("BreakBlock", &Main::BreakBlock)
-      .operation("Createmoney", &Main::Createmoney)
-      .operation("DeleteSave", &Main::DeleteSave));
+                       .field("lvl", &Main::lvl)
+                       .field("levels", &Main::levels)
+                       .field("leftHandController", &Main::leftHandController)
+                       .field("rightHandController", &Main::rightHandController)
+                       .field("itemFindParticle", &Main::itemFindParticle)
+                       .field("blockDestroyBarticle", &Main::blockDestroyBarticle)
+                       .field("finishPanelAnim", &Main::finishPanelAnim)
+                       .field("losePanelAnim", &Main::losePanelAnim)
+                       .field("playerrig", &Main::playerrig)
+                       .field("lvltexts", &Main::lvltexts)
+                       .field("leveltext", &Main::leveltext)
+                       .field("numberlevel", &Main::numberlevel)
+                       .field("playerscript", &Main::playerscript)
+                       .field("car", &Main::car)
+                       .field("moneyprefab", &Main::moneyprefab)
+                       .field("housemenuscale", &Main::housemenuscale)
+                       .field("buyhousetext", &Main::buyhousetext)
+                       .field("moneytext", &Main::moneytext)
+                       .field("pelvis", &Main::pelvis)
+                       .field("houses", &Main::houses)
+                       .field("selfcar", &Main::selfcar)
+                       .field("camerasc", &Main::camerasc)
+                       .field("randombrickmaterials", &Main::randombrickmaterials)
+                       .field("moneyincomeanim", &Main::moneyincomeanim)
+                       .field("pilicemens", &Main::pilicemens)
+                       .field("mainselfrig", &Main::mainselfrig)
+                       // Called by the scene's controls and by delayed calls.
+                       .operation("NewContinueButton", &Main::NewContinueButton)
+                       .operation("RestartGame", &Main::RestartGame)
+                       .operation("HouseClear", &Main::HouseClear)
+                       .operation("NewHouseClear", &Main::NewHouseClear)
+                       .operation("NextLevel", &Main::NextLevel)
+                       .operation("LevelRestart", &Main::LevelRestart)
+                       .operation("UnlockIsland", &Main::UnlockIsland)
+                       .operation("CloseBuy", &Main::CloseBuy)
+                       .operation("BreakBlock", &Main::BreakBlock)
+                       .operation("Createmoney", &Main::Createmoney)
+                       .operation("DeleteSave", &Main::DeleteSave));
 }
 
 int32_t addDollars(int32_t money, int64_t amount) {
@@ -92,10 +92,14 @@ void Main::onCreate() {
 void Main::onStart() {
   SaveStore& s = store();
   lastads = now();
-  if (s.hasKey("lvl")) lvl = s.getInt("lvl");
-  else s.setInt("lvl", 0);
-  if (s.hasKey("money")) playermoney = s.getInt("money");
-  else s.setInt("money", 0);
+  if (s.hasKey("lvl"))
+    lvl = s.getInt("lvl");
+  else
+    s.setInt("lvl", 0);
+  if (s.hasKey("money"))
+    playermoney = s.getInt("money");
+  else
+    s.setInt("money", 0);
   playerReservedMoney = s.getInt("RESmoney");
   ChangeMoney();
   // A scene with no houses (the level sequence) plays no house round: its levels are built by its controls.
@@ -196,8 +200,7 @@ void Main::SetSpawn() {
   for (HousePrefab* h : scene().findAll<HousePrefab>())
     if (h->houseid == id) found = h;
   if (found == nullptr) return;  // no house of that id on this island: the player stays where they are
-  if (GameObject* exit = found->object().findChild("PLAYEREXIT"))
-    placeRobber(exit->position());
+  if (GameObject* exit = found->object().findChild("PLAYEREXIT")) placeRobber(exit->position());
 }
 
 // Puts the robber at a point. The ragdoll's parts walk away from its root object, which stays where it was
@@ -343,8 +346,7 @@ void Main::HouseClear() {
   if (clearedhouse.get() == house) {
     prefab->ImRobbed();
     if (finishPanelAnim) finishPanelAnim->play("FinishClose");
-    if (GameObject* exit = house->findChild("PLAYEREXIT"))
-      placeRobber(exit->position());
+    if (GameObject* exit = house->findChild("PLAYEREXIT")) placeRobber(exit->position());
     SetInCar(true);
     return;
   }
@@ -363,8 +365,7 @@ void Main::HouseClear() {
     s.setInt("money", addDollars(s.getInt("money"), prefab->housecost));
     ChangeMoney();
     prefab->ImRobbed();
-    if (GameObject* exit = house->findChild("PLAYEREXIT"))
-      placeRobber(exit->position());
+    if (GameObject* exit = house->findChild("PLAYEREXIT")) placeRobber(exit->position());
     SetInCar(true);
     if (lvl == 19)
       if (RENEWKOSTIL* renew = RENEWKOSTIL::main.get()) renew->CompleteRenew();

@@ -46,10 +46,10 @@ class Main : public Behaviour {
   Ref<UIText> buyhousetext;
   int32_t playermoney = 0;  // the balance as it was at start; the balance itself is always read from the store
   Ref<UIText> moneytext;
-  Ref<GameObject> pelvis;  // kept for the scene; nothing uses it
-  int32_t playerReservedMoney = 0;  // dollars waiting at the trade house
+  Ref<GameObject> pelvis;               // kept for the scene; nothing uses it
+  int32_t playerReservedMoney = 0;      // dollars waiting at the trade house
   std::vector<Ref<GameObject>> houses;  // the houses of the island, in play order
-  bool loose = false;  // the round is lost; steering is blocked until the scene reloads
+  bool loose = false;                   // the round is lost; steering is blocked until the scene reloads
   Ref<GameObject> selfcar;
   Ref<SmoothCamera> camerasc;
   std::vector<MaterialRef> randombrickmaterials;

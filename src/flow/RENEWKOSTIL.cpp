@@ -12,17 +12,17 @@ Ref<RENEWKOSTIL> RENEWKOSTIL::main;
 
 HEIST_REGISTER(RENEWKOSTIL) {
   return std::move(describe<RENEWKOSTIL>("RENEWKOSTIL")
-      .field("colorone", &RENEWKOSTIL::colorone)
-      .field("colortwo", &RENEWKOSTIL::colortwo)
-      .field("colorthree", &RENEWKOSTIL::colorthree)
-      .field("colorfour", &RENEWKOSTIL::colorfour)
-      .field("one", &RENEWKOSTIL::one)
-      .field("two", &RENEWKOSTIL::two)
-      .field("three", &RENEWKOSTIL::three)
-      .field("four", &RENEWKOSTIL::four)
-      .field("watermat", &RENEWKOSTIL::watermat)
-      .field("water", &RENEWKOSTIL::water)
-      .operation("CompleteRenew", &RENEWKOSTIL::CompleteRenew));
+                       .field("colorone", &RENEWKOSTIL::colorone)
+                       .field("colortwo", &RENEWKOSTIL::colortwo)
+                       .field("colorthree", &RENEWKOSTIL::colorthree)
+                       .field("colorfour", &RENEWKOSTIL::colorfour)
+                       .field("one", &RENEWKOSTIL::one)
+                       .field("two", &RENEWKOSTIL::two)
+                       .field("three", &RENEWKOSTIL::three)
+                       .field("four", &RENEWKOSTIL::four)
+                       .field("watermat", &RENEWKOSTIL::watermat)
+                       .field("water", &RENEWKOSTIL::water)
+                       .operation("CompleteRenew", &RENEWKOSTIL::CompleteRenew));
 }
 
 void RENEWKOSTIL::onCreate() { main = this; }
@@ -54,8 +54,10 @@ void RENEWKOSTIL::CompleteRenew() {
     store.setInt("RESmoney", reserve);
   });
   if (SceneManager* scenes = scene().services().scenes) {
-    if (scenes->indexOf(scene().name()) >= 0) scenes->requestLoad(scene().name());
-    else if (scenes->currentIndex() >= 0) scenes->requestLoad(scenes->currentIndex());
+    if (scenes->indexOf(scene().name()) >= 0)
+      scenes->requestLoad(scene().name());
+    else if (scenes->currentIndex() >= 0)
+      scenes->requestLoad(scenes->currentIndex());
   }
 }
 

@@ -16,7 +16,7 @@ class RENEWKOSTIL : public Behaviour {
  public:
   static Ref<RENEWKOSTIL> main;
   std::vector<Ref<MeshRenderer>> colorone, colortwo, colorthree, colorfour;  // the four colour sets
-  MaterialRef one, two, three, four;  // their renewed materials
+  MaterialRef one, two, three, four;                                         // their renewed materials
   MaterialRef watermat;
   Ref<MeshRenderer> water;
 

@@ -11,9 +11,9 @@ namespace heist {
 
 HEIST_REGISTER(fallingplatform) {
   return std::move(describe<fallingplatform>("fallingplatform")
-      .field("mainscript", &fallingplatform::mainscript)
-      .field("meterstext", &fallingplatform::meterstext)
-      .operation("DelayedFinish", &fallingplatform::DelayedFinish));
+                       .field("mainscript", &fallingplatform::mainscript)
+                       .field("meterstext", &fallingplatform::meterstext)
+                       .operation("DelayedFinish", &fallingplatform::DelayedFinish));
 }
 
 std::string metersReadout(float y) {

@@ -7,7 +7,7 @@ namespace heist {
 
 HEIST_REGISTER(finishplayercollider) {
   return std::move(describe<finishplayercollider>("finishplayercollider")
-      .operation("DelayedFinish", &finishplayercollider::DelayedFinish));
+                       .operation("DelayedFinish", &finishplayercollider::DelayedFinish));
 }
 
 void finishplayercollider::onStart() { mainScript = findMain(scene()); }

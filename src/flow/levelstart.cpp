@@ -26,8 +26,8 @@ void levelstart::BuildLevel() {
     // robber on the start pad with nothing to play: say so, and begin the sequence again.
     SaveStore* store = scene().services().store;
     std::cerr << "heist: saved progress" << (store ? " " + store->path().string() : std::string())
-              << ": the level counter holds " << m->lvl << ", but the level sequence has " << count
-              << " levels (0 to " << count - 1 << "); starting again at the first\n";
+              << ": the level counter holds " << m->lvl << ", but the level sequence has " << count << " levels (0 to "
+              << count - 1 << "); starting again at the first\n";
     m->lvl = 0;
     if (store) store->setInt("lvl", 0);
   }

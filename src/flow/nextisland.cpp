@@ -10,9 +10,9 @@ namespace heist {
 
 HEIST_REGISTER(nextisland) {
   return std::move(describe<nextisland>("nextisland")
-      .field("levelcost", &nextisland::levelcost)
-      .field("levelid", &nextisland::levelid)
-      .field("selfcost", &nextisland::selfcost));
+                       .field("levelcost", &nextisland::levelcost)
+                       .field("levelid", &nextisland::levelid)
+                       .field("selfcost", &nextisland::selfcost));
 }
 
 void nextisland::onStart() {

@@ -10,8 +10,8 @@ namespace heist {
 
 HEIST_REGISTER(sceneloader) {
   return std::move(describe<sceneloader>("sceneloader")
-      .field("sceneName", &sceneloader::sceneName, Need::Required)
-      .operation("Load", &sceneloader::Load));
+                       .field("sceneName", &sceneloader::sceneName, Need::Required)
+                       .operation("Load", &sceneloader::Load));
 }
 
 void sceneloader::Load() {

@@ -1,12 +1,12 @@
 #include "hands/HandController.h"
 
 #include "hands/HandRules.h"
-#include "platform/audio/audio_source.h"
 #include "hands/ObjectsInfo.h"
+#include "platform/audio/audio_source.h"
 #include "platform/input/input.h"
 #include "platform/physics/contact.h"
-#include "platform/physics/spring_joint.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/spring_joint.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
 #include "player/RagdollController.h"
@@ -79,7 +79,8 @@ void HandController::onFrame() {
       hasJoint = false;
       hasWaitedAfterThrow = false;
       break;
-    case hands::HandFrame::Nothing: break;
+    case hands::HandFrame::Nothing:
+      break;
   }
 }
 
@@ -111,11 +112,11 @@ void HandController::dropJoint() {
 
 HEIST_REGISTER(HandController) {
   return std::move(describe<HandController>("HandController")
-      .field("RagdollPlayer", &HandController::RagdollPlayer)
-      .field("hasJoint", &HandController::hasJoint)
-      .field("hasWaitedAfterThrow", &HandController::hasWaitedAfterThrow)
-      .field("sound", &HandController::sound)
-      .operation("BreakJoint", &HandController::BreakJoint));
+                       .field("RagdollPlayer", &HandController::RagdollPlayer)
+                       .field("hasJoint", &HandController::hasJoint)
+                       .field("hasWaitedAfterThrow", &HandController::hasWaitedAfterThrow)
+                       .field("sound", &HandController::sound)
+                       .operation("BreakJoint", &HandController::BreakJoint));
 }
 
 }  // namespace heist

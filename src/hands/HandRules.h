@@ -22,8 +22,8 @@ inline bool contactGrabGate(bool useControls, bool hasWaitedAfterThrow, bool rea
   return useControls && hasWaitedAfterThrow && reaching && !hasJoint;
 }
 // Whether an item with a HandHelper pulls a hand in.
-inline bool proximityGrab(bool itemHasInfo, bool isUsable, bool isInteractable, bool itemTagObject1,
-                          bool otherTagHand, bool handHasController, bool handHasJoint) {
+inline bool proximityGrab(bool itemHasInfo, bool isUsable, bool isInteractable, bool itemTagObject1, bool otherTagHand,
+                          bool handHasController, bool handHasJoint) {
   if (itemHasInfo && (!isUsable || !isInteractable)) return false;
   return otherTagHand && itemTagObject1 && handHasController && !handHasJoint;
 }

@@ -5,8 +5,8 @@
 #include "platform/physics/contact.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
-#include "player/RagdollController.h"
 #include "platform/time/random.h"
+#include "player/RagdollController.h"
 
 namespace heist {
 
@@ -21,20 +21,25 @@ void ImpactDetect::onContact(const Contact& col) {
     source->play();
   };
   switch (hands::impactSound(s, ImpactForce, KnockoutForce, source->isPlaying(), !Hits.empty(), !Impacts.empty())) {
-    case hands::ImpactSound::Hit: pick(Hits); break;
-    case hands::ImpactSound::Impact: pick(Impacts); break;
-    case hands::ImpactSound::None: break;
+    case hands::ImpactSound::Hit:
+      pick(Hits);
+      break;
+    case hands::ImpactSound::Impact:
+      pick(Impacts);
+      break;
+    case hands::ImpactSound::None:
+      break;
   }
 }
 
 HEIST_REGISTER(ImpactDetect) {
   return std::move(describe<ImpactDetect>("ImpactDetect")
-      .field("RagdollPlayer", &ImpactDetect::RagdollPlayer)
-      .field("ImpactForce", &ImpactDetect::ImpactForce)
-      .field("KnockoutForce", &ImpactDetect::KnockoutForce)
-      .field("Impacts", &ImpactDetect::Impacts)
-      .field("Hits", &ImpactDetect::Hits)
-      .field("SoundSource", &ImpactDetect::SoundSource));
+                       .field("RagdollPlayer", &ImpactDetect::RagdollPlayer)
+                       .field("ImpactForce", &ImpactDetect::ImpactForce)
+                       .field("KnockoutForce", &ImpactDetect::KnockoutForce)
+                       .field("Impacts", &ImpactDetect::Impacts)
+                       .field("Hits", &ImpactDetect::Hits)
+                       .field("SoundSource", &ImpactDetect::SoundSource));
 }
 
 }  // namespace heist

@@ -6,11 +6,11 @@ namespace heist {
 
 TypeInfo ObjectsInfo::describeType() {
   return std::move(describe<ObjectsInfo>("ObjectsInfo")
-      .field("isInHand", &ObjectsInfo::isInHand)
-      .field("isInteractable", &ObjectsInfo::isInteractable)
-      .field("isUsable", &ObjectsInfo::isUsable)
-      .field("tagObject", &ObjectsInfo::tagObject)
-      .field("Destroy", &ObjectsInfo::Destroy));
+                       .field("isInHand", &ObjectsInfo::isInHand)
+                       .field("isInteractable", &ObjectsInfo::isInteractable)
+                       .field("isUsable", &ObjectsInfo::isUsable)
+                       .field("tagObject", &ObjectsInfo::tagObject)
+                       .field("Destroy", &ObjectsInfo::Destroy));
 }
 
 HEIST_REGISTER(ObjectsInfo) { return ObjectsInfo::describeType(); }

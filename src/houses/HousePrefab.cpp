@@ -12,21 +12,21 @@ namespace heist {
 
 HEIST_REGISTER(HousePrefab) {
   return std::move(describe<HousePrefab>("HousePrefab")
-      .field("wallmats", &HousePrefab::wallmats)
-      .field("roofmats", &HousePrefab::roofmats)
-      .field("maskmats", &HousePrefab::maskmats)
-      .field("housetype", &HousePrefab::housetype)
-      .field("housecost", &HousePrefab::housecost)
-      .field("houseid", &HousePrefab::houseid)
-      .field("playable", &HousePrefab::playable)
-      .field("showcase", &HousePrefab::showcase)
-      .field("fences", &HousePrefab::fences)
-      .field("done", &HousePrefab::done)
-      .field("types", &HousePrefab::types)
-      .field("selfcost", &HousePrefab::selfcost)
-      .field("policeTimer", &HousePrefab::policeTimer)
-      .operation("ImRobbed", &HousePrefab::ImRobbed)
-      .operation("MakeMePlayable", &HousePrefab::MakeMePlayable));
+                       .field("wallmats", &HousePrefab::wallmats)
+                       .field("roofmats", &HousePrefab::roofmats)
+                       .field("maskmats", &HousePrefab::maskmats)
+                       .field("housetype", &HousePrefab::housetype)
+                       .field("housecost", &HousePrefab::housecost)
+                       .field("houseid", &HousePrefab::houseid)
+                       .field("playable", &HousePrefab::playable)
+                       .field("showcase", &HousePrefab::showcase)
+                       .field("fences", &HousePrefab::fences)
+                       .field("done", &HousePrefab::done)
+                       .field("types", &HousePrefab::types)
+                       .field("selfcost", &HousePrefab::selfcost)
+                       .field("policeTimer", &HousePrefab::policeTimer)
+                       .operation("ImRobbed", &HousePrefab::ImRobbed)
+                       .operation("MakeMePlayable", &HousePrefab::MakeMePlayable));
 }
 
 static void show(const Ref<GameObject>& look, bool shown) {
@@ -74,20 +74,23 @@ int HousePrefab::ChangeColor() {
   int painted = 0;
   for (const Pass& p : passes) {
     if (housetype < 0 || housetype >= static_cast<int32_t>(p.mats->size()))
-      throw std::runtime_error(house + ": housetype " + std::to_string(housetype) + " is no index of " +
-                               p.matsName + " (" + std::to_string(p.mats->size()) + " materials)");
+      throw std::runtime_error(house + ": housetype " + std::to_string(housetype) + " is no index of " + p.matsName +
+                               " (" + std::to_string(p.mats->size()) + " materials)");
     MaterialRef m = (*p.mats)[housetype];
     GameObject* look = p.look->get();
     if (look == nullptr) throw std::runtime_error(house + ": " + p.lookName + " is not set");
     GameObject* child = look->child(p.child);
     if (child == nullptr)
-      throw std::runtime_error(house + ": the look " + p.lookName + " has no child at index " + std::to_string(p.child));
+      throw std::runtime_error(house + ": the look " + p.lookName + " has no child at index " +
+                               std::to_string(p.child));
     std::vector<MeshRenderer*> renderers;
     collectActiveRenderers(*child, renderers);
     for (MeshRenderer* r : renderers) {
       // The material itself, not a copy: every house of the scheme shares it.
-      if (r->materialCount() >= 2) r->setMaterials(std::vector<MaterialRef>(r->materialCount(), m));
-      else r->setMaterial(m);
+      if (r->materialCount() >= 2)
+        r->setMaterials(std::vector<MaterialRef>(r->materialCount(), m));
+      else
+        r->setMaterial(m);
       r->useLightProbes = false;
       r->useReflectionProbes = false;
       r->castShadows = false;

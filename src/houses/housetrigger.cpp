@@ -6,7 +6,9 @@
 
 namespace heist {
 
-HEIST_REGISTER(housetrigger) { return std::move(describe<housetrigger>("housetrigger").field("popup", &housetrigger::popup)); }
+HEIST_REGISTER(housetrigger) {
+  return std::move(describe<housetrigger>("housetrigger").field("popup", &housetrigger::popup));
+}
 
 void housetrigger::onStart() { mainscr = findMain(scene()); }
 

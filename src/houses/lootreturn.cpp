@@ -7,9 +7,8 @@
 namespace heist {
 
 HEIST_REGISTER(lootreturn) {
-  return std::move(describe<lootreturn>("lootreturn")
-      .field("below", &lootreturn::below)
-      .field("drop", &lootreturn::drop));
+  return std::move(
+      describe<lootreturn>("lootreturn").field("below", &lootreturn::below).field("drop", &lootreturn::drop));
 }
 
 void lootreturn::onStart() {

@@ -3,9 +3,9 @@
 // of a house's loot items (the house's `types`).
 #pragma once
 
-#include "platform/scene/behaviour.h"
 #include <vector>
 
+#include "platform/scene/behaviour.h"
 #include "platform/scene/math.h"
 #include "platform/scene/ref.h"
 

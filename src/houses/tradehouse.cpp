@@ -8,9 +8,9 @@ namespace heist {
 
 HEIST_REGISTER(tradehouse) {
   return std::move(describe<tradehouse>("tradehouse")
-      .field("moneyincomeanim", &tradehouse::moneyincomeanim)
-      .field("popup", &tradehouse::popup)
-      .operation("AddMoney", &tradehouse::AddMoney));
+                       .field("moneyincomeanim", &tradehouse::moneyincomeanim)
+                       .field("popup", &tradehouse::popup)
+                       .operation("AddMoney", &tradehouse::AddMoney));
 }
 
 void tradehouse::onStart() {

@@ -10,7 +10,8 @@ void FeetContact::onContact(const Contact& contact) {
 }
 
 HEIST_REGISTER(FeetContact) {
-  return std::move(describe<FeetContact>("FeetContact").field("RagdollPlayer", &FeetContact::RagdollPlayer, Need::Required));
+  return std::move(
+      describe<FeetContact>("FeetContact").field("RagdollPlayer", &FeetContact::RagdollPlayer, Need::Required));
 }
 
 }  // namespace heist

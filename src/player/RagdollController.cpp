@@ -6,8 +6,8 @@
 #include "hands/HandController.h"
 #include "platform/audio/audio_source.h"
 #include "platform/input/input.h"
-#include "platform/physics/physics_world.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/debug_draw.h"
 #include "platform/scene/fields.h"
@@ -68,8 +68,8 @@ void RagdollController::onCreate() {
   BalanceOn = toSettings(RagdollDrive::BalanceOn);
   PoseOn = toSettings(RagdollDrive::PoseOn);
   DriveOff = toSettings(RagdollDrive::DriveOff);
-  RagdollParts = {Root, Body, Head, UpperRightArm, LowerRightArm, UpperLeftArm, LowerLeftArm,
-               UpperRightLeg, LowerRightLeg, UpperLeftLeg, LowerLeftLeg, RightFoot, LeftFoot};
+  RagdollParts = {Root,          Body,          Head,         UpperRightArm, LowerRightArm, UpperLeftArm, LowerLeftArm,
+                  UpperRightLeg, LowerRightLeg, UpperLeftLeg, LowerLeftLeg,  RightFoot,     LeftFoot};
   for (int i = 0; i < kPartCount; ++i) {
     GameObject* part = RagdollParts[i].get();
     joints_[i] = part ? part->get<DrivenJoint>() : nullptr;
@@ -136,9 +136,19 @@ void RagdollController::StandAt(Vec3 ground) {
   StopMoving();
   // Standing still, facing as it began, with the legs and arms at rest and no step under way.
   if (DrivenJoint* j = partsJoint.get()) j->setTargetRotation(kIdentity);
-  const Quat rest[kPartCount] = {kIdentity, BodyTarget, kIdentity, UpperRightArmTarget, LowerRightArmTarget,
-                                 UpperLeftArmTarget, LowerLeftArmTarget, UpperRightLegTarget, LowerRightLegTarget,
-                                 UpperLeftLegTarget, LowerLeftLegTarget, kIdentity, kIdentity};
+  const Quat rest[kPartCount] = {kIdentity,
+                                 BodyTarget,
+                                 kIdentity,
+                                 UpperRightArmTarget,
+                                 LowerRightArmTarget,
+                                 UpperLeftArmTarget,
+                                 LowerLeftArmTarget,
+                                 UpperRightLegTarget,
+                                 LowerRightLegTarget,
+                                 UpperLeftLegTarget,
+                                 LowerLeftLegTarget,
+                                 kIdentity,
+                                 kIdentity};
   for (int i = 1; i < kPartCount; ++i)
     if (i != kHead && i != kRightFoot && i != kLeftFoot)
       if (DrivenJoint* j = joints_[i].get()) j->setTargetRotation(rest[i]);
@@ -228,8 +238,7 @@ void RagdollController::InputControls() {
     if (fixed == nullptr) return;
     RigidBody* held = fixed->connectedBody.get();
     if (held == nullptr || !held->object().compareTag("Object1")) return;
-    if (auto* handBody = hand->object().get<RigidBody>())
-      handBody->addForce(up * held->mass * 5.0f, ForceMode::Force);
+    if (auto* handBody = hand->object().get<RigidBody>()) handBody->addForce(up * held->mass * 5.0f, ForceMode::Force);
   };
   HandController* left = GrabLeft.get();
   HandController* right = GrabRight.get();
@@ -423,90 +432,90 @@ HEIST_REGISTER(RagdollController) {
   // written in a scene too; onCreate and the first frames overwrite what they own.
   using R = RagdollController;
   TypeInfo type = describe<R>("RagdollController")
-      .field("resultx", &R::resultx)
-      .field("resulty", &R::resulty)
-      .field("useControls", &R::useControls)
-      .field("balanceHeight", &R::balanceHeight)
-      .field("StepDuration", &R::StepDuration)
-      .field("StepHeight", &R::StepHeight)
-      .field("PunchForce", &R::PunchForce)
-      .field("ThrowForce", &R::ThrowForce)
-      .field("FeetMountForce", &R::FeetMountForce)
-      .field("Step_R_timer", &R::Step_R_timer)
-      .field("Step_L_timer", &R::Step_L_timer)
-      .field("isKeyDown", &R::isKeyDown)
-      .field("WalkForward", &R::WalkForward)
-      .field("WalkBackward", &R::WalkBackward)
-      .field("StepRight", &R::StepRight)
-      .field("StepLeft", &R::StepLeft)
-      .field("Alert_Leg_Right", &R::Alert_Leg_Right)
-      .field("Alert_Leg_Left", &R::Alert_Leg_Left)
-      .field("balanced", &R::balanced)
-      .field("GettingUp", &R::GettingUp)
-      .field("KnockedOut", &R::KnockedOut)
-      .field("inAir", &R::inAir)
-      .field("Landed", &R::Landed)
-      .field("Grounded", &R::Grounded)
-      .field("ReachingRight", &R::ReachingRight)
-      .field("ReachingLeft", &R::ReachingLeft)
-      .field("ResetPose", &R::ResetPose)
-      .field("PickedUp", &R::PickedUp)
-      .field("Root", &R::Root, Need::Required)
-      .field("Body", &R::Body, Need::Required)
-      .field("Head", &R::Head, Need::Required)
-      .field("UpperRightArm", &R::UpperRightArm, Need::Required)
-      .field("LowerRightArm", &R::LowerRightArm, Need::Required)
-      .field("UpperLeftArm", &R::UpperLeftArm, Need::Required)
-      .field("LowerLeftArm", &R::LowerLeftArm, Need::Required)
-      .field("UpperRightLeg", &R::UpperRightLeg, Need::Required)
-      .field("LowerRightLeg", &R::LowerRightLeg, Need::Required)
-      .field("UpperLeftLeg", &R::UpperLeftLeg, Need::Required)
-      .field("LowerLeftLeg", &R::LowerLeftLeg, Need::Required)
-      .field("RightFoot", &R::RightFoot, Need::Required)
-      .field("LeftFoot", &R::LeftFoot, Need::Required)
-      .field("RagdollParts", &R::RagdollParts)
-      .field("RightHand", &R::RightHand, Need::Required)
-      .field("LeftHand", &R::LeftHand, Need::Required)
-      .field("COMP", &R::COMP, Need::Required)
-      .field("GrabRight", &R::GrabRight)
-      .field("GrabLeft", &R::GrabLeft)
-      .field("GrabbedRight", &R::GrabbedRight)
-      .field("GrabbedLeft", &R::GrabbedLeft)
-      .field("rb", &R::rb)
-      .field("handle", &R::handle)
-      .field("Timer", &R::Timer)
-      .field("editorDebugMode", &R::editorDebugMode)
-      .field("sounds", &R::sounds)
-      .field("BalanceOn", &R::BalanceOn)
-      .field("PoseOn", &R::PoseOn)
-      .field("DriveOff", &R::DriveOff)
-      .field("BodyTarget", &R::BodyTarget)
-      .field("UpperRightArmTarget", &R::UpperRightArmTarget)
-      .field("LowerRightArmTarget", &R::LowerRightArmTarget)
-      .field("UpperLeftArmTarget", &R::UpperLeftArmTarget)
-      .field("LowerLeftArmTarget", &R::LowerLeftArmTarget)
-      .field("UpperRightLegTarget", &R::UpperRightLegTarget)
-      .field("LowerRightLegTarget", &R::LowerRightLegTarget)
-      .field("UpperLeftLegTarget", &R::UpperLeftLegTarget)
-      .field("LowerLeftLegTarget", &R::LowerLeftLegTarget)
-      .field("partsJoint", &R::partsJoint)
-      .field("vibrocross", &R::vibrocross)
-      .field("incar", &R::incar)
-      .field("restTolerance", &R::restTolerance)
-      .field("headingRate", &R::headingRate)
-      .field("killHeight", &R::killHeight)
-      .field("respawnAt", &R::respawnAt)
-      .field("jumpKey", &R::jumpKey)
-      .operation("SwitchVibrate", &RagdollController::SwitchVibrate)
-      .operation("ActivateRagdoll", &RagdollController::ActivateRagdoll)
-      .operation("DeactivateRagdoll", &RagdollController::DeactivateRagdoll)
-      .operation("Jump2", &RagdollController::Jump2)
-      .operation("TimerOff", &RagdollController::TimerOff)
-      .operation("DontHoldFuckingson", &RagdollController::DontHoldFuckingson)
-      .operation("WaitForTake", &RagdollController::WaitForTake)
-      .operation("PunchRight", &RagdollController::PunchRight)
-      .operation("PunchLeft", &RagdollController::PunchLeft)
-      .operation("PutBack", &RagdollController::PutBack);
+                      .field("resultx", &R::resultx)
+                      .field("resulty", &R::resulty)
+                      .field("useControls", &R::useControls)
+                      .field("balanceHeight", &R::balanceHeight)
+                      .field("StepDuration", &R::StepDuration)
+                      .field("StepHeight", &R::StepHeight)
+                      .field("PunchForce", &R::PunchForce)
+                      .field("ThrowForce", &R::ThrowForce)
+                      .field("FeetMountForce", &R::FeetMountForce)
+                      .field("Step_R_timer", &R::Step_R_timer)
+                      .field("Step_L_timer", &R::Step_L_timer)
+                      .field("isKeyDown", &R::isKeyDown)
+                      .field("WalkForward", &R::WalkForward)
+                      .field("WalkBackward", &R::WalkBackward)
+                      .field("StepRight", &R::StepRight)
+                      .field("StepLeft", &R::StepLeft)
+                      .field("Alert_Leg_Right", &R::Alert_Leg_Right)
+                      .field("Alert_Leg_Left", &R::Alert_Leg_Left)
+                      .field("balanced", &R::balanced)
+                      .field("GettingUp", &R::GettingUp)
+                      .field("KnockedOut", &R::KnockedOut)
+                      .field("inAir", &R::inAir)
+                      .field("Landed", &R::Landed)
+                      .field("Grounded", &R::Grounded)
+                      .field("ReachingRight", &R::ReachingRight)
+                      .field("ReachingLeft", &R::ReachingLeft)
+                      .field("ResetPose", &R::ResetPose)
+                      .field("PickedUp", &R::PickedUp)
+                      .field("Root", &R::Root, Need::Required)
+                      .field("Body", &R::Body, Need::Required)
+                      .field("Head", &R::Head, Need::Required)
+                      .field("UpperRightArm", &R::UpperRightArm, Need::Required)
+                      .field("LowerRightArm", &R::LowerRightArm, Need::Required)
+                      .field("UpperLeftArm", &R::UpperLeftArm, Need::Required)
+                      .field("LowerLeftArm", &R::LowerLeftArm, Need::Required)
+                      .field("UpperRightLeg", &R::UpperRightLeg, Need::Required)
+                      .field("LowerRightLeg", &R::LowerRightLeg, Need::Required)
+                      .field("UpperLeftLeg", &R::UpperLeftLeg, Need::Required)
+                      .field("LowerLeftLeg", &R::LowerLeftLeg, Need::Required)
+                      .field("RightFoot", &R::RightFoot, Need::Required)
+                      .field("LeftFoot", &R::LeftFoot, Need::Required)
+                      .field("RagdollParts", &R::RagdollParts)
+                      .field("RightHand", &R::RightHand, Need::Required)
+                      .field("LeftHand", &R::LeftHand, Need::Required)
+                      .field("COMP", &R::COMP, Need::Required)
+                      .field("GrabRight", &R::GrabRight)
+                      .field("GrabLeft", &R::GrabLeft)
+                      .field("GrabbedRight", &R::GrabbedRight)
+                      .field("GrabbedLeft", &R::GrabbedLeft)
+                      .field("rb", &R::rb)
+                      .field("handle", &R::handle)
+                      .field("Timer", &R::Timer)
+                      .field("editorDebugMode", &R::editorDebugMode)
+                      .field("sounds", &R::sounds)
+                      .field("BalanceOn", &R::BalanceOn)
+                      .field("PoseOn", &R::PoseOn)
+                      .field("DriveOff", &R::DriveOff)
+                      .field("BodyTarget", &R::BodyTarget)
+                      .field("UpperRightArmTarget", &R::UpperRightArmTarget)
+                      .field("LowerRightArmTarget", &R::LowerRightArmTarget)
+                      .field("UpperLeftArmTarget", &R::UpperLeftArmTarget)
+                      .field("LowerLeftArmTarget", &R::LowerLeftArmTarget)
+                      .field("UpperRightLegTarget", &R::UpperRightLegTarget)
+                      .field("LowerRightLegTarget", &R::LowerRightLegTarget)
+                      .field("UpperLeftLegTarget", &R::UpperLeftLegTarget)
+                      .field("LowerLeftLegTarget", &R::LowerLeftLegTarget)
+                      .field("partsJoint", &R::partsJoint)
+                      .field("vibrocross", &R::vibrocross)
+                      .field("incar", &R::incar)
+                      .field("restTolerance", &R::restTolerance)
+                      .field("headingRate", &R::headingRate)
+                      .field("killHeight", &R::killHeight)
+                      .field("respawnAt", &R::respawnAt)
+                      .field("jumpKey", &R::jumpKey)
+                      .operation("SwitchVibrate", &RagdollController::SwitchVibrate)
+                      .operation("ActivateRagdoll", &RagdollController::ActivateRagdoll)
+                      .operation("DeactivateRagdoll", &RagdollController::DeactivateRagdoll)
+                      .operation("Jump2", &RagdollController::Jump2)
+                      .operation("TimerOff", &RagdollController::TimerOff)
+                      .operation("DontHoldFuckingson", &RagdollController::DontHoldFuckingson)
+                      .operation("WaitForTake", &RagdollController::WaitForTake)
+                      .operation("PunchRight", &RagdollController::PunchRight)
+                      .operation("PunchLeft", &RagdollController::PunchLeft)
+                      .operation("PutBack", &RagdollController::PutBack);
   // The vibration switch is one value for the whole process, not a member: it is shown with the rest.
   FieldInfo vibrate;
   vibrate.name = "disablevibrate";
@@ -516,7 +525,8 @@ HEIST_REGISTER(RagdollController) {
   };
   vibrate.write = [](const Component&) { return FieldCodec<bool>::write(R::disablevibrate); };
   vibrate.copy = [](Component&, const Component&) {};
-  auto at = std::find_if(type.fields.begin(), type.fields.end(), [](const FieldInfo& f) { return f.name == "BalanceOn"; });
+  auto at =
+      std::find_if(type.fields.begin(), type.fields.end(), [](const FieldInfo& f) { return f.name == "BalanceOn"; });
   type.fields.insert(at, std::move(vibrate));
   return type;
 }

@@ -9,9 +9,12 @@ namespace heist {
 RagdollDriveValues driveValues(RagdollDrive drive) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   switch (drive) {
-    case RagdollDrive::BalanceOn: return {5000.0f, 0.0f, inf};
-    case RagdollDrive::PoseOn: return {500.0f, 0.0f, inf};
-    case RagdollDrive::DriveOff: return {15.0f, 0.0f, inf};
+    case RagdollDrive::BalanceOn:
+      return {5000.0f, 0.0f, inf};
+    case RagdollDrive::PoseOn:
+      return {500.0f, 0.0f, inf};
+    case RagdollDrive::DriveOff:
+      return {15.0f, 0.0f, inf};
   }
   return {15.0f, 0.0f, inf};
 }
@@ -58,7 +61,8 @@ bool isDrag(bool pointerHeld, Vec2 knob, bool roundLost) {
 
 Vec3 steeringVelocity(Vec2 knob, bool incar, float currentVerticalVelocity) {
   if (incar) return {std::clamp(knob.x / 3.0f, -50.0f, 50.0f), -1.0f, std::clamp(knob.y / 3.0f, -50.0f, 50.0f)};
-  return {std::clamp(knob.x / 10.0f, -15.0f, 15.0f), currentVerticalVelocity, std::clamp(knob.y / 10.0f, -15.0f, 15.0f)};
+  return {std::clamp(knob.x / 10.0f, -15.0f, 15.0f), currentVerticalVelocity,
+          std::clamp(knob.y / 10.0f, -15.0f, 15.0f)};
 }
 
 Quat headingFor(float x, float y) {
@@ -129,10 +133,14 @@ void applyBalance(RagdollState& s, float c, float r, float l) {
     s.Alert_Leg_Right = s.Alert_Leg_Left = false;
   }
   const float t = s.restTolerance;
-  if (c < r - t && c < l - t) s.WalkBackward = true;
-  else if (!s.isKeyDown) s.WalkBackward = false;
-  if (c > r + t && c > l + t) s.WalkForward = true;
-  else if (!s.isKeyDown) s.WalkForward = false;
+  if (c < r - t && c < l - t)
+    s.WalkBackward = true;
+  else if (!s.isKeyDown)
+    s.WalkBackward = false;
+  if (c > r + t && c > l + t)
+    s.WalkForward = true;
+  else if (!s.isKeyDown)
+    s.WalkForward = false;
 }
 
 float alongFacing(Vec3 hipsForward, Vec3 point) {

@@ -26,8 +26,10 @@ const Main* gameController(Scene& scene) {
 
 template <class M>
 MaterialRef brickMaterialOf(const M& main) {
-  if constexpr (requires { main.randombrikmat; }) return main.randombrikmat;
-  else return nullptr;
+  if constexpr (requires { main.randombrikmat; })
+    return main.randombrikmat;
+  else
+    return nullptr;
 }
 
 }  // namespace

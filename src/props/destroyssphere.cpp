@@ -1,9 +1,9 @@
 #include "props/destroyssphere.h"
 
+#include "flow/Main.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/fields.h"
-#include "flow/Main.h"
 #include "platform/scene/scene.h"
 #include "props/BrickKostil.h"
 

@@ -5,7 +5,9 @@
 namespace heist {
 
 HEIST_REGISTER(followtarget) {
-  return std::move(describe<followtarget>("followtarget").field("target", &followtarget::target).field("offset", &followtarget::offset));
+  return std::move(describe<followtarget>("followtarget")
+                       .field("target", &followtarget::target)
+                       .field("offset", &followtarget::offset));
 }
 
 void followtarget::onPhysicsStep() {

@@ -20,8 +20,8 @@ class AM_Analytics : public Behaviour {
  public:
   static Ref<AM_Analytics> Instance;
 
-  Ref<Main> mainSc;             // the game controller, through which the player controller is reached
-  Ref<GameObject> gdprwindow;   // the consent window
+  Ref<Main> mainSc;            // the game controller, through which the player controller is reached
+  Ref<GameObject> gdprwindow;  // the consent window
 
   // The consent window's privacy-policy control (a scene control): opens the privacy-policy address.
   void OpenGDPRURL();

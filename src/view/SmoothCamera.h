@@ -13,20 +13,20 @@ namespace heist {
 class SmoothCamera : public Behaviour {
   HEIST_COMPONENT(SmoothCamera)
  public:
-  Ref<GameObject> target;           // the followed object (the player character)
-  Ref<GameObject> farget;           // held for the scene
-  float followSpeed = 0.0f;         // walk mode: fraction of the distance to the goal per physics step
-  float carfollowspeed = 0.0f;      // car mode: the same fraction
-  Vec3 Offset{0.0f};                // walk mode: units from the target
-  Vec3 caroffset{0.0f};             // car mode: y is the absolute height, z is added to the target's z
-  bool incar = false;               // follow with the car's offset, field of view and clip planes
-  int32_t anglecar = 0;             // car mode: downward tilt, degrees about world x
-  int32_t anglechel = 0;            // walk mode: downward tilt, degrees about world x
-  Ref<GameObject> carobject;        // held for the scene
-  int32_t carfov = 0;               // car mode: vertical field of view, degrees
-  int32_t walkfov = 0;              // walk mode: vertical field of view, degrees
-  float speedfov = 0.0f;            // fraction of the field of view's difference per physics step
-  Ref<Camera> thiscam;              // the camera whose field of view and clip planes are driven
+  Ref<GameObject> target;       // the followed object (the player character)
+  Ref<GameObject> farget;       // held for the scene
+  float followSpeed = 0.0f;     // walk mode: fraction of the distance to the goal per physics step
+  float carfollowspeed = 0.0f;  // car mode: the same fraction
+  Vec3 Offset{0.0f};            // walk mode: units from the target
+  Vec3 caroffset{0.0f};         // car mode: y is the absolute height, z is added to the target's z
+  bool incar = false;           // follow with the car's offset, field of view and clip planes
+  int32_t anglecar = 0;         // car mode: downward tilt, degrees about world x
+  int32_t anglechel = 0;        // walk mode: downward tilt, degrees about world x
+  Ref<GameObject> carobject;    // held for the scene
+  int32_t carfov = 0;           // car mode: vertical field of view, degrees
+  int32_t walkfov = 0;          // walk mode: vertical field of view, degrees
+  float speedfov = 0.0f;        // fraction of the field of view's difference per physics step
+  Ref<Camera> thiscam;          // the camera whose field of view and clip planes are driven
 
   // Walk and car values that the game fixes.
   static constexpr float kWalkNear = 0.01f, kWalkFar = 150.0f, kFarFraction = 0.1f;

@@ -30,14 +30,15 @@ Json FieldCodec<LayerMask>::write(const LayerMask& v) {
 }
 
 HEIST_REGISTER(SphereMask) {
-  return describe<SphereMask>("SphereMask").field("mainCamera", &SphereMask::mainCamera).field("layer", &SphereMask::layer);
+  return describe<SphereMask>("SphereMask")
+      .field("mainCamera", &SphereMask::mainCamera)
+      .field("layer", &SphereMask::layer);
 }
 
 void SphereMask::onPhysicsStep() {
   GameObject* cam = mainCamera.get();
   if (cam == nullptr) return;
-  const bool blocked =
-      physicsOf(scene()).raycast(cam->position(), cam->forward(), kRayLength, layer.bits).has_value();
+  const bool blocked = physicsOf(scene()).raycast(cam->position(), cam->forward(), kRayLength, layer.bits).has_value();
   const Vec3 goal = blocked ? kFullSize : Vec3(0.0f);
   const Vec3 s = object().localScale();
   object().setLocalScale(s + (goal - s) * kFraction);

@@ -7,8 +7,8 @@ namespace heist {
 
 HEIST_REGISTER(objectfollower) {
   return std::move(describe<objectfollower>("objectfollower")
-      .field("target", &objectfollower::target)
-      .field("offset", &objectfollower::offset));
+                       .field("target", &objectfollower::target)
+                       .field("offset", &objectfollower::offset));
 }
 
 void objectfollower::onPhysicsStep() {

@@ -11,16 +11,16 @@ namespace heist {
 class scaler : public Behaviour {
   HEIST_COMPONENT(scaler)
  public:
-  bool go = false;  // shown (growing toward full size) or hidden
-  float scalerazmerX = 0.0f;       // full local scale
+  bool go = false;            // shown (growing toward full size) or hidden
+  float scalerazmerX = 0.0f;  // full local scale
   float scalerazmerY = 0.0f;
   float scalerazmerZ = 0.0f;
-  float speed = 0.0f;              // largest change of the local scale per physics step (length of the change)
-  Vec3 wheregoto{0.0f};            // local position to slide to
-  bool needtogo = false;           // a slide is under way
-  float speedtotransform = 1.0f;   // units per physics step
-  bool needtoalpha = false;        // On and Off also show and hide aplpaobject
-  Ref<GameObject> aplpaobject;     // shown and hidden with the menu
+  float speed = 0.0f;             // largest change of the local scale per physics step (length of the change)
+  Vec3 wheregoto{0.0f};           // local position to slide to
+  bool needtogo = false;          // a slide is under way
+  float speedtotransform = 1.0f;  // units per physics step
+  bool needtoalpha = false;       // On and Off also show and hide aplpaobject
+  Ref<GameObject> aplpaobject;    // shown and hidden with the menu
 
   // Opens the menu (it grows to its full size, step by step) and shows its companion. Called by Main to
   // offer an island.

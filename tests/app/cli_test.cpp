@@ -1,17 +1,15 @@
 // The heist program as a person runs it: help, exit codes and messages, the default scene, the run's length,
 // stopping on a signal, and the delete-save command.
-#include <signal.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
+#include <fcntl.h>
 #include <regex>
+#include <signal.h>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/store/save_store.h"
@@ -28,10 +26,10 @@ TEST(Cli, HelpListsEveryOptionAndCommand) {
   HeistRun run = runHeist({"--help"}, dir);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
-  for (const char* word : {"--scene FILE", "--save FILE", "--content DIR", "--headless", "--seconds N", "--frames N",
-                           "--seed N", "--input FILE", "--dump FILE", "--trace FILE", "--trace-objects A,B,C",
-                           "--trace-every N", "--autoplay", "--debug", "--screenshot FILE", "--at SECONDS",
-                           "--help", "delete-save"})
+  for (const char* word :
+       {"--scene FILE", "--save FILE", "--content DIR", "--headless", "--seconds N", "--frames N", "--seed N",
+        "--input FILE", "--dump FILE", "--trace FILE", "--trace-objects A,B,C", "--trace-every N", "--autoplay",
+        "--debug", "--screenshot FILE", "--at SECONDS", "--help", "delete-save"})
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
 
   HeistRun command = runHeist({"delete-save", "--help"}, dir);
@@ -121,9 +119,8 @@ struct Length {
 TEST(Cli, ARunLastsTheGameTimeAsked) {
   TempDir dir;
   const Length cases[] = {
-      {{"--frames", "0"}, 0},     {{"--frames", "7"}, 7},          {{"--seconds", "0"}, 0},
-      {{"--seconds", "0.5"}, 30}, {{"--seconds", "0.51"}, 31},     {{"--seconds", "0.001"}, 1},
-      {{"--seconds", "2"}, 120},  {{"--seconds", "10"}, 600},
+      {{"--frames", "0"}, 0},      {{"--frames", "7"}, 7},      {{"--seconds", "0"}, 0},   {{"--seconds", "0.5"}, 30},
+      {{"--seconds", "0.51"}, 31}, {{"--seconds", "0.001"}, 1}, {{"--seconds", "2"}, 120}, {{"--seconds", "10"}, 600},
   };
   for (const Length& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -151,7 +148,8 @@ TEST(Cli, WithADisplayThatCannotBeOpenedTheRunGoesHeadlessAndSaysSo) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err.rfind("heist: no window (", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("); running headless\n"), std::string::npos) << run.err;
-  HeistRun quiet = runHeist({"--headless", "--frames", "1", "--scene", fixture("plain.json")}, dir, {{"DISPLAY", ":99"}});
+  HeistRun quiet =
+      runHeist({"--headless", "--frames", "1", "--scene", fixture("plain.json")}, dir, {{"DISPLAY", ":99"}});
   EXPECT_EQ(quiet.err.find("no window"), std::string::npos) << quiet.err;
 }
 
@@ -160,8 +158,8 @@ TEST(Cli, WithADisplayThatCannotBeOpenedTheRunGoesHeadlessAndSaysSo) {
 TEST(Cli, AScreenshotIsDrawnOffscreenWhenThereIsNoWindow) {
   TempDir dir;
   for (std::vector<std::string> extra : {std::vector<std::string>{"--headless"}, std::vector<std::string>{}}) {
-    std::vector<std::string> args = {"--screenshot", (dir / "s.png").string(), "--at", "0.5", "--scene",
-                                     fixture("plain.json")};
+    std::vector<std::string> args = {"--screenshot", (dir / "s.png").string(), "--at", "0.5",
+                                     "--scene",      fixture("plain.json")};
     args.insert(args.end(), extra.begin(), extra.end());
     std::filesystem::remove(dir / "s.png");
     HeistRun run = runHeist(args, dir);
@@ -173,10 +171,11 @@ TEST(Cli, AScreenshotIsDrawnOffscreenWhenThereIsNoWindow) {
   }
   // A folder that cannot be made is the option's fault, named.
   writeText(dir / "file", "");
-  HeistRun bad = runHeist({"--screenshot", (dir / "file" / "s.png").string(), "--at", "0", "--scene",
-                           fixture("plain.json")}, dir);
+  HeistRun bad =
+      runHeist({"--screenshot", (dir / "file" / "s.png").string(), "--at", "0", "--scene", fixture("plain.json")}, dir);
   EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_NE(bad.err.find("--screenshot: screenshot " + (dir / "file" / "s.png").string()), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("--screenshot: screenshot " + (dir / "file" / "s.png").string()), std::string::npos)
+      << bad.err;
 }
 
 // A run without a limit goes on until stopped; SIGTERM ends it after the frame under way, and the dump is still
@@ -184,9 +183,16 @@ TEST(Cli, AScreenshotIsDrawnOffscreenWhenThereIsNoWindow) {
 TEST(Cli, ASignalEndsAnEndlessRunCleanly) {
   TempDir dir;
   std::string bin = std::getenv("HEIST_BIN");
-  std::vector<std::string> words = {bin,      "--headless",        "--scene", fixture("plain.json"),
-                                    "--dump", (dir / "dump.json").string(), "--trace", (dir / "trace.jsonl").string(),
-                                    "--trace-objects", "Main"};
+  std::vector<std::string> words = {bin,
+                                    "--headless",
+                                    "--scene",
+                                    fixture("plain.json"),
+                                    "--dump",
+                                    (dir / "dump.json").string(),
+                                    "--trace",
+                                    (dir / "trace.jsonl").string(),
+                                    "--trace-objects",
+                                    "Main"};
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -257,7 +263,7 @@ TEST(Cli, BadUserSettingsAreRefusedWithTheFileAndTheSetting) {
   const fs::path file = dir / "settings.json";
   const struct {
     const char* what;
-    std::string text;  // "" makes the settings file a folder
+    std::string text;     // "" makes the settings file a folder
     std::string message;  // after "heist: settings file FILE"
   } cases[] = {
       {"a number past the parser", R"({"adNetwork": {"fillRate": 1e400}})", ":1:28: the number 1e400 is too large"},
@@ -274,8 +280,10 @@ TEST(Cli, BadUserSettingsAreRefusedWithTheFileAndTheSetting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(file);
-    if (c.text.empty()) fs::create_directory(file);
-    else writeText(file, c.text);
+    if (c.text.empty())
+      fs::create_directory(file);
+    else
+      writeText(file, c.text);
     HeistRun run = runHeist({"--headless", "--frames", "1"}, dir, {{"HEIST_SETTINGS", file.string()}});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "heist: settings file " + file.string() + c.message + "\n");
@@ -301,7 +309,10 @@ TEST(Cli, SoakReportsResidentMemoryAndLeavesThePlayersSaveAlone) {
   ASSERT_GE(lines.size(), 4u) << run.out;
   const std::regex report(R"(soak: [0-9.]+ h of play: [0-9.]+ MiB resident \([0-9]+ scene loads\))");
   for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], report)) << lines[i];
-  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(soak: 0\.02 h of play: [0-9.]+ MiB resident at the start, [0-9.]+ MiB at the end \([+-][0-9.]+ MiB\))")))
+  EXPECT_TRUE(std::regex_match(
+      lines.back(),
+      std::regex(
+          R"(soak: 0\.02 h of play: [0-9.]+ MiB resident at the start, [0-9.]+ MiB at the end \([+-][0-9.]+ MiB\))")))
       << lines.back();
   EXPECT_FALSE(fs::exists(dir / "progress.db")) << "the player's save was never opened";
   EXPECT_FALSE(fs::exists(dir / "events.jsonl")) << "nor the player's events file";

@@ -1,7 +1,6 @@
 // The state dump: every object but the templates, with its flags and world pose, and every component's
 // declared fields as the scene file would write them.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "app/state_dump.h"
@@ -26,9 +25,9 @@ class PlainDump : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    run_ = new HeistRun(runHeist({"--headless", "--frames", "6", "--scene", fixture("plain.json"), "--dump",
-                             (*dir_ / "dump.json").string()},
-                            *dir_));
+    run_ = new HeistRun(runHeist(
+        {"--headless", "--frames", "6", "--scene", fixture("plain.json"), "--dump", (*dir_ / "dump.json").string()},
+        *dir_));
     dump_ = new Json(Json::parse(readText(*dir_ / "dump.json")));
   }
   static void TearDownTestSuite() {
@@ -125,8 +124,8 @@ TEST(Dump, WritesEveryDeclaredFieldOfEveryComponent) {
   // Fields come in the order the kind declares them, as a person reads the kind's description.
   std::vector<std::string> keys;
   for (auto& [key, value] : probed["components"][0]["fields"].items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"count", "speed", "limit", "armed", "label", "offset", "turn",
-                                            "colour", "target", "partner", "steps"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"count", "speed", "limit", "armed", "label", "offset", "turn", "colour",
+                                            "target", "partner", "steps"}));
   // A reference that was never set, and defaults the file did not give.
   const OrderedJson& other = dump["objects"][2];
   ASSERT_EQ(other["name"], "Other");

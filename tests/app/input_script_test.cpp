@@ -1,12 +1,12 @@
 // The scripted input timeline: what a script file may hold, the message for each mistake, and that each
 // event reaches Input before the frame it is timed for.
+#include "app/input_script.h"
+
 #include <sstream>
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
-#include "app/input_script.h"
 #include "app/runner.h"
 #include "platform/input/input.h"
 #include "platform/scene/load_context.h"
@@ -33,10 +33,12 @@ TEST(InputScript, EachMistakeNamesTheValue) {
       {"events not a list", R"({"events": {"t": 1}})", "at /events: expected a list of events"},
       {"event not an object", R"({"events": [3]})",
        "at /events/0: expected an event: {\"t\": seconds, and one of \"pointer\", \"knob\" or \"tap\"}"},
-      {"no time", R"({"events": [{"pointer": "down"}]})", "at /events/0: an event needs \"t\": its time in game seconds"},
+      {"no time", R"({"events": [{"pointer": "down"}]})",
+       "at /events/0: an event needs \"t\": its time in game seconds"},
       {"time as text", R"({"events": [{"t": "0.5", "pointer": "down"}]})",
        "at /events/0/t: expected a time in game seconds (a number)"},
-      {"negative time", R"({"events": [{"t": -1, "pointer": "down"}]})", "at /events/0/t: a time is 0 or more game seconds"},
+      {"negative time", R"({"events": [{"t": -1, "pointer": "down"}]})",
+       "at /events/0/t: a time is 0 or more game seconds"},
       {"time going back", R"({"events": [{"t": 1, "pointer": "down"}, {"t": 0.5, "pointer": "up"}]})",
        "at /events/1/t: times must not go backwards (the event before is at 1)"},
       {"unknown key", R"({"events": [{"t": 1, "pointer": "down", "finger": 2}]})",

@@ -1,9 +1,9 @@
 // The command line of a run: what each option sets, and the message each mistake gets.
+#include "app/options.h"
+
 #include <functional>
 
 #include <gtest/gtest.h>
-
-#include "app/options.h"
 
 namespace heist::test {
 namespace {
@@ -15,22 +15,26 @@ struct GoodCase {
 
 TEST(RunOptions, GoodCommandLinesSetWhatTheySay) {
   const GoodCase cases[] = {
-      {{}, [](const RunOptions& o) {
+      {{},
+       [](const RunOptions& o) {
          EXPECT_FALSE(o.scene || o.save || o.content || o.seconds || o.frames || o.seed || o.input || o.dump ||
                       o.trace || o.screenshot);
          EXPECT_FALSE(o.headless || o.autoplay || o.debug || o.help);
          EXPECT_EQ(o.traceEvery, 1u);
        }},
-      {{"--scene", "a.json", "--save", "p.db", "--content", "c"}, [](const RunOptions& o) {
+      {{"--scene", "a.json", "--save", "p.db", "--content", "c"},
+       [](const RunOptions& o) {
          EXPECT_EQ(*o.scene, "a.json");
          EXPECT_EQ(*o.save, "p.db");
          EXPECT_EQ(*o.content, "c");
        }},
-      {{"--scene=a.json", "--seconds=2.5"}, [](const RunOptions& o) {
+      {{"--scene=a.json", "--seconds=2.5"},
+       [](const RunOptions& o) {
          EXPECT_EQ(*o.scene, "a.json");
          EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
        }},
-      {{"--headless", "--autoplay", "--debug"}, [](const RunOptions& o) {
+      {{"--headless", "--autoplay", "--debug"},
+       [](const RunOptions& o) {
          EXPECT_TRUE(o.headless);
          EXPECT_TRUE(o.autoplay);
          EXPECT_TRUE(o.debug);
@@ -45,12 +49,14 @@ TEST(RunOptions, GoodCommandLinesSetWhatTheySay) {
          EXPECT_EQ(o.traceObjects, (std::vector<std::string>{"Main", "House3/Popup"}));
          EXPECT_EQ(o.traceEvery, 10u);
        }},
-      {{"--screenshot", "s.png", "--at", "3"}, [](const RunOptions& o) {
+      {{"--screenshot", "s.png", "--at", "3"},
+       [](const RunOptions& o) {
          EXPECT_EQ(*o.screenshot, "s.png");
          EXPECT_DOUBLE_EQ(*o.screenshotAt, 3.0);
        }},
       {{"--input", "i.json"}, [](const RunOptions& o) { EXPECT_EQ(*o.input, "i.json"); }},
-      {{"--record", "r.json", "--hash-every", "5"}, [](const RunOptions& o) {
+      {{"--record", "r.json", "--hash-every", "5"},
+       [](const RunOptions& o) {
          EXPECT_EQ(*o.record, "r.json");
          EXPECT_EQ(*o.hashEvery, 5u);
        }},

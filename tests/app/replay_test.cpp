@@ -2,20 +2,19 @@
 // played by a mouse, all replay to the same state hash at every hash; the kept recordings of tests/ replay
 // identical; an edited recording is reported at the frame it parts; what cannot be replayed the same is
 // refused. And the loop's fixed steps: bodies move the same however the frames fall.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <signal.h>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -154,10 +153,11 @@ TEST(Replay, RecordedSessionsReplayIdentical) {
   } sessions[] = {
       {"a scripted drag on flat ground, its trace carrying the hashes",
        [](const TempDir& dir, const fs::path& rec) {
-         HeistRun run = runHeist({"--headless", "--scene", "scenes/test_flat.json", "--frames", "240", "--input",
-                                  dragScript(dir).string(), "--hash-every", "10", "--record", rec.string(), "--trace",
-                                  (dir / "trace.jsonl").string(), "--trace-objects", "Robber/Root", "--trace-every", "5"},
-                                 dir, quiet(dir));
+         HeistRun run =
+             runHeist({"--headless", "--scene", "scenes/test_flat.json", "--frames", "240", "--input",
+                       dragScript(dir).string(), "--hash-every", "10", "--record", rec.string(), "--trace",
+                       (dir / "trace.jsonl").string(), "--trace-objects", "Robber/Root", "--trace-every", "5"},
+                      dir, quiet(dir));
          ASSERT_EQ(run.exitCode, 0) << run.err;
          EXPECT_NE(run.err.find("heist: recording written to " + rec.string()), std::string::npos) << run.err;
          // Every trace line of a hash frame carries the hash the recording keeps for it.
@@ -200,7 +200,8 @@ TEST(Replay, RecordedSessionsReplayIdentical) {
        1},
       {"the autoplay on the island, replayed twice",
        [](const TempDir& dir, const fs::path& rec) {
-         HeistRun run = runHeist({"--headless", "--autoplay", "--seconds", "40", "--record", rec.string()}, dir, quiet(dir));
+         HeistRun run =
+             runHeist({"--headless", "--autoplay", "--seconds", "40", "--record", rec.string()}, dir, quiet(dir));
          ASSERT_EQ(run.exitCode, 0) << run.err;
          EXPECT_NE(run.err.find("autoplay: house 0 cleared"), std::string::npos) << run.err;
        },
@@ -242,8 +243,8 @@ TEST(Replay, StartsFromTheCopyOfTheProgressItWasRecordedFrom) {
     store->setInt("lvl", 3);
   }
   const fs::path rec = dir / "session.json";
-  HeistRun run = runHeist({"--headless", "--autoplay", "--seconds", "5", "--hash-every", "30", "--record", rec.string()},
-                          dir, quiet(dir));
+  HeistRun run = runHeist(
+      {"--headless", "--autoplay", "--seconds", "5", "--hash-every", "30", "--record", rec.string()}, dir, quiet(dir));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const fs::path copy = dir / "session.start.db";
   ASSERT_TRUE(fs::exists(copy));
@@ -303,8 +304,8 @@ TEST(Replay, PlaysWithTheSettingsTheSessionHad) {
   auto record = [&](const fs::path& rec, const std::string& settings) {
     std::map<std::string, std::string> env = quiet(dir);
     env["HEIST_SETTINGS"] = settings;
-    HeistRun run = runHeist({"--headless", "--autoplay", "--seconds", "2", "--hash-every", "30", "--record", rec.string()},
-                            dir, env);
+    HeistRun run = runHeist(
+        {"--headless", "--autoplay", "--seconds", "2", "--hash-every", "30", "--record", rec.string()}, dir, env);
     ASSERT_EQ(run.exitCode, 0) << run.err;
   };
   // Played with the content's settings alone: another machine's user settings do not change the replay.
@@ -319,7 +320,8 @@ TEST(Replay, PlaysWithTheSettingsTheSessionHad) {
   HeistRun other = runHeist({"replay", (dir / "consent-session.json").string()}, dir, env);
   EXPECT_EQ(other.exitCode, 1) << other.out << other.err;
   EXPECT_NE(other.err.find("the session was played with a user's settings file; this replay has none"),
-            std::string::npos) << other.err;
+            std::string::npos)
+      << other.err;
   EXPECT_NE(other.out.find("    UI/Consent: active in the recording, inactive in the replay\n"), std::string::npos)
       << other.out;
 }
@@ -515,9 +517,9 @@ struct VirtualDisplay {
   explicit VirtualDisplay(const TempDir& dir) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    server = std::make_unique<Child>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x1024x24", "-nolisten", "tcp"},
-        environment({}), dir / "xvfb.log", fds[1]);
+    server = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                                              "0", "1024x1024x24", "-nolisten", "tcp"},
+                                     environment({}), dir / "xvfb.log", fds[1]);
     close(fds[1]);
     std::string number;
     char c;
@@ -526,7 +528,6 @@ struct VirtualDisplay {
     if (!number.empty()) display = ":" + number;
   }
 };
-
 
 TEST(Replay, AWindowSessionPlayedByMouseReplaysIdenticalHeadless) {
   if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt)";
@@ -538,10 +539,12 @@ TEST(Replay, AWindowSessionPlayedByMouseReplaysIdenticalHeadless) {
   ASSERT_FALSE(x.display.empty()) << readText(dir / "xvfb.log");
 
   const fs::path rec = dir / "window.json";
-  Child game({std::getenv("HEIST_BIN"), "--content", content.string(), "--scene", "scenes/window_drag.json", "--seconds",
-              "7", "--hash-every", "10", "--record", rec.string()},
-             environment({{"DISPLAY", x.display}, {"HEIST_SAVE", (dir / "progress.db").string()},
-                          {"HEIST_EVENTS", (dir / "events.jsonl").string()}, {"SDL_AUDIODRIVER", "dummy"}}),
+  Child game({std::getenv("HEIST_BIN"), "--content", content.string(), "--scene", "scenes/window_drag.json",
+              "--seconds", "7", "--hash-every", "10", "--record", rec.string()},
+             environment({{"DISPLAY", x.display},
+                          {"HEIST_SAVE", (dir / "progress.db").string()},
+                          {"HEIST_EVENTS", (dir / "events.jsonl").string()},
+                          {"SDL_AUDIODRIVER", "dummy"}}),
              dir / "game.log");
   ASSERT_TRUE(game.started());
   const int mouse = std::system(("DISPLAY=" + x.display + " bash " + fixture("replay/mouse_session.sh")).c_str());
@@ -562,8 +565,8 @@ TEST(Replay, AWindowSessionPlayedByMouseReplaysIdenticalHeadless) {
     if (e.kind == RecordedEvent::Kind::Click) clicks.push_back(e.target);
   }
   EXPECT_GE(kinds[RecordedEvent::Kind::Pointer], 4);  // two presses, two releases, the moves between
-  EXPECT_GE(kinds[RecordedEvent::Kind::Knob], 3);  // moves within one frame come as one
-  EXPECT_EQ(kinds[RecordedEvent::Kind::Key], 1);  // Space: the robber jumps
+  EXPECT_GE(kinds[RecordedEvent::Kind::Knob], 3);     // moves within one frame come as one
+  EXPECT_EQ(kinds[RecordedEvent::Kind::Key], 1);      // Space: the robber jumps
   EXPECT_EQ(kinds[RecordedEvent::Kind::Screen], 1);
   EXPECT_EQ(clicks, (std::vector<std::string>{"UI/KnockOut", "UI/Vibration"}));
   // The drag walked the robber off his spot.
@@ -601,8 +604,10 @@ TEST(Replay, TheToolsPanelSavesTheSessionSoFar) {
   VirtualDisplay x(dir);
   ASSERT_FALSE(x.display.empty()) << readText(dir / "xvfb.log");
   Child game({std::getenv("HEIST_BIN"), "--scene", "scenes/test_flat.json", "--seconds", "5"},
-             environment({{"DISPLAY", x.display}, {"HEIST_SAVE", (dir / "progress.db").string()},
-                          {"HEIST_EVENTS", (dir / "events.jsonl").string()}, {"SDL_AUDIODRIVER", "dummy"}}),
+             environment({{"DISPLAY", x.display},
+                          {"HEIST_SAVE", (dir / "progress.db").string()},
+                          {"HEIST_EVENTS", (dir / "events.jsonl").string()},
+                          {"SDL_AUDIODRIVER", "dummy"}}),
              dir / "game.log");
   ASSERT_TRUE(game.started());
   writeText(dir / "panel.sh", R"(set -e

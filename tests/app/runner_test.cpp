@@ -1,10 +1,11 @@
 // The runner's services and its seams: what a run sets up for the behaviours, and that a player plugged in
 // through the Autoplay hook acts on the very frame it presses, like a finger.
+#include "app/runner.h"
+
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "app/runner.h"
 #include "support.h"
 #include "test_kinds.h"
 

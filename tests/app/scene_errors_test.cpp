@@ -1,13 +1,11 @@
 // Bad scene files: the heist program stops with exit code 1 and the loader's message (file and line and column
 // for syntax, the JSON path of a bad value); the component errors are checked in this process, where the
 // test-only kinds exist.
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/input/input.h"
@@ -36,13 +34,15 @@ TEST(SceneErrors, TheProgramStopsWithTheLoadersMessage) {
       {"bad_unknown_kind.json",
        "tests/app/fixtures/bad_unknown_kind.json: at /objects/0/components/0/type: unknown kind of component "
        "\"Nonesuch\""},
-      {"bad_unknown_key.json", "tests/app/fixtures/bad_unknown_key.json: at /objects/0/colour: unknown key \"colour\" on an object"},
+      {"bad_unknown_key.json",
+       "tests/app/fixtures/bad_unknown_key.json: at /objects/0/colour: unknown key \"colour\" on an object"},
       {"bad_layer_type.json", "tests/app/fixtures/bad_layer_type.json: at /objects/0/layer: expected a whole number"},
       {"bad_layer_range.json",
        "tests/app/fixtures/bad_layer_range.json: at /objects/0/layer: a layer is a number from 0 to 31"},
       {"bad_nested_position.json",
        "tests/app/fixtures/bad_nested_position.json: at /objects/0/children/1/position/2: expected a number"},
-      {"bad_duplicate_id.json", "tests/app/fixtures/bad_duplicate_id.json: at /objects/1/id: the id \"a\" is used twice"},
+      {"bad_duplicate_id.json",
+       "tests/app/fixtures/bad_duplicate_id.json: at /objects/1/id: the id \"a\" is used twice"},
       {"bad_no_objects.json",
        "tests/app/fixtures/bad_no_objects.json: at /: missing \"objects\": the list of the scene's objects"},
       {"bad_prefab.json",
@@ -71,8 +71,8 @@ TEST(SceneErrors, ABadSceneListStopsTheProgramToo) {
 TEST(SceneErrors, NoDumpIsWrittenForABadScene) {
   TempDir dir;
   HeistRun run = runHeist({"--headless", "--frames", "1", "--scene", fixture("bad_unknown_kind.json"), "--dump",
-                      (dir / "dump.json").string()},
-                     dir);
+                           (dir / "dump.json").string()},
+                          dir);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(readText(dir / "dump.json"), "");
 }
@@ -159,11 +159,14 @@ TEST(SceneErrors, HostileFilesAreRefusedWithTheFileAndPlace) {
        [](const fs::path& c, const fs::path&) {
          for (int i = 1; i <= 5; ++i) {
            std::string children;
-           for (int k = 0; k < 10; ++k) children += std::string(k ? ", " : "") + "{\"prefab\": \"p" + std::to_string(i + 1) + ".json\"}";
-           writeText(c / "prefabs" / ("p" + std::to_string(i) + ".json"), "{\"root\": {\"children\": [" + children + "]}}");
+           for (int k = 0; k < 10; ++k)
+             children += std::string(k ? ", " : "") + "{\"prefab\": \"p" + std::to_string(i + 1) + ".json\"}";
+           writeText(c / "prefabs" / ("p" + std::to_string(i) + ".json"),
+                     "{\"root\": {\"children\": [" + children + "]}}");
          }
          writeText(c / "prefabs" / "p6.json", R"({"root": {}})");
-         writeText(c / "scenes" / "a.json", R"({"objects": [{"prefab": "../prefabs/p1.json"}, {"prefab": "../prefabs/p1.json"}]})");
+         writeText(c / "scenes" / "a.json",
+                   R"({"objects": [{"prefab": "../prefabs/p1.json"}, {"prefab": "../prefabs/p1.json"}]})");
        },
        "CONTENT/scenes/../prefabs/p6.json: at /root: this load builds more than 50000 objects (prefabs holding many "
        "instances of each other?)"},
@@ -172,8 +175,7 @@ TEST(SceneErrors, HostileFilesAreRefusedWithTheFileAndPlace) {
       {"a position past a float", scene(R"({"objects": [{"position": [0, 0, -1e39]}]})"),
        "CONTENT/scenes/a.json: at /objects/0/position/2: the number -1e+39 is beyond a 32-bit number's range (about "
        "3.4e38 either way)"},
-      {"a field past a float",
-       scene(R"({"objects": [{"components": [{"type": "RigidBody", "mass": 3.5e38}]}]})"),
+      {"a field past a float", scene(R"({"objects": [{"components": [{"type": "RigidBody", "mass": 3.5e38}]}]})"),
        "CONTENT/scenes/a.json: at /objects/0/components/0/mass: the number 3.5e+38 is beyond a 32-bit number's range "
        "(about 3.4e38 either way)"},
       {"a whole number past 64 bits read as one", scene(R"({"objects": [{"layer": 18446744073709551615}]})"),
@@ -207,7 +209,8 @@ TEST(SceneErrors, HostileFilesAreRefusedWithTheFileAndPlace) {
     HeistRun run = runHeist({"--headless", "--frames", "1", "--content", content.string()}, dir);
     std::string expected = "heist: " + c.message + "\n";
     for (auto [word, folder] : {std::pair{std::string("CONTENT"), content}, {std::string("OUTSIDE"), outside}})
-      for (size_t at; (at = expected.find(word)) != std::string::npos;) expected.replace(at, word.size(), folder.string());
+      for (size_t at; (at = expected.find(word)) != std::string::npos;)
+        expected.replace(at, word.size(), folder.string());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, expected);
   }

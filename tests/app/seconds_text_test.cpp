@@ -1,9 +1,9 @@
 // Seconds in the run's messages read as a person writes them.
-#include <gtest/gtest.h>
+#include "app/seconds_text.h"
 
 #include <cmath>
 
-#include "app/seconds_text.h"
+#include <gtest/gtest.h>
 
 namespace heist::test {
 namespace {
@@ -13,17 +13,10 @@ TEST(SecondsText, ReadsAsAPersonWritesIt) {
     double seconds;
     const char* text;
   } cases[] = {
-      {600.0, "600"},           // was "6e+02" after a round's report had set two significant digits
-      {600.0001f, "600"},       // ten minutes of 1/60 s frames, summed in floats
-      {0.5, "0.5"},
-      {12.25, "12.25"},
-      {12.3456, "12.35"},
-      {59.999, "60"},
-      {86400.0, "86400"},
-      {0.0, "0"},
-      {-0.001, "0"},
-      {-2.5, "-2.5"},
-      {INFINITY, "inf"},
+      {600.0, "600"},      // was "6e+02" after a round's report had set two significant digits
+      {600.0001f, "600"},  // ten minutes of 1/60 s frames, summed in floats
+      {0.5, "0.5"},       {12.25, "12.25"}, {12.3456, "12.35"}, {59.999, "60"},    {86400.0, "86400"},
+      {0.0, "0"},         {-0.001, "0"},    {-2.5, "-2.5"},     {INFINITY, "inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(secondsText(c.seconds), c.text) << c.seconds;
 }

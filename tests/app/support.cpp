@@ -1,12 +1,11 @@
 #include "support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
 
 extern char** environ;
 
@@ -61,8 +60,10 @@ StartedHeist startHeist(const std::vector<std::string>& args, const TempDir& scr
   vars["HEIST_SAVE"] = (scratch / "progress.db").string();
   vars["HEIST_EVENTS"] = (scratch / "events.jsonl").string();
   for (auto& [k, v] : env) {
-    if (v.empty()) vars.erase(k);
-    else vars[k] = v;
+    if (v.empty())
+      vars.erase(k);
+    else
+      vars[k] = v;
   }
   std::vector<std::string> envText;
   for (auto& [k, v] : vars) envText.push_back(k + "=" + v);

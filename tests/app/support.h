@@ -38,7 +38,7 @@ struct HeistRun {
 // (so it runs headless), with HEIST_SAVE and HEIST_EVENTS pointing into `scratch`, and with `env` on top ("" removes
 // a name).
 HeistRun runHeist(const std::vector<std::string>& args, const TempDir& scratch,
-             const std::map<std::string, std::string>& env = {});
+                  const std::map<std::string, std::string>& env = {});
 
 // The same in two steps, for a test that does something while the program runs. Its output goes to
 // `scratch`/NAME.stdout and NAME.stderr.

@@ -25,9 +25,7 @@ HEIST_REGISTER(Needy) { return describe<Needy>("Needy").field("must", &Needy::mu
 
 HEIST_REGISTER(Mover) { return describe<Mover>("Mover").field("velocity", &Mover::velocity); }
 
-void Mover::onFrame() {
-  object().setLocalPosition(object().localPosition() + velocity * scene().time().deltaTime);
-}
+void Mover::onFrame() { object().setLocalPosition(object().localPosition() + velocity * scene().time().deltaTime); }
 
 HEIST_REGISTER(InputRecorder) { return describe<InputRecorder>("InputRecorder"); }
 

@@ -2,7 +2,6 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "app/runner.h"
@@ -23,10 +22,10 @@ void expectNear(const Json& actual, std::vector<float> expected) {
 
 TEST(Trace, TheProgramWritesALineEveryNFramesFromTheStart) {
   TempDir dir;
-  HeistRun run = runHeist({"--headless", "--frames", "30", "--scene", fixture("plain.json"), "--trace",
-                      (dir / "trace.jsonl").string(), "--trace-objects", "Main,House3/Popup,Button",
-                      "--trace-every", "10"},
-                     dir);
+  HeistRun run =
+      runHeist({"--headless", "--frames", "30", "--scene", fixture("plain.json"), "--trace",
+                (dir / "trace.jsonl").string(), "--trace-objects", "Main,House3/Popup,Button", "--trace-every", "10"},
+               dir);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<std::string> lines = readLines(dir / "trace.jsonl");
   ASSERT_EQ(lines.size(), 4u);
@@ -95,8 +94,8 @@ TEST(Trace, AnObjectGoneSinceTheStartIsWrittenAsNull) {
 TEST(Trace, AnUnknownObjectStopsTheRunBeforeItStarts) {
   TempDir dir;
   HeistRun run = runHeist({"--headless", "--frames", "3", "--scene", fixture("plain.json"), "--trace",
-                      (dir / "trace.jsonl").string(), "--trace-objects", "Main,Nobody,House3/Door"},
-                     dir);
+                           (dir / "trace.jsonl").string(), "--trace-objects", "Main,Nobody,House3/Door"},
+                          dir);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
             "heist: --trace-objects: the scene \"plain\" has no object \"Nobody\", \"House3/Door\" (give a path "

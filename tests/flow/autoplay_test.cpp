@@ -1,9 +1,10 @@
 // The autoplay: where it steers, when it taps, what it reports; and the headless end-to-end run.
+#include "app/autoplay.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/autoplay.h"
 #include "flow/world_fixture.h"
 #include "platform/input/input.h"
 
@@ -85,7 +86,8 @@ TEST(AutoplayEndToEnd, ClearsTheFirstFiveHousesInOrderHeadless) {
   std::string pattern = (std::filesystem::temp_directory_path() / "heist-e2e-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   std::filesystem::path dir = pattern;
-  std::string cmd = std::string(bin) + " --headless --autoplay --seconds 720 --save " + (dir / "p.db").string() + " 2>&1";
+  std::string cmd =
+      std::string(bin) + " --headless --autoplay --seconds 720 --save " + (dir / "p.db").string() + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string output;
@@ -108,7 +110,7 @@ TEST(AutoplayEndToEnd, ClearsTheFirstFiveHousesInOrderHeadless) {
       continue;
     } else if (line.rfind("autoplay: house ", 0) == 0 && line.find(" cleared ") != std::string::npos) {
       EXPECT_EQ(line.rfind("autoplay: house " + std::to_string(next % 20) + " cleared in ", 0), 0u) << line;
-      balance += 100 + 50 * (next++ % 20);  // the island's rewards
+      balance += 100 + 50 * (next++ % 20);                    // the island's rewards
       if (line.find("world renewed") != std::string::npos) {  // the balance waits at the trade house
         EXPECT_NE(line.find("balance 0$ and " + std::to_string(balance) + "$ at the trade house"), std::string::npos)
             << line;

@@ -1,11 +1,10 @@
 // A kill at any point of a clear leaves saved progress that the game wrote as a whole: never "lvl"
 // advanced without its reward, the robbed house or its "lasthouseid", never a renewal half done.
+#include <random>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <random>
 #include <thread>
+#include <unistd.h>
 
 #include "flow/world_fixture.h"
 

@@ -3,9 +3,9 @@
 #include "flow/world_fixture.h"
 #include "houses/housetrigger.h"
 #include "houses/popupclick.h"
+#include "houses/tradehouse.h"
 #include "platform/physics/collider.h"
 #include "platform/render/mesh_renderer.h"
-#include "houses/tradehouse.h"
 #include "platform/scene/scene_file.h"
 #include "police/ALARM.h"
 #include "police/CCTV.h"
@@ -93,8 +93,8 @@ TEST_F(Island, WhatIsDrawnIsSolidAndTheRobbersVolumesReachItsTorsoAndHead) {
       EXPECT_EQ(box->size, look->size);
       ++solid;
     }
-    bool listens = o->get<housetrigger>() || o->get<nextisland>() || o->get<tradehouse>() || o->get<ALARM>() ||
-                   o->get<CCTV>();
+    bool listens =
+        o->get<housetrigger>() || o->get<nextisland>() || o->get<tradehouse>() || o->get<ALARM>() || o->get<CCTV>();
     if (!listens) continue;
     SCOPED_TRACE(o->path());
     BoxCollider* box = o->get<BoxCollider>();

@@ -256,9 +256,7 @@ TEST_F(Gates, UnlockWithNothingOnOfferBuysNothing) {
 
 TEST_F(World, RenewalErasesKeepsTheBalanceInReserveAndAsksForTheReload) {
   std::filesystem::path file = dir / "island.json";
-  {
-    std::ofstream(file) << R"({"name": "island", "objects": []})";
-  }
+  { std::ofstream(file) << R"({"name": "island", "objects": []})"; }
   SceneManager manager(services, {file});
   store->setInt("money", 640);
   store->setInt("house3", 1);

@@ -150,15 +150,14 @@ TEST_P(Clears, SaveRewardLookAndRenewal) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Both, Clears,
-    ::testing::Values(ClearCase{"NewHouseClearFirst", false, 0, 0, false},
-                      ClearCase{"NewHouseClearTo19", false, 18, 18, false},
-                      ClearCase{"NewHouseClearTo20Renews", false, 19, 19, true},
-                      ClearCase{"HouseClearStopsCountdown", true, 6, 6, false},
-                      ClearCase{"HouseClearTo19Renews", true, 18, 18, true},
-                      ClearCase{"HouseClearTo20DoesNotRenew", true, 19, 19, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Both, Clears,
+                         ::testing::Values(ClearCase{"NewHouseClearFirst", false, 0, 0, false},
+                                           ClearCase{"NewHouseClearTo19", false, 18, 18, false},
+                                           ClearCase{"NewHouseClearTo20Renews", false, 19, 19, true},
+                                           ClearCase{"HouseClearStopsCountdown", true, 6, 6, false},
+                                           ClearCase{"HouseClearTo19Renews", true, 18, 18, true},
+                                           ClearCase{"HouseClearTo20DoesNotRenew", true, 19, 19, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Ad spacing ---
 
@@ -185,13 +184,12 @@ TEST_P(AdSpacing, ShownOnlyWhenReadyAndStrictlyMoreThanThirtySeconds) {
   EXPECT_EQ(m.lastAds(), c.shown ? clock.now() : started);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gate, AdSpacing,
-    ::testing::Values(AdCase{"exactly30", true, std::chrono::seconds(30), false},
-                      AdCase{"just30point001", true, std::chrono::microseconds(30'001'000), true},
-                      AdCase{"notReady", false, std::chrono::seconds(300), false},
-                      AdCase{"early", true, std::chrono::seconds(5), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gate, AdSpacing,
+                         ::testing::Values(AdCase{"exactly30", true, std::chrono::seconds(30), false},
+                                           AdCase{"just30point001", true, std::chrono::microseconds(30'001'000), true},
+                                           AdCase{"notReady", false, std::chrono::seconds(300), false},
+                                           AdCase{"early", true, std::chrono::seconds(5), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(World, FirstClearsNeverOfferAnInterstitial) {
   // NewHouseClear looks at the new lvl (more than 2), HouseClear at the houseid (more than 2).
@@ -200,8 +198,8 @@ TEST_F(World, FirstClearsNeverOfferAnInterstitial) {
     int32_t lvlBefore, houseIndex;
     bool offered;
   };
-  for (Case c : {Case{false, 0, 0, false}, Case{false, 1, 7, false}, Case{false, 2, 0, true},
-                 Case{true, 9, 2, false}, Case{true, 0, 3, true}}) {
+  for (Case c : {Case{false, 0, 0, false}, Case{false, 1, 7, false}, Case{false, 2, 0, true}, Case{true, 9, 2, false},
+                 Case{true, 0, 3, true}}) {
     SCOPED_TRACE(std::to_string(c.viaHouseClear) + " lvl " + std::to_string(c.lvlBefore) + " house " +
                  std::to_string(c.houseIndex));
     store->deleteAll();
@@ -213,8 +211,10 @@ TEST_F(World, FirstClearsNeverOfferAnInterstitial) {
     ads.ready = true;
     ads.shown = 0;
     clock.advance(std::chrono::minutes(5));
-    if (c.viaHouseClear) m.HouseClear();
-    else m.NewHouseClear();
+    if (c.viaHouseClear)
+      m.HouseClear();
+    else
+      m.NewHouseClear();
     EXPECT_EQ(ads.shown, c.offered ? 1 : 0);
   }
 }

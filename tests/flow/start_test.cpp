@@ -22,9 +22,10 @@ TEST_P(StartKeys, WritesOnlyWhatIsAbsentAndStartsTheSavedHouse) {
   start();
   EXPECT_TRUE(store->hasKey("lvl"));
   EXPECT_TRUE(store->hasKey("money"));
-  EXPECT_EQ(store->hasKey("RESmoney"), !c.saved.empty() && std::any_of(c.saved.begin(), c.saved.end(), [](auto& p) {
-    return std::string(p.first) == "RESmoney";
-  })) << "RESmoney is never written at start";
+  EXPECT_EQ(store->hasKey("RESmoney"),
+            !c.saved.empty() &&
+                std::any_of(c.saved.begin(), c.saved.end(), [](auto& p) { return std::string(p.first) == "RESmoney"; }))
+      << "RESmoney is never written at start";
   if (c.lvlWritten) {
     EXPECT_EQ(store->getInt("lvl"), 0);
   }
@@ -39,12 +40,13 @@ TEST_P(StartKeys, WritesOnlyWhatIsAbsentAndStartsTheSavedHouse) {
   EXPECT_TRUE(house(m, c.houseInPlay).playable->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, StartKeys,
-                         ::testing::Values(StartCase{"empty", {}, true, true, 0, "0$", 0},
-                                           StartCase{"lvlOnly", {{"lvl", 2}}, false, true, 2, "0$", 0},
-                                           StartCase{"lvl5", {{"lvl", 5}, {"money", -40}}, false, false, 5, "-40$", 0},
-                                           StartCase{"reserve", {{"RESmoney", 150}, {"money", 7}}, true, false, 0, "7$", 150}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Saves, StartKeys,
+    ::testing::Values(StartCase{"empty", {}, true, true, 0, "0$", 0},
+                      StartCase{"lvlOnly", {{"lvl", 2}}, false, true, 2, "0$", 0},
+                      StartCase{"lvl5", {{"lvl", 5}, {"money", -40}}, false, false, 5, "-40$", 0},
+                      StartCase{"reserve", {{"RESmoney", 150}, {"money", 7}}, true, false, 0, "7$", 150}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(World, ChangeMoneyShowsTheStoreNotTheStartCopy) {
   fresh();
@@ -138,8 +140,8 @@ TEST_F(World, SetSpawnMovesOnlyForIdsFromTwo) {
     m.SetSpawn();
     if (c.moves) {
       EXPECT_EQ(m.playerrig->position(), m.houses[2]->findChild("PLAYEREXIT")->position());
-    }
-    else EXPECT_EQ(m.playerrig->position(), before);
+    } else
+      EXPECT_EQ(m.playerrig->position(), before);
   }
 }
 

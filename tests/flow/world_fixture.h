@@ -3,34 +3,34 @@
 // countdown panel, gates and the renewal. Each test owns its folder and its scene.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
+#include <stdlib.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "flow/Main.h"
 #include "flow/RENEWKOSTIL.h"
 #include "flow/nextisland.h"
 #include "flow/platform_parts.h"
-#include "platform/scene/load_context.h"
 #include "hands/HandController.h"
 #include "houses/HousePrefab.h"
+#include "platform/scene/load_context.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
 #include "platform/time/random.h"
 #include "platform/time/wall_clock.h"
-#include "support/world_test.h"
 #include "player/RagdollController.h"
 #include "police/policeMenu.h"
 #include "police/policemenForce.h"
+#include "support/world_test.h"
 #include "view/SmoothCamera.h"
 #include "view/scaler.h"
 
@@ -197,8 +197,7 @@ class World : public WorldTest {
     main.rightHandController = child(hands, "HandR").add<HandController>();
     main.selfcar = scene->create("Car");
     main.camerasc = scene->create("Camera").add<SmoothCamera>();
-    for (int i = 0; i < 3; ++i)
-      main.randombrickmaterials.push_back(Material::make("Brick" + std::to_string(i)));
+    for (int i = 0; i < 3; ++i) main.randombrickmaterials.push_back(Material::make("Brick" + std::to_string(i)));
 
     GameObject& templates = scene->create("Templates");
     templateHolder = &templates;
@@ -224,8 +223,7 @@ class World : public WorldTest {
   // Houses 0..n-1 with rewards 100, 110, 120, ... and no countdown.
   static std::vector<HouseSpec> houses(int n, int timerFrom = 1000) {
     std::vector<HouseSpec> out;
-    for (int i = 0; i < n; ++i)
-      out.push_back({i, 100 + 10 * i, i >= timerFrom ? 20 + i : 0, 1, Vec3(40.0f * i, 0, 0)});
+    for (int i = 0; i < n; ++i) out.push_back({i, 100 + 10 * i, i >= timerFrom ? 20 + i : 0, 1, Vec3(40.0f * i, 0, 0)});
     return out;
   }
 

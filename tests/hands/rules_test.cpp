@@ -33,13 +33,12 @@ TEST(HandRules, ProximityGrab) {
   struct Case {
     bool info, usable, interactable, object1, hand, controller, joint, grabs;
   } cases[] = {
-      {false, true, false, true, true, true, false, true},
-      {true, true, true, true, true, true, false, true},
-      {true, true, false, true, true, true, false, false},  // not interactable
-      {true, true, true, false, true, true, false, false},  // needs the tag "Object1"
-      {false, true, true, true, false, true, false, false}, // not a hand
-      {false, true, true, true, true, false, false, false}, // a "Hand" without a controller
-      {false, true, true, true, true, true, true, false},   // the hand holds already
+      {false, true, false, true, true, true, false, true},  {true, true, true, true, true, true, false, true},
+      {true, true, false, true, true, true, false, false},   // not interactable
+      {true, true, true, false, true, true, false, false},   // needs the tag "Object1"
+      {false, true, true, true, false, true, false, false},  // not a hand
+      {false, true, true, true, true, false, false, false},  // a "Hand" without a controller
+      {false, true, true, true, true, true, true, false},    // the hand holds already
   };
   for (auto& c : cases)
     EXPECT_EQ(proximityGrab(c.info, c.usable, c.interactable, c.object1, c.hand, c.controller, c.joint), c.grabs);
@@ -66,11 +65,11 @@ TEST(ImpactRules, OneSoundByStrength) {
     ImpactSound sound;
   } cases[] = {
       {5.1f, 5, 10, false, true, true, ImpactSound::Impact},
-      {11, 5, 10, false, true, true, ImpactSound::Hit},  // above both: the hit only
-      {5, 5, 10, false, true, true, ImpactSound::None},  // exactly the threshold
-      {11, 5, 10, true, true, true, ImpactSound::None},  // already playing: silent, not queued
+      {11, 5, 10, false, true, true, ImpactSound::Hit},      // above both: the hit only
+      {5, 5, 10, false, true, true, ImpactSound::None},      // exactly the threshold
+      {11, 5, 10, true, true, true, ImpactSound::None},      // already playing: silent, not queued
       {11, 5, 10, false, false, true, ImpactSound::Impact},  // no hit clips: falls to the impact list
-      {6, 10, 5, false, true, true, ImpactSound::Hit},   // thresholds are independent
+      {6, 10, 5, false, true, true, ImpactSound::Hit},       // thresholds are independent
       {11, 5, 10, false, false, false, ImpactSound::None},
   };
   for (auto& c : cases)

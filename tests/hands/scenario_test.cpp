@@ -6,8 +6,8 @@
 #include "hands/ImpactDetect.h"
 #include "hands/ObjectsInfo.h"
 #include "platform/audio/audio_source.h"
-#include "platform/physics/rigid_body.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/physics/spring_joint.h"
 #include "player/RagdollController.h"
 #include "player/rig_world.h"
@@ -168,8 +168,7 @@ TEST_P(Impacts, HardFallsHitLightFallsThud) {
   for (size_t i = 1; i < plays.size(); ++i) EXPECT_GE(plays[i].time - plays[i - 1].time, 0.5 - 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drops, Impacts,
-                         ::testing::Values(DropCase{16.0f, "test_hit"}, DropCase{1.0f, "test_impact"}),
+INSTANTIATE_TEST_SUITE_P(Drops, Impacts, ::testing::Values(DropCase{16.0f, "test_hit"}, DropCase{1.0f, "test_impact"}),
                          [](const auto& info) { return std::string(info.param.expected); });
 
 }  // namespace
@@ -228,7 +227,10 @@ TEST_P(FloorLoot, TakenOnTheRunAndCarriedThroughADoorway) {
     nlohmann::json kept = nlohmann::json::array();
     for (auto& o : objects)
       if (o.value("id", "") == "ground" || o.value("id", "") == "player") kept.push_back(o);
-    kept.push_back({{"id", "loot"}, {"name", "Loot"}, {"tag", "Object1"}, {"position", {0, 0.5, 8}},
+    kept.push_back({{"id", "loot"},
+                    {"name", "Loot"},
+                    {"tag", "Object1"},
+                    {"position", {0, 0.5, 8}},
                     {"components",
                      {{{"type", "RigidBody"}, {"mass", 5}},
                       {{"type", "BoxCollider"}, {"size", {1, 1, 1}}},
@@ -236,7 +238,8 @@ TEST_P(FloorLoot, TakenOnTheRunAndCarriedThroughADoorway) {
                       {{"type", "HandHelper"}}}}});
     // The wall across the path at z = 20, with the doorway in the middle.
     for (float x : {-6.05f, 6.05f})
-      kept.push_back({{"name", "Wall"}, {"position", {x, 2, 20}},
+      kept.push_back({{"name", "Wall"},
+                      {"position", {x, 2, 20}},
                       {"components", {{{"type", "BoxCollider"}, {"size", {10, 4, 0.4}}}}}});
     objects = kept;
   });
@@ -261,8 +264,7 @@ TEST_P(FloorLoot, TakenOnTheRunAndCarriedThroughADoorway) {
   EXPECT_GT(w.hips().position().z, takenZ + 15.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drags, FloorLoot,
-                         ::testing::Values(FloorLootCase{0.5f, "half"}, FloorLootCase{1.0f, "full"}),
+INSTANTIATE_TEST_SUITE_P(Drags, FloorLoot, ::testing::Values(FloorLootCase{0.5f, "half"}, FloorLootCase{1.0f, "full"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

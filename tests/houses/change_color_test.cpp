@@ -1,11 +1,10 @@
 // "heist change-color": paints the named house in the scene file, keeps the rest, refuses other paths.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/commands.h"

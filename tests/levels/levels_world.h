@@ -3,14 +3,14 @@
 // Nothing of the game is called by hand: what happens comes from input and physics.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
@@ -78,8 +78,12 @@ class LevelsWorld : public ::testing::Test {
     return panel.activeSelf() && panel.localScale().x > 0.99f;
   }
   // The saved counters: the levels' own and the island's.
-  int32_t savedLevel() const { return plainly([&] { return store->getInt("levels.lvl"); }); }
-  int32_t islandLevel() const { return plainly([&] { return store->getInt("lvl"); }); }
+  int32_t savedLevel() const {
+    return plainly([&] { return store->getInt("levels.lvl"); });
+  }
+  int32_t islandLevel() const {
+    return plainly([&] { return store->getInt("lvl"); });
+  }
   // A read of the store under the keys' own names, whatever the scene in play keeps apart.
   int32_t plainly(const std::function<int32_t()>& read) const {
     SaveStore::KeyNames names = store->keyNames();

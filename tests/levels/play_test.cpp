@@ -16,7 +16,7 @@ namespace {
 using Levels = LevelsWorld;
 
 const Vec2 kWalk{0.0f, 60.0f};  // a steady walk up the course (+z), 6 units a second
-constexpr float kDeck = 12.0f;    // the courses' walking height
+constexpr float kDeck = 12.0f;  // the courses' walking height
 
 TEST_F(Levels, TheFirstLevelEndsInItsFinishZoneAndNextPutsTheRobberAtTheStart) {
   store->setInt("lvl", 7);  // the island's own counter: house 7 next

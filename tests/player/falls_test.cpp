@@ -2,11 +2,11 @@
 // never through it, and stands again by itself within three seconds; one that runs off the edge of the
 // world is put back at its spawn at once, letting go of what it held; doorsteps and walls trip it but never
 // let a part through or fling one faster than 100 units/s.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "hands/HandController.h"
 #include "platform/physics/rigid_body.h"
@@ -20,7 +20,10 @@ namespace {
 
 // A 5 kg crate as the island lays loot: the hands take it through the trigger ball over it.
 nlohmann::json crateAt(Vec3 p) {
-  return {{"id", "loot"}, {"name", "Loot"}, {"tag", "Object1"}, {"position", {p.x, p.y, p.z}},
+  return {{"id", "loot"},
+          {"name", "Loot"},
+          {"tag", "Object1"},
+          {"position", {p.x, p.y, p.z}},
           {"components",
            {{{"type", "RigidBody"}, {"mass", 5}},
             {{"type", "BoxCollider"}, {"size", {1, 1, 1}}},
@@ -148,9 +151,12 @@ class Obstacles : public ::testing::TestWithParam<ObstacleCase> {};
 
 TEST_P(Obstacles, OverADoorstepIntoAWallAndUpAgain) {
   RigWorld w("scenes/test_flat.json", [](nlohmann::json& doc) {
-    doc["objects"].push_back({{"name", "Doorstep"}, {"tag", "Ground"}, {"position", {0, 0.2, 6}},
+    doc["objects"].push_back({{"name", "Doorstep"},
+                              {"tag", "Ground"},
+                              {"position", {0, 0.2, 6}},
                               {"components", {{{"type", "BoxCollider"}, {"size", {8, 0.4, 1.5}}}}}});
-    doc["objects"].push_back({{"name", "Wall"}, {"position", {0, 3, 16}},
+    doc["objects"].push_back({{"name", "Wall"},
+                              {"position", {0, 3, 16}},
                               {"components", {{{"type", "BoxCollider"}, {"size", {20, 6, 0.4}}}}}});
   });
   w.run(0.5);
@@ -177,8 +183,7 @@ TEST_P(Obstacles, OverADoorstepIntoAWallAndUpAgain) {
   EXPECT_LE(upAt - liftedAt, 3.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drags, Obstacles,
-                         ::testing::Values(ObstacleCase{0.5f, "half"}, ObstacleCase{1.0f, "full"}),
+INSTANTIATE_TEST_SUITE_P(Drags, Obstacles, ::testing::Values(ObstacleCase{0.5f, "half"}, ObstacleCase{1.0f, "full"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,12 +3,12 @@
 // drag speed, and a drag that turns or reverses neither tips it over nor loses its heading. The limits are
 // what a player would see: a lean past 30 degrees reads as a stumble, drift of a third of a unit as a
 // robber that will not keep still.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/physics/rigid_body.h"
 #include "player/RagdollController.h"
@@ -72,14 +72,14 @@ TEST_P(LeftAlone, StandsStillForTwoMinutes) {
     drift = std::max(drift, glm::length(flat(w.hips().position() - start)));
     alwaysBalanced = alwaysBalanced && w.player().balanced;
   });
-  std::printf("facing %s: worst hips tilt %.1f deg, drift %.3f units\n", name(GetParam()).c_str(), worstTilt,
-              drift);
+  std::printf("facing %s: worst hips tilt %.1f deg, drift %.3f units\n", name(GetParam()).c_str(), worstTilt, drift);
   EXPECT_LT(worstTilt, 15.0f);
   EXPECT_TRUE(alwaysBalanced);
   EXPECT_LT(drift, 0.3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(EightHeadings, LeftAlone, ::testing::Values(0.f, 45.f, 90.f, 135.f, 180.f, 225.f, 270.f, 315.f),
+INSTANTIATE_TEST_SUITE_P(EightHeadings, LeftAlone,
+                         ::testing::Values(0.f, 45.f, 90.f, 135.f, 180.f, 225.f, 270.f, 315.f),
                          [](const auto& info) { return "facing" + name(info.param); });
 
 // --- After a release ---
@@ -98,8 +98,10 @@ TEST_P(Released, ComesToRestWithinTwoSeconds) {
   w.run(3.0, [&] {
     ++frame;
     float speed = glm::length(w.player().rb->velocity());
-    if (speed >= 0.5f) restFrom = -1;
-    else if (restFrom < 0) restFrom = frame / 60.0f;
+    if (speed >= 0.5f)
+      restFrom = -1;
+    else if (restFrom < 0)
+      restFrom = frame / 60.0f;
     if (frame > 120) fastestLate = std::max(fastestLate, speed);
   });
   float travelled = glm::length(flat(w.hips().position() - at));
@@ -111,7 +113,8 @@ TEST_P(Released, ComesToRestWithinTwoSeconds) {
   EXPECT_TRUE(w.player().balanced);
 }
 
-INSTANTIATE_TEST_SUITE_P(EightDirections, Released, ::testing::Values(0.f, 45.f, 90.f, 135.f, 180.f, 225.f, 270.f, 315.f),
+INSTANTIATE_TEST_SUITE_P(EightDirections, Released,
+                         ::testing::Values(0.f, 45.f, 90.f, 135.f, 180.f, 225.f, 270.f, 315.f),
                          [](const auto& info) { return "toward" + name(info.param); });
 
 // --- Running upright ---
@@ -188,8 +191,8 @@ TEST_P(Turning, KeepsUprightFollowsTheDragAndCoversTheGround) {
     if (leg > 0) worstShare = std::min(worstShare, covered);
     heading += c.turn;
   }
-  std::printf("%s: worst hips tilt %.0f deg, worst heading 0.5 s after a change %.0f deg, least leg %.0f%%\n",
-              c.name, worstTilt, worstLateHeading, 100 * worstShare);
+  std::printf("%s: worst hips tilt %.0f deg, worst heading 0.5 s after a change %.0f deg, least leg %.0f%%\n", c.name,
+              worstTilt, worstLateHeading, 100 * worstShare);
   EXPECT_LT(worstTilt, 30.0f);
   EXPECT_LT(worstLateHeading, 20.0f);
   EXPECT_GE(worstShare, 0.75f);

@@ -1,13 +1,13 @@
 // The robber on the shipped island, played through the game's input path with real headless physics: run
 // off the island's edge and it is back at the round's spawn within a second, the round going on; the
 // on-screen JUMP control and Space both jump.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "app/autoplay.h"
 #include "app/frame_source.h"

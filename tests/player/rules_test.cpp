@@ -1,8 +1,8 @@
 // The controller's flag rules, case by case, with no scene: drive states, steering, the release step,
 // the ground check, the walk flags, the gait's first step and swing, the pose pass and the jump lock.
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "player/RagdollRules.h"
 
@@ -64,8 +64,8 @@ TEST(Steering, VelocityFromKnob) {
     bool car;
     Vec3 velocity;
   } cases[] = {
-      {{300, 0}, false, {15, -3, 0}},   // clamped per axis; vertical kept
-      {{300, 0}, true, {50, -1, 0}},    // car: vertical forced to -1
+      {{300, 0}, false, {15, -3, 0}},  // clamped per axis; vertical kept
+      {{300, 0}, true, {50, -1, 0}},   // car: vertical forced to -1
       {{-40, 20}, false, {-4, -3, 2}},
       {{150, 150}, false, {15, -3, 15}},  // a diagonal is faster than a straight drag
       {{-150, -600}, true, {-50, -1, -50}},
@@ -82,7 +82,7 @@ TEST(Steering, WhatCountsAsADrag) {
   EXPECT_TRUE(isDrag(true, {1, 0}, false));
   EXPECT_FALSE(isDrag(true, {0, 0}, false));  // finger down, knob centred: the body coasts
   EXPECT_FALSE(isDrag(false, {5, 5}, false));
-  EXPECT_FALSE(isDrag(true, {5, 5}, true));   // the round is lost
+  EXPECT_FALSE(isDrag(true, {5, 5}, true));  // the round is lost
 }
 
 TEST(Steering, HeadingIsTheInverseLookRotation) {
@@ -225,12 +225,11 @@ TEST(Balance, WalkFlagsFromCentreOfMass) {
     bool keyDown, fwdBefore;
     bool fwd, back;
   } cases[] = {
-      {1, 0, 0.5f, false, false, true, false},
-      {-1, 0, 0.5f, false, false, false, true},
-      {0.2f, 0, 0.5f, false, true, false, false},  // between the feet: both off
+      {1, 0, 0.5f, false, false, true, false},     {-1, 0, 0.5f, false, false, false, true},
+      {0.2f, 0, 0.5f, false, true, false, false},   // between the feet: both off
       {0.0f, 0, 0.5f, false, false, false, false},  // level with one foot: neither raised
-      {0.2f, 0, 0.5f, true, true, true, false},   // a drag keeps WalkForward
-      {-1, 0, 0.5f, true, true, true, true},      // drag with the centre behind: both
+      {0.2f, 0, 0.5f, true, true, true, false},     // a drag keeps WalkForward
+      {-1, 0, 0.5f, true, true, true, true},        // drag with the centre behind: both
   };
   for (auto& c : cases) {
     RagdollState s;
@@ -268,9 +267,7 @@ TEST(Balance, MeasuredAlongTheFacing) {
     Vec3 forward, point;
     float along;
   } cases[] = {
-      {{0, 0, 1}, {3, 5, 2}, 2},
-      {{0, 0, -1}, {3, 5, 2}, -2},
-      {{1, 0, 0}, {3, 5, 2}, 3},
+      {{0, 0, 1}, {3, 5, 2}, 2},        {{0, 0, -1}, {3, 5, 2}, -2}, {{1, 0, 0}, {3, 5, 2}, 3},
       {{0, -0.6f, 0.8f}, {3, 5, 2}, 2},  // a hips pitched down measures on the ground all the same
       {{0, 1, 0}, {3, 5, 2}, 2},         // facing straight up: world z
   };
@@ -292,12 +289,11 @@ TEST(Gait, FirstStepChoice) {
     float r, l;
     bool stepRight, stepLeft;
   } cases[] = {
-      {true, false, 0.0f, 0.3f, true, false},   // forward, right trails: right first
-      {true, false, 0.3f, 0.0f, false, true},   // forward, left trails: left first
-      {false, true, 0.3f, 0.0f, true, false},   // backward, right ahead trails: right first
-      {false, true, 0.0f, 0.3f, false, true},
-      {true, false, 0.2f, 0.2f, false, false},  // level feet: no step
-      {false, false, 0.0f, 0.3f, false, false}, // no walk flag
+      {true, false, 0.0f, 0.3f, true, false},  // forward, right trails: right first
+      {true, false, 0.3f, 0.0f, false, true},  // forward, left trails: left first
+      {false, true, 0.3f, 0.0f, true, false},  // backward, right ahead trails: right first
+      {false, true, 0.0f, 0.3f, false, true},   {true, false, 0.2f, 0.2f, false, false},  // level feet: no step
+      {false, false, 0.0f, 0.3f, false, false},                                           // no walk flag
   };
   for (auto& c : cases) {
     RagdollState s;

@@ -1,16 +1,16 @@
 // The robber in real headless physics, driven through the input a finger gives: standing, walking,
 // falling and getting up, knock-outs, jumping. Tolerances are what a player would notice.
-#include <gtest/gtest.h>
-
 #include <cmath>
 
+#include <gtest/gtest.h>
+
+#include "app/state_dump.h"
 #include "hands/HandController.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/driven_joint.h"
 #include "platform/physics/rigid_body.h"
 #include "player/RagdollController.h"
 #include "player/RagdollRules.h"
-#include "app/state_dump.h"
 #include "rig_world.h"
 
 using namespace heist;
@@ -82,8 +82,9 @@ TEST_P(Walking, MovesAtTheSteeringVelocityFacingTheDragWithAlternatingSteps) {
   });
   float expected = glm::length(Vec2(std::clamp(knob.x / 10, -15.f, 15.f), std::clamp(knob.y / 10, -15.f, 15.f))) * 5.0f;
   float moved = horizontalDistance(w.hips().position(), start);
-  std::printf("%s: moved %.1f of %.1f units, worst tilt %.0f deg, worst heading %.0f deg, %d gait and %d foot alternations\n",
-              GetParam().name, moved, expected, worstTilt, worstHeading, gaitAlternations, footAlternations);
+  std::printf(
+      "%s: moved %.1f of %.1f units, worst tilt %.0f deg, worst heading %.0f deg, %d gait and %d foot alternations\n",
+      GetParam().name, moved, expected, worstTilt, worstHeading, gaitAlternations, footAlternations);
   EXPECT_NEAR(moved, expected, expected * 0.25f);
   EXPECT_LT(worstTilt, 30.0f);
   EXPECT_LT(worstHeading, 30.0f);
@@ -303,18 +304,76 @@ TEST(StateDump, ShowsEveryFieldOfTheRecord) {
   ASSERT_NE(fields, nullptr);
   std::vector<std::string> names;
   for (auto it = fields->begin(); it != fields->end(); ++it) names.push_back(it.key());
-  const std::vector<std::string> record = {
-      "resultx", "resulty", "useControls", "balanceHeight", "StepDuration", "StepHeight", "PunchForce",
-      "ThrowForce", "FeetMountForce", "Step_R_timer", "Step_L_timer", "isKeyDown", "WalkForward",
-      "WalkBackward", "StepRight", "StepLeft", "Alert_Leg_Right", "Alert_Leg_Left", "balanced", "GettingUp",
-      "KnockedOut", "inAir", "Landed", "Grounded", "ReachingRight", "ReachingLeft", "ResetPose", "PickedUp",
-      "Root", "Body", "Head", "UpperRightArm", "LowerRightArm", "UpperLeftArm", "LowerLeftArm",
-      "UpperRightLeg", "LowerRightLeg", "UpperLeftLeg", "LowerLeftLeg", "RightFoot", "LeftFoot",
-      "RagdollParts", "RightHand", "LeftHand", "COMP", "GrabRight", "GrabLeft", "GrabbedRight", "GrabbedLeft",
-      "rb", "handle", "Timer", "editorDebugMode", "sounds", "disablevibrate", "BalanceOn", "PoseOn",
-      "DriveOff", "BodyTarget", "UpperRightArmTarget", "LowerRightArmTarget", "UpperLeftArmTarget",
-      "LowerLeftArmTarget", "UpperRightLegTarget", "LowerRightLegTarget", "UpperLeftLegTarget",
-      "LowerLeftLegTarget", "partsJoint", "vibrocross", "incar"};
+  const std::vector<std::string> record = {"resultx",
+                                           "resulty",
+                                           "useControls",
+                                           "balanceHeight",
+                                           "StepDuration",
+                                           "StepHeight",
+                                           "PunchForce",
+                                           "ThrowForce",
+                                           "FeetMountForce",
+                                           "Step_R_timer",
+                                           "Step_L_timer",
+                                           "isKeyDown",
+                                           "WalkForward",
+                                           "WalkBackward",
+                                           "StepRight",
+                                           "StepLeft",
+                                           "Alert_Leg_Right",
+                                           "Alert_Leg_Left",
+                                           "balanced",
+                                           "GettingUp",
+                                           "KnockedOut",
+                                           "inAir",
+                                           "Landed",
+                                           "Grounded",
+                                           "ReachingRight",
+                                           "ReachingLeft",
+                                           "ResetPose",
+                                           "PickedUp",
+                                           "Root",
+                                           "Body",
+                                           "Head",
+                                           "UpperRightArm",
+                                           "LowerRightArm",
+                                           "UpperLeftArm",
+                                           "LowerLeftArm",
+                                           "UpperRightLeg",
+                                           "LowerRightLeg",
+                                           "UpperLeftLeg",
+                                           "LowerLeftLeg",
+                                           "RightFoot",
+                                           "LeftFoot",
+                                           "RagdollParts",
+                                           "RightHand",
+                                           "LeftHand",
+                                           "COMP",
+                                           "GrabRight",
+                                           "GrabLeft",
+                                           "GrabbedRight",
+                                           "GrabbedLeft",
+                                           "rb",
+                                           "handle",
+                                           "Timer",
+                                           "editorDebugMode",
+                                           "sounds",
+                                           "disablevibrate",
+                                           "BalanceOn",
+                                           "PoseOn",
+                                           "DriveOff",
+                                           "BodyTarget",
+                                           "UpperRightArmTarget",
+                                           "LowerRightArmTarget",
+                                           "UpperLeftArmTarget",
+                                           "LowerLeftArmTarget",
+                                           "UpperRightLegTarget",
+                                           "LowerRightLegTarget",
+                                           "UpperLeftLegTarget",
+                                           "LowerLeftLegTarget",
+                                           "partsJoint",
+                                           "vibrocross",
+                                           "incar"};
   // The record's fields come first and in order; the rig's own settings may follow.
   ASSERT_GE(names.size(), record.size());
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + record.size()), record);

@@ -1,10 +1,10 @@
 // Ten minutes of game time of random play: drags in every direction and strength, lifts, taps, jumps and
 // the odd knock-out. Nothing may become NaN or infinite, and no body may fly off faster than 100 units/s.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <random>
+
+#include <gtest/gtest.h>
 
 #include "platform/physics/rigid_body.h"
 #include "player/RagdollController.h"
@@ -125,8 +125,9 @@ TEST(Soak, DragsReleasesAndJumpsKeepTheRobberWhole) {
     }
   }
   RecordProperty("fastest_body_speed", std::to_string(fastest));
-  std::printf("soak of %.0f min: fastest part %.1f units/s, lowest part at y %.2f, longest off balance on the ground %.2f s\n",
-              total / 3600.0, fastest, lowest, longestDown);
+  std::printf(
+      "soak of %.0f min: fastest part %.1f units/s, lowest part at y %.2f, longest off balance on the ground %.2f s\n",
+      total / 3600.0, fastest, lowest, longestDown);
 }
 
 }  // namespace

@@ -31,10 +31,10 @@
 #include "player/RagdollController.h"
 #include "police/policeMenu.h"
 #include "police/policemenForce.h"
+#include "view/SmoothCamera.h"
 #include "view/animlook.h"
 #include "view/effectlifetime.h"
 #include "view/moneygoing.h"
-#include "view/SmoothCamera.h"
 #include "view/scaler.h"
 
 namespace heist::test {
@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 // A finger: each frame it drags the knob toward the next point of its walk, or runs the case's own step.
 class Finger final : public Autoplay {
  public:
-  std::deque<Vec3> walk;                                   // points to walk through, in world x and z
+  std::deque<Vec3> walk;                                      // points to walk through, in world x and z
   std::function<void(Scene&, Input&, const GameTime&)> step;  // when the walk is done
 
   void beforeFrame(Scene& scene, Input& input, const GameTime& time) override {
@@ -74,8 +74,10 @@ class Handover final : public Autoplay {
   bool taken = false;
   std::function<void(Scene&, Input&, const GameTime&)> step;
   void beforeFrame(Scene& scene, Input& input, const GameTime& time) override {
-    if (!taken) inner->beforeFrame(scene, input, time);
-    else if (step) step(scene, input, time);
+    if (!taken)
+      inner->beforeFrame(scene, input, time);
+    else if (step)
+      step(scene, input, time);
   }
   void afterFrame(Scene& scene, const GameTime& time) override { inner->afterFrame(scene, time); }
 };
@@ -175,7 +177,10 @@ TEST_F(Playthrough, ThePromptOfTheNextHouseIsShownOnTheApproachAndATapBuysIt) {
 // The first gate closes the bridge: the purchase menu refuses one dollar short and the bars stay; at the
 // price the gate opens and the robber walks over.
 TEST_F(Playthrough, AGateRefusesOneDollarShortAndOpensAtItsPrice) {
-  struct Case { int32_t money; bool opens; } cases[] = {{499, false}, {500, true}};
+  struct Case {
+    int32_t money;
+    bool opens;
+  } cases[] = {{499, false}, {500, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.money);
     runner.reset();
@@ -197,8 +202,10 @@ TEST_F(Playthrough, AGateRefusesOneDollarShortAndOpensAtItsPrice) {
     EXPECT_EQ(store().getInt("islands1"), c.opens ? 1 : 0);
     walkTo({{gx + 8.0f, 0, 35}});
     play(6.0);
-    if (c.opens) EXPECT_GT(hips().x, gx + 3.0f) << "over the bridge";
-    else EXPECT_LT(hips().x, gx) << "the bars hold the robber back";
+    if (c.opens)
+      EXPECT_GT(hips().x, gx + 3.0f) << "over the bridge";
+    else
+      EXPECT_LT(hips().x, gx) << "the bars hold the robber back";
   }
 }
 
@@ -221,8 +228,11 @@ TEST_F(Playthrough, TheTradeHousePaysTheReserveOutWhenTheRobberStepsOnItsDoorste
 // Houses without a countdown of their own have a sensor by their open front: walking into it calls the
 // police with the sensor's countdown.
 TEST_F(Playthrough, AnAlarmAndACameraByTheFrontStartTheCountdown) {
-  struct Case { int32_t lvl; const char* sensor; const char* shows; } cases[] = {
-      {1, "House1/Alarm", "44"}, {2, "House2/CameraMount/Arm/View", "9"}};
+  struct Case {
+    int32_t lvl;
+    const char* sensor;
+    const char* shows;
+  } cases[] = {{1, "House1/Alarm", "44"}, {2, "House2/CameraMount/Arm/View", "9"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sensor);
     runner.reset();
@@ -342,7 +352,6 @@ TEST_F(Playthrough, ARoundPlayedThroughLiftsTheRoofPaysCountsAndDrivesAway) {
   EXPECT_FALSE(car.activeInHierarchy());
 }
 
-
 // The LEVELS control on the island takes the player to the level sequence.
 TEST_F(Playthrough, TheLevelsControlTakesThePlayerToTheLevelSequence) {
   saved({{"lvl", 0}});
@@ -384,8 +393,7 @@ TEST_F(Playthrough, LootThatFallsIntoTheSeaComesBackToItsHouse) {
   GameObject& item = at("House1/types/Loot0");
   const Vec3 lay = item.position();
   item.setPosition(Vec3(30.0f, 3.0f, -70.0f));  // flung out over the water south of the island
-  ASSERT_TRUE(play(5.0, [&] { return item.position().y > 0.0f && item.position().z > 15.0f; }))
-      << "back in the house";
+  ASSERT_TRUE(play(5.0, [&] { return item.position().y > 0.0f && item.position().z > 15.0f; })) << "back in the house";
   play(2.0);
   EXPECT_LT(std::hypot(item.position().x - lay.x, item.position().z - lay.z), 1.0f) << "where it lay";
   EXPECT_GT(item.position().y, -0.1f) << "resting on the floor";

@@ -25,7 +25,7 @@ struct CountCase {
   const char* name;
   int32_t start;
   std::vector<const char*> shownEachSecond;  // at once, then after each further second
-  int lostAfterSeconds;                     // -1: never within what is shown
+  int lostAfterSeconds;                      // -1: never within what is shown
 };
 
 class Countdown : public Police, public ::testing::WithParamInterface<CountCase> {};
@@ -47,8 +47,7 @@ TEST_P(Countdown, ShowsOneLessEachSecondAndLosesAtZero) {
 INSTANTIATE_TEST_SUITE_P(
     Starts, Countdown,
     ::testing::Values(CountCase{"ten", 10, {"9", "8", "7", "6", "5", "4", "3", "2", "1", "0", "0"}, 9},
-                      CountCase{"one", 1, {"0", "0"}, 0},
-                      CountCase{"zero", 0, {"-1", "-2", "-3"}, -1},
+                      CountCase{"one", 1, {"0", "0"}, 0}, CountCase{"zero", 0, {"-1", "-2", "-3"}, -1},
                       CountCase{"negative", -3, {"-4", "-5"}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,29 +2,27 @@
 // stepped as the loop steps them (physics-step hooks, the world's step, its events, the end of the frame).
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "flow/Main.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/particle_system.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
-#include "flow/Main.h"
-#include "platform/render/particle_emitter.h"
-#include "platform/render/particle_system.h"
 #include "props/BrickKostil.h"
 #include "props/carkostil.h"
 #include "props/destroyssphere.h"

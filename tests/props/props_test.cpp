@@ -1,7 +1,7 @@
 // Bricks, the clearing sphere and the car stabiliser in real simulated scenes.
-#include "props_fixture.h"
-
 #include <cmath>
+
+#include "props_fixture.h"
 
 namespace heist::test {
 namespace {
@@ -32,16 +32,15 @@ TEST_P(BrickRest, FreezesOrSettlesInTheStepItIsSlowEnough) {
   EXPECT_EQ(run.find("Brick").get<BoxCollider>()->enabled, c.collider);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BrickRest,
-    ::testing::Values(RestCase{"SlidingAt002StaysLoose", 0.02f, 2.0f, false, 10, true},
-                      RestCase{"At001Freezes", 0.01f, 2.0f, true, 10, true},
-                      RestCase{"StillFreezes", 0.0f, 2.0f, true, 10, true},
-                      RestCase{"AtExactlyHalfStaysOnLayer10", 0.0f, 0.5f, true, 10, true},
-                      RestCase{"At049Settles", 0.0f, 0.49f, true, 0, false},
-                      RestCase{"SlowBelowHalfSettles", 0.01f, 0.2f, true, 0, false},
-                      RestCase{"FastBelowHalfStaysLoose", 0.02f, 0.2f, false, 10, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BrickRest,
+                         ::testing::Values(RestCase{"SlidingAt002StaysLoose", 0.02f, 2.0f, false, 10, true},
+                                           RestCase{"At001Freezes", 0.01f, 2.0f, true, 10, true},
+                                           RestCase{"StillFreezes", 0.0f, 2.0f, true, 10, true},
+                                           RestCase{"AtExactlyHalfStaysOnLayer10", 0.0f, 0.5f, true, 10, true},
+                                           RestCase{"At049Settles", 0.0f, 0.49f, true, 0, false},
+                                           RestCase{"SlowBelowHalfSettles", 0.01f, 0.2f, true, 0, false},
+                                           RestCase{"FastBelowHalfStaysLoose", 0.02f, 0.2f, false, 10, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Bricks, SlidingAt002StaysLooseStepAfterStep) {
   Json b = brick("Brick", {0, 2, 0});
@@ -77,8 +76,8 @@ TEST(Bricks, ADroppedBrickSettlesOnTheGroundWithItsColliderOff) {
 }
 
 TEST(Bricks, ABrickLandingOnAStackFreezesThereAndKeepsItsCollider) {
-  PropsScene run(Json::array({slab("Ground", 0.0f), slab("Wall", 1.0f, {0, 0, 0}, {2, 1, 2}),
-                              brick("Brick", {0, 2.0f, 0})}));
+  PropsScene run(
+      Json::array({slab("Ground", 0.0f), slab("Wall", 1.0f, {0, 0, 0}, {2, 1, 2}), brick("Brick", {0, 2.0f, 0})}));
   run.body("Brick").setVelocity({0, -1, 0});
   run.step(150);
   GameObject& b = run.find("Brick");
@@ -112,14 +111,14 @@ TEST(Bricks, ABrickWithoutABodyDoesNothing) {
 Json clearingSphere(Vec3 at, float radius) {
   return {{"name", "Sphere"},
           {"position", {at.x, at.y, at.z}},
-          {"components", {{{"type", "SphereCollider"}, {"radius", radius}, {"isTrigger", true}},
-                          {{"type", "destroyssphere"}}}}};
+          {"components",
+           {{{"type", "SphereCollider"}, {"radius", radius}, {"isTrigger", true}}, {{"type", "destroyssphere"}}}}};
 }
 
 TEST(ClearingSphere, WakesAFrozenBrickWhichFallsAndFreezesAgainAfterLeaving) {
   // A brick frozen in the air above a wall; the sphere sweeps across it.
-  PropsScene run(Json::array({slab("Ground", 0.0f), slab("Wall", 1.0f, {0, 0, 0}, {3, 1, 3}),
-                              brick("Brick", {0, 3, 0}), clearingSphere({-4, 3, 0}, 0.8f)}));
+  PropsScene run(Json::array({slab("Ground", 0.0f), slab("Wall", 1.0f, {0, 0, 0}, {3, 1, 3}), brick("Brick", {0, 3, 0}),
+                              clearingSphere({-4, 3, 0}, 0.8f)}));
   run.step();
   RigidBody& body = run.body("Brick");
   GameObject& b = run.find("Brick");
@@ -200,7 +199,8 @@ TEST(ClearingSphere, EachBrickItBreaksLooseIsCountedAndBurstsTheBreakEffectWhich
                                                  {{"type", "Main"}, {"blockDestroyBarticle", "dust"}}})}};
   Json objects = Json::array({controller, clearingSphere({-4, 3, 0}, 0.6f)});
   for (int i = 0; i < 3; ++i) objects.push_back(brick("Brick" + std::to_string(i), {float(i) * 2.0f, 3, 0}));
-  Json dust = {{"name", "Dust"}, {"id", "dust"},
+  Json dust = {{"name", "Dust"},
+               {"id", "dust"},
                {"components", {{{"type", "ParticleEmitter"}, {"burst", 6}, {"lifetime", 0.3}, {"speed", 2}}}}};
   PropsScene run(objects, Json::array({dust}), true);
   run.step();
@@ -243,7 +243,7 @@ float headingDegrees(const GameObject& o) {
 
 struct CarCase {
   const char* name;
-  Vec3 carEuler;      // degrees
+  Vec3 carEuler;  // degrees
   float playerHeading;
 };
 
@@ -251,16 +251,18 @@ class Car : public ::testing::TestWithParam<CarCase> {};
 
 TEST_P(Car, TippedFortyDegreesIsLevelWithinADegreeAfterSeventeenSteps) {
   const CarCase& c = GetParam();
-  PropsScene run(Json::array(
-      {slab("Ground", 0.0f),
-       {{"name", "Player"}, {"id", "player"}, {"position", {3, 1, 0}}, {"rotation", {{"euler", {0, c.playerHeading, 0}}}}},
-       {{"name", "Car"},
-        {"position", {0, 1.5, 0}},
-        {"rotation", {{"euler", {c.carEuler.x, c.carEuler.y, c.carEuler.z}}}},
-        {"components",
-         {{{"type", "RigidBody"}, {"mass", 800}},
-          {{"type", "BoxCollider"}, {"size", {2, 1, 4}}},
-          {{"type", "carkostil"}, {"player", "player"}}}}}}));
+  PropsScene run(Json::array({slab("Ground", 0.0f),
+                              {{"name", "Player"},
+                               {"id", "player"},
+                               {"position", {3, 1, 0}},
+                               {"rotation", {{"euler", {0, c.playerHeading, 0}}}}},
+                              {{"name", "Car"},
+                               {"position", {0, 1.5, 0}},
+                               {"rotation", {{"euler", {c.carEuler.x, c.carEuler.y, c.carEuler.z}}}},
+                               {"components",
+                                {{{"type", "RigidBody"}, {"mass", 800}},
+                                 {{"type", "BoxCollider"}, {"size", {2, 1, 4}}},
+                                 {{"type", "carkostil"}, {"player", "player"}}}}}}));
   GameObject& car = run.find("Car");
   ASSERT_NEAR(tiltDegrees(car), 40.0f, 0.5f);
   run.step(16);
@@ -280,9 +282,8 @@ INSTANTIATE_TEST_SUITE_P(Tilts, Car,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CarStabiliser, WithoutAPlayerDoesNothing) {
-  PropsScene run(Json::array({{{"name", "Car"},
-                               {"rotation", {{"euler", {0, 0, 40}}}},
-                               {"components", {{{"type", "carkostil"}}}}}}));
+  PropsScene run(Json::array(
+      {{{"name", "Car"}, {"rotation", {{"euler", {0, 0, 40}}}}, {"components", {{{"type", "carkostil"}}}}}}));
   run.step(20);
   EXPECT_NEAR(tiltDegrees(run.find("Car")), 40.0f, 1e-3f);
 }

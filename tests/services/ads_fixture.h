@@ -4,15 +4,15 @@
 // without a player in the scene.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/ads/simulated_ads_sdk.h"
 #include "platform/analytics/analytics_sdk.h"
@@ -57,8 +57,8 @@ class RecordingAnalytics final : public AnalyticsSdk {
 class ConsentProbe : public AM_Analytics {
   HEIST_COMPONENT(ConsentProbe)
  public:
-  std::vector<bool> controls;                // every setPlayerControls, in order
-  std::function<void(bool)> onControls;      // called with it, for order checks
+  std::vector<bool> controls;            // every setPlayerControls, in order
+  std::function<void(bool)> onControls;  // called with it, for order checks
  protected:
   void setPlayerControls(bool on) override {
     controls.push_back(on);
@@ -118,7 +118,8 @@ class AdsGame : public WorldTest {
     services.settings = &settings;
     std::filesystem::path file = dir / "ads.json";
     std::ofstream(file) << R"({"objects": [
-      {"id": "ads", "name": "Ads", "components": [{"type": ")" << kind << R"(", "gdprwindow": "window"}]},
+      {"id": "ads", "name": "Ads", "components": [{"type": ")"
+                        << kind << R"(", "gdprwindow": "window"}]},
       {"id": "window", "name": "GDPRWindow", "active": false, "components": [{"type": "ActivityProbe"}]}
     ]})";
     scenes.setBuildList({file});

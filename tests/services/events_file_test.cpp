@@ -1,15 +1,15 @@
 // The events file: one JSON object a line, parameters in the order reported with their own types, the time
 // from the wall clock; written on send; the map's content taken when the report returns.
-#include <gtest/gtest.h>
-#include <stdlib.h>
+#include "platform/analytics/events_file.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdlib.h>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/analytics/events_file.h"
 #include "platform/time/wall_clock.h"
 
 namespace heist::test {

@@ -14,8 +14,7 @@ std::vector<double> gaps(const std::vector<double>& times) {
 
 void expectGaps(const std::vector<double>& actual, const std::vector<double>& expected) {
   ASSERT_EQ(actual.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_NEAR(actual[i], expected[i], 2 * kFrame) << "retry " << i + 1;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 2 * kFrame) << "retry " << i + 1;
 }
 
 TEST_F(AdsGame, SetUpOrderKeyInitialiseThenFirstLoadBeforeInitialisation) {
@@ -48,11 +47,10 @@ TEST_P(BackOff, RetryDelaysDoubleUpTo64Seconds) {
   expectGaps(gaps(loads), c.retries);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Series, BackOff,
-    ::testing::Values(BackOffCase{"ThreeFailures", {false, false, false}, {2, 4, 8}},
-                      BackOffCase{"SeriesCapsAt64", {}, {2, 4, 8, 16, 32, 64, 64}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Series, BackOff,
+                         ::testing::Values(BackOffCase{"ThreeFailures", {false, false, false}, {2, 4, 8}},
+                                           BackOffCase{"SeriesCapsAt64", {}, {2, 4, 8, 16, 32, 64, 64}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdsGame, ASuccessStartsTheSeriesAgainAtTwoSeconds) {
   network.loadPattern = {false, false, false, true, false, false};
@@ -102,8 +100,8 @@ TEST_F(AdsGame, DisplayFailureLeavesAFailedSeriesWhereItWas) {
   frames(1);
   ASSERT_EQ(ads().retryAttemptCount(), 1);
   sdk->showInterstitial("0123456789abcdef");  // nothing ready: display failed
-  frames(2);  // the failure, then the answer to the load it asked for
-  EXPECT_EQ(ads().retryAttemptCount(), 2);  // the new load failed too; the display failure itself counted nothing
+  frames(2);                                  // the failure, then the answer to the load it asked for
+  EXPECT_EQ(ads().retryAttemptCount(), 2);    // the new load failed too; the display failure itself counted nothing
 }
 
 // The "result" of each "video_ads_watch", in order, for a series of shown interstitials.
@@ -131,12 +129,11 @@ TEST_P(Watch, ClickedThenWatched) {
   EXPECT_FALSE(ads().clickedOnAd());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Series, Watch,
-    ::testing::Values(WatchCase{"ClickedThenWatched", {true, false}, {"clicked", "watched"}},
-                      WatchCase{"WatchedThenClicked", {false, true}, {"watched", "clicked"}},
-                      WatchCase{"Watched", {}, {"watched"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Series, Watch,
+                         ::testing::Values(WatchCase{"ClickedThenWatched", {true, false}, {"clicked", "watched"}},
+                                           WatchCase{"WatchedThenClicked", {false, true}, {"watched", "clicked"}},
+                                           WatchCase{"Watched", {}, {"watched"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdsGame, HiddenReportsTheWatchThenLoadsTheNext) {
   start();

@@ -1,15 +1,15 @@
 // The ads service's settings: the shipped file, a user file over it, and a clear message naming the file and
 // the setting for every value of the wrong form. The SDK key is never in a message.
-#include <gtest/gtest.h>
-#include <stdlib.h>
+#include "platform/settings/settings.h"
 
 #include <filesystem>
 #include <fstream>
+#include <stdlib.h>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "ads_fixture.h"
-#include "platform/settings/settings.h"
 
 namespace heist::test {
 namespace {
@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "ads.interstitialAdUnitId", "16 lowercase hexadecimal"},
         BadCase{"InterstitialShort", [](auto& d) { d["ads"]["interstitialAdUnitId"] = "0123456789abcde"; },
                 "ads.interstitialAdUnitId", "16 lowercase hexadecimal"},
-        BadCase{"BannerNotHex", [](auto& d) { d["ads"]["bannerAdUnitId"] = "0123456789abcdeg"; },
-                "ads.bannerAdUnitId", "16 lowercase hexadecimal"},
+        BadCase{"BannerNotHex", [](auto& d) { d["ads"]["bannerAdUnitId"] = "0123456789abcdeg"; }, "ads.bannerAdUnitId",
+                "16 lowercase hexadecimal"},
         BadCase{"BannerMissing", [](auto& d) { d["ads"].erase("bannerAdUnitId"); }, "ads.bannerAdUnitId", "missing"},
         BadCase{"AddressNoScheme", [](auto& d) { d["ads"]["privacyPolicyUrl"] = "example.org/privacy"; },
                 "ads.privacyPolicyUrl", "web address"},
@@ -135,10 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "from 0 to 1"},
         BadCase{"NegativeLatency", [](auto& d) { d["adNetwork"]["loadLatency"] = -1; }, "adNetwork.loadLatency",
                 "from 0"},
-        BadCase{"BadPatternWord", [](auto& d) { d["adNetwork"]["loadPattern"] = {"fill", "maybe"}; },
+        BadCase{"BadPatternWord",
+                [](auto& d) {
+                  d["adNetwork"]["loadPattern"] = {"fill", "maybe"};
+                },
                 "adNetwork.loadPattern[1]", "\"fill\" or \"fail\""},
-        BadCase{"BadConsentState", [](auto& d) { d["adNetwork"]["consentDialog"] = "yes"; },
-                "adNetwork.consentDialog", "does_not_apply"},
+        BadCase{"BadConsentState", [](auto& d) { d["adNetwork"]["consentDialog"] = "yes"; }, "adNetwork.consentDialog",
+                "does_not_apply"},
         BadCase{"NegativeSeed", [](auto& d) { d["adNetwork"]["seed"] = -3; }, "adNetwork.seed", "whole number"},
         BadCase{"BadNetwork", [](auto& d) { d["network"] = "wifi"; }, "network", "local_network"}),
     [](const auto& info) { return std::string(info.param.name); });

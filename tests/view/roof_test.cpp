@@ -1,8 +1,9 @@
 // Roofs: the lift per step, which colliders count, the first to leave lowers the roof.
+#include "view/Roof.h"
+
 #include <cmath>
 
 #include "platform/physics/collider.h"
-#include "view/Roof.h"
 #include "view_fixture.h"
 
 namespace heist::test {
@@ -62,7 +63,7 @@ TEST_F(RoofTest, FirstPartToLeaveLowersItUntilAnotherEnters) {
   steps(*roof, 1);
   EXPECT_LT(lift(), high);
   EXPECT_NEAR(lift(), high * 0.95f, 1e-4f);  // glides, never snaps
-  roof->onZoneExited(hips);                   // no change: already lowering
+  roof->onZoneExited(hips);                  // no change: already lowering
   roof->onZoneEntered(head);
   EXPECT_TRUE(roof->raised());
 }

@@ -115,9 +115,9 @@ TEST_F(SmoothCameraTest, TiltIsAboutWorldXOnlyAndBlendsATenthPerStep) {
   EXPECT_NEAR(glm::dot(sc->object().rotation(), expected), 1.0f, 1e-5f);
   steps(*sc, 300);
   const Vec3 fwd = sc->object().forward();
-  EXPECT_NEAR(fwd.x, 0.0f, 1e-4f);                       // no turn about the vertical
+  EXPECT_NEAR(fwd.x, 0.0f, 1e-4f);                            // no turn about the vertical
   EXPECT_NEAR(fwd.y, -std::sin(glm::radians(45.0f)), 1e-3f);  // looking down
-  EXPECT_NEAR(sc->object().right().y, 0.0f, 1e-4f);      // no roll
+  EXPECT_NEAR(sc->object().right().y, 0.0f, 1e-4f);           // no roll
 }
 
 TEST_F(SmoothCameraTest, StartUsesTheWalkOffsetEvenInTheCar) {

@@ -56,7 +56,8 @@ TEST_P(Walls, GrowTheSphereOnlyWhenNearAndMasked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Walls,
-                         ::testing::Values(WallCase{"masked_9_9", 9.9f, 9, true}, WallCase{"masked_10_1", 10.1f, 9, false},
+                         ::testing::Values(WallCase{"masked_9_9", 9.9f, 9, true},
+                                           WallCase{"masked_10_1", 10.1f, 9, false},
                                            WallCase{"unmasked_near", 2.0f, 4, false},
                                            WallCase{"masked_touching", 0.5f, 9, true}),
                          [](const auto& i) { return std::string(i.param.name); });

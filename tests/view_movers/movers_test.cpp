@@ -1,14 +1,14 @@
 // The menu scaler, money items and the pointer arrow, stepped in a headless scene.
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "platform/scene/scene.h"
 #include "platform/time/game_time.h"
+#include "support/world_test.h"
 #include "view/arrowfollower.h"
 #include "view/moneygoing.h"
 #include "view/scaler.h"
-#include "support/world_test.h"
 
 namespace heist::test {
 namespace {
@@ -252,8 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Parents, Arrow,
                          ::testing::Values(ArrowCase{"Level", {2, 0, 3}, {0, 0, 0}, {2, 1, 3}},
                                            ArrowCase{"Turned", {2, 0, 3}, {0, 70, 0}, {2, 1, 3}},
                                            ArrowCase{"TippedOnItsSide", {0, 1, 0}, {0, 0, 90}, {-1, 1, 0}},
-                                           ArrowCase{"Pitched", {0, 0, 0}, {30, 0, 0},
-                                                     {0, 0.8660254f, 0.5f}}),
+                                           ArrowCase{"Pitched", {0, 0, 0}, {30, 0, 0}, {0, 0.8660254f, 0.5f}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Movers, ArrowFollowsAMovingParent) {

@@ -1,11 +1,11 @@
 // The browser's saved-progress table: what reads back, which copy the page starts from, and SaveStore's
 // promises (one durable write per change or per group, groups all or nothing) kept with a persist step
 // that can fail as a full or refused browser storage does.
-#include <gtest/gtest.h>
+#include "platform/store/browser_progress.h"
 
 #include <stdexcept>
 
-#include "platform/store/browser_progress.h"
+#include <gtest/gtest.h>
 
 namespace heist {
 namespace {
@@ -54,12 +54,12 @@ TEST_P(BrowserProgressBadText, IsRefusedWithTheReason) {
   EXPECT_NE(d.problem.find(GetParam().problem), std::string::npos) << d.problem;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, BrowserProgressBadText, ::testing::ValuesIn(kBadTexts),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& c : n) if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Texts, BrowserProgressBadText, ::testing::ValuesIn(kBadTexts), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& c : n)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+});
 
 TEST(BrowserProgressStart, TheNewestReadableCopyWinsAndDamagedOnesAreNamed) {
   const std::string db5 = encodeProgress(record(5, {{"lvl", 1}}));
@@ -137,7 +137,8 @@ TEST(BrowserProgressWrites, AGroupIsOneWriteAndAThrowingGroupKeepsNothing) {
     s.table.setInt("money", 999);
     s.table.deleteAll();
     throw std::runtime_error("the round broke off");
-  }), std::runtime_error);
+  }),
+               std::runtime_error);
   EXPECT_EQ(s.written.size(), 2u);
   EXPECT_EQ(s.table.getInt("money"), 150);
   EXPECT_EQ(s.table.getInt("lvl"), 1);

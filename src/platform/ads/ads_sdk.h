@@ -49,7 +49,7 @@ struct AdsOnScreen {
   bool ownedByScreen = false;  // the game's screen draws these ads and takes their taps
   bool banner = false;         // a banner shows
   BannerPosition bannerPosition = BannerPosition::BottomCenter;
-  bool interstitial = false;   // an interstitial covers the game: nothing under it can be touched
+  bool interstitial = false;  // an interstitial covers the game: nothing under it can be touched
 };
 
 class AdsSdk {

@@ -8,17 +8,22 @@ namespace heist {
 
 const char* consentDialogStateName(ConsentDialogState s) {
   switch (s) {
-    case ConsentDialogState::Unknown: return "unknown";
-    case ConsentDialogState::Applies: return "applies";
-    case ConsentDialogState::DoesNotApply: return "does_not_apply";
+    case ConsentDialogState::Unknown:
+      return "unknown";
+    case ConsentDialogState::Applies:
+      return "applies";
+    case ConsentDialogState::DoesNotApply:
+      return "does_not_apply";
   }
   return "?";
 }
 
 const char* bannerPositionName(BannerPosition p) {
   switch (p) {
-    case BannerPosition::TopCenter: return "top_center";
-    case BannerPosition::BottomCenter: return "bottom_center";
+    case BannerPosition::TopCenter:
+      return "top_center";
+    case BannerPosition::BottomCenter:
+      return "bottom_center";
   }
   return "?";
 }
@@ -181,7 +186,8 @@ void SimulatedAdsSdk::createBanner(const std::string& adUnitId, BannerPosition p
   b.position = position;
 }
 
-void SimulatedAdsSdk::setBannerExtraParameter(const std::string& adUnitId, std::string_view key, std::string_view value) {
+void SimulatedAdsSdk::setBannerExtraParameter(const std::string& adUnitId, std::string_view key,
+                                              std::string_view value) {
   record("setBannerExtraParameter " + adUnitId + " " + std::string(key) + " " + std::string(value));
   banners_[adUnitId].extraParameters[std::string(key)] = std::string(value);
 }
@@ -214,9 +220,8 @@ void SimulatedAdsSdk::deliverEvents(double now) {
       ++it;
     }
   }
-  std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
-    return a.due != b.due ? a.due < b.due : a.order < b.order;
-  });
+  std::sort(due.begin(), due.end(),
+            [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
   for (Pending& p : due) p.raise();
 }
 

@@ -36,8 +36,8 @@ static std::string isoTime(std::chrono::system_clock::time_point t) {
   std::tm tm{};
   gmtime_r(&secs, &tm);
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, rest);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, rest);
   return text;
 }
 
@@ -48,8 +48,7 @@ std::string analyticsEventLine(std::string_view name, const AnalyticsParams& par
   line["name"] = std::string(name);
   nlohmann::ordered_json p = nlohmann::ordered_json::object();
   // JSON keeps the three types apart: text in quotes, whole numbers, true/false.
-  for (auto& [key, value] : params.entries())
-    std::visit([&p, &key = key](const auto& v) { p[key] = v; }, value);
+  for (auto& [key, value] : params.entries()) std::visit([&p, &key = key](const auto& v) { p[key] = v; }, value);
   line["params"] = std::move(p);
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -64,9 +63,7 @@ EventsFileAnalytics::EventsFileAnalytics(std::filesystem::path file, const WallC
                              std::strerror(errno) + ")");
 }
 
-EventsFileAnalytics::~EventsFileAnalytics() {
-  sendBufferedEvents();
-}
+EventsFileAnalytics::~EventsFileAnalytics() { sendBufferedEvents(); }
 
 void EventsFileAnalytics::reportEvent(std::string_view name, const AnalyticsParams& params) {
   if (buffer_.size() >= kMaxBuffered) buffer_.erase(buffer_.begin());

@@ -1,7 +1,6 @@
 #include "platform/audio/audio.h"
 
 #include <SDL.h>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/mixer.h"

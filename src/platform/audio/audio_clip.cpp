@@ -40,8 +40,11 @@ AudioClip AudioClip::fromWav(const fs::path& file, std::string name) {
     size_t size = le32(chunk + 4);
     size_t body = at + 8;
     if (body + size > bytes.size()) {
-      if (std::memcmp(chunk, "data", 4) == 0) size = bytes.size() - body;  // a truncated last chunk: take what is there
-      else throw bad("chunk \"" + std::string(reinterpret_cast<const char*>(chunk), 4) + "\" runs past the end of the file");
+      if (std::memcmp(chunk, "data", 4) == 0)
+        size = bytes.size() - body;  // a truncated last chunk: take what is there
+      else
+        throw bad("chunk \"" + std::string(reinterpret_cast<const char*>(chunk), 4) +
+                  "\" runs past the end of the file");
     }
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (size < 16) throw bad("the \"fmt \" chunk is too short");
@@ -131,8 +134,8 @@ void FieldCodec<ClipRef>::read(ClipRef& out, const Json& v, LoadContext& ctx) {
     ctx.fail(std::string("sound \"") + name + "\" cannot be read: " + e.what());
   }
   if (!out)
-    ctx.fail("no sound named \"" + name + "\" in " + library.directory().string() + " (sounds: " +
-             listOfNames(library.names()) + ")");
+    ctx.fail("no sound named \"" + name + "\" in " + library.directory().string() +
+             " (sounds: " + listOfNames(library.names()) + ")");
 }
 
 }  // namespace heist

@@ -25,7 +25,7 @@ class AudioClip {
   int sampleRate() const { return sampleRate_; }
   size_t frames() const { return samples_.size(); }
   float length() const { return static_cast<float>(samples_.size()) / static_cast<float>(sampleRate_); }  // seconds
-  const std::vector<float>& samples() const { return samples_; }  // -1 to 1
+  const std::vector<float>& samples() const { return samples_; }                                          // -1 to 1
 
  private:
   std::string name_;

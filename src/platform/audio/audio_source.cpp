@@ -10,7 +10,9 @@ HEIST_REGISTER(AudioSource) { return AudioSource::describeType(); }
 TypeInfo AudioSource::describeType() {
   return std::move(describe<AudioSource>("AudioSource")
                        .field("clip", &AudioSource::clip_)
-                       .field("volume", &AudioSource::volume).range(0, 1).unit("share of full")
+                       .field("volume", &AudioSource::volume)
+                       .range(0, 1)
+                       .unit("share of full")
                        .field("loop", &AudioSource::loop)
                        .field("playOnAwake", &AudioSource::playOnAwake));
 }
@@ -50,8 +52,10 @@ void AudioSource::onAttach() {
 void AudioSource::onDetach() { stop(); }
 
 void AudioSource::onActiveChanged(bool activeInHierarchy) {
-  if (!activeInHierarchy) stop();
-  else if (playOnAwake && !object().isTemplate()) play();
+  if (!activeInHierarchy)
+    stop();
+  else if (playOnAwake && !object().isTemplate())
+    play();
 }
 
 }  // namespace heist

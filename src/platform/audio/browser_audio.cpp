@@ -5,21 +5,21 @@
 // The browser build only (the web preset); empty in the desktop build.
 #ifdef __EMSCRIPTEN__
 
-#include <emscripten.h>
+#include "platform/audio/browser_audio.h"
 
 #include <algorithm>
+#include <emscripten.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/audio/browser_audio.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/mixer.h"
 
 // Seconds of sound queued ahead of what is playing, or -1 while the page has no running AudioContext.
 EM_JS(double, heist_audio_ahead, (), {
   var a = Module.heistAudio;
-  if (!a || !a.context || a.context.state !== "running") return -1;
+  if (!a || !a.context || a.context.state != = "running") return -1;
   if (a.next < a.context.currentTime) a.next = a.context.currentTime + 0.02;
   return a.next - a.context.currentTime;
 });

@@ -10,9 +10,9 @@
 namespace heist {
 
 struct SoundDeviceProbe {
-  std::optional<std::string> audioDriver;   // SDL_AUDIODRIVER: the person chose a driver; it is asked
-  std::optional<std::string> pulseServer;   // PULSE_SERVER
-  std::optional<std::string> runtimeDir;    // XDG_RUNTIME_DIR: where a sound server's socket lives
+  std::optional<std::string> audioDriver;  // SDL_AUDIODRIVER: the person chose a driver; it is asked
+  std::optional<std::string> pulseServer;  // PULSE_SERVER
+  std::optional<std::string> runtimeDir;   // XDG_RUNTIME_DIR: where a sound server's socket lives
   std::filesystem::path deviceFolder = "/dev/snd";
 
   static SoundDeviceProbe fromEnvironment();

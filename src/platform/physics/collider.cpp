@@ -19,24 +19,37 @@ std::array<std::pair<CapsuleAxis, const char*>, 3> enumNames(CapsuleAxis) {
 
 HEIST_REGISTER(Collider) {
   return describe<Collider>("Collider")
-      .field("center", &Collider::center).unit("units")
+      .field("center", &Collider::center)
+      .unit("units")
       .field("enabled", &Collider::enabled)
       .field("isTrigger", &Collider::isTrigger);
 }
 
 HEIST_REGISTER(BoxCollider) {
-  return describe<BoxCollider>("BoxCollider").base<Collider>().field("size", &BoxCollider::size).atLeast(0).unit("units");
+  return describe<BoxCollider>("BoxCollider")
+      .base<Collider>()
+      .field("size", &BoxCollider::size)
+      .atLeast(0)
+      .unit("units");
 }
 
 HEIST_REGISTER(SphereCollider) {
-  return describe<SphereCollider>("SphereCollider").base<Collider>().field("radius", &SphereCollider::radius).atLeast(0).unit("units");
+  return describe<SphereCollider>("SphereCollider")
+      .base<Collider>()
+      .field("radius", &SphereCollider::radius)
+      .atLeast(0)
+      .unit("units");
 }
 
 HEIST_REGISTER(CapsuleCollider) {
   return describe<CapsuleCollider>("CapsuleCollider")
       .base<Collider>()
-      .field("radius", &CapsuleCollider::radius).atLeast(0).unit("units")
-      .field("height", &CapsuleCollider::height).atLeast(0).unit("units")
+      .field("radius", &CapsuleCollider::radius)
+      .atLeast(0)
+      .unit("units")
+      .field("height", &CapsuleCollider::height)
+      .atLeast(0)
+      .unit("units")
       .field("direction", &CapsuleCollider::direction);
 }
 
@@ -53,8 +66,10 @@ void Collider::onDetach() {
 
 void Collider::onActiveChanged(bool active) {
   if (!world_) return;
-  if (active && enabled) world_->addCollider(*this);
-  else world_->removeCollider(*this);
+  if (active && enabled)
+    world_->addCollider(*this);
+  else
+    world_->removeCollider(*this);
 }
 
 void Collider::onTransformWritten() {
@@ -64,8 +79,10 @@ void Collider::onTransformWritten() {
 void Collider::setEnabled(bool on) {
   enabled = on;
   if (!world_) return;
-  if (!on) world_->removeCollider(*this);
-  else if (object().activeInHierarchy()) world_->addCollider(*this);
+  if (!on)
+    world_->removeCollider(*this);
+  else if (object().activeInHierarchy())
+    world_->addCollider(*this);
 }
 
 void Collider::shapeChanged() {
@@ -120,9 +137,12 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(const Vec3& scale) 
   float r = std::max(std::abs(radius) * across, 1e-4f);
   float straight = std::max(std::abs(height) * along - 2 * r, 0.0f);
   switch (direction) {
-    case CapsuleAxis::X: return std::make_unique<btCapsuleShapeX>(r, straight);
-    case CapsuleAxis::Z: return std::make_unique<btCapsuleShapeZ>(r, straight);
-    default: return std::make_unique<btCapsuleShape>(r, straight);
+    case CapsuleAxis::X:
+      return std::make_unique<btCapsuleShapeX>(r, straight);
+    case CapsuleAxis::Z:
+      return std::make_unique<btCapsuleShapeZ>(r, straight);
+    default:
+      return std::make_unique<btCapsuleShape>(r, straight);
   }
 }
 

@@ -64,11 +64,11 @@ class Collider : public Component {
   std::unique_ptr<btCollisionObject> own_;
   std::unique_ptr<btCollisionShape> ownShape_;
   Applied applied_;
-  Vec3 scale_{1.0f};         // the scale the shape was built at
-  Vec3 bodyOffset_{0.0f};    // trigger on a body: its centre and rotation in the body's frame
+  Vec3 scale_{1.0f};       // the scale the shape was built at
+  Vec3 bodyOffset_{0.0f};  // trigger on a body: its centre and rotation in the body's frame
   Quat bodyRotation_ = kIdentity;
   PhysicsWorld* world_ = nullptr;
-  uint64_t serial_ = 0;      // fixes the order of events
+  uint64_t serial_ = 0;  // fixes the order of events
   bool inWorld_ = false;
 };
 
@@ -78,6 +78,7 @@ class BoxCollider : public Collider {
   Vec3 size{1.0f};  // full extents, units
   void setSize(const Vec3& s);
   std::unique_ptr<btCollisionShape> makeShape(const Vec3& scale) const override;
+
  protected:
   std::array<float, 4> shapeKey() const override { return {size.x, size.y, size.z, 0}; }
 };
@@ -88,6 +89,7 @@ class SphereCollider : public Collider {
   float radius = 0.5f;
   void setRadius(float r);
   std::unique_ptr<btCollisionShape> makeShape(const Vec3& scale) const override;
+
  protected:
   std::array<float, 4> shapeKey() const override { return {radius, 0, 0, 0}; }
 };
@@ -102,6 +104,7 @@ class CapsuleCollider : public Collider {
   CapsuleAxis direction = CapsuleAxis::Y;
   void setSize(float radius, float height);
   std::unique_ptr<btCollisionShape> makeShape(const Vec3& scale) const override;
+
  protected:
   std::array<float, 4> shapeKey() const override { return {radius, height, float(direction), 0}; }
 };

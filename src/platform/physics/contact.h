@@ -25,11 +25,11 @@ struct Contact {
 
 struct RaycastHit {
   Collider* collider = nullptr;
-  RigidBody* body = nullptr;      // the collider's rigid body, null for static colliders
-  GameObject* object = nullptr;   // the collider's object
+  RigidBody* body = nullptr;     // the collider's rigid body, null for static colliders
+  GameObject* object = nullptr;  // the collider's object
   Vec3 point{0.0f};
   Vec3 normal{0.0f};
-  float distance = 0.0f;          // from the ray's origin, units
+  float distance = 0.0f;  // from the ray's origin, units
 };
 
 }  // namespace heist

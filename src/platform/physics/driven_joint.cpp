@@ -17,8 +17,8 @@ void FieldCodec<DriveSettings>::read(DriveSettings& out, const Json& v, LoadCont
   if (!v.is_object()) ctx.fail("expected " + typeName());
   for (auto& [key, value] : v.items()) {
     auto g = ctx.enter(key);
-    float* target = key == "spring" ? &out.positionSpring
-                    : key == "damper" ? &out.positionDamper
+    float* target = key == "spring"     ? &out.positionSpring
+                    : key == "damper"   ? &out.positionDamper
                     : key == "maxForce" ? &out.maximumForce
                                         : nullptr;
     if (target == nullptr) ctx.fail("a drive has \"spring\", \"damper\" and \"maxForce\", not \"" + key + "\"");
@@ -37,18 +37,27 @@ HEIST_REGISTER(DrivenJoint) {
   return describe<DrivenJoint>("DrivenJoint")
       .base<Joint>()
       .field("axis", &DrivenJoint::axis)
-      .field("secondaryAxis", &DrivenJoint::secondaryAxis).unit("direction")
+      .field("secondaryAxis", &DrivenJoint::secondaryAxis)
+      .unit("direction")
       .field("xMotion", &DrivenJoint::xMotion)
       .field("yMotion", &DrivenJoint::yMotion)
       .field("zMotion", &DrivenJoint::zMotion)
       .field("angularXMotion", &DrivenJoint::angularXMotion)
       .field("angularYMotion", &DrivenJoint::angularYMotion)
       .field("angularZMotion", &DrivenJoint::angularZMotion)
-      .field("linearLimit", &DrivenJoint::linearLimit).atLeast(0).unit("units")
-      .field("lowAngularXLimit", &DrivenJoint::lowAngularXLimit).unit("degrees")
-      .field("highAngularXLimit", &DrivenJoint::highAngularXLimit).unit("degrees")
-      .field("angularYLimit", &DrivenJoint::angularYLimit).atLeast(0).unit("degrees")
-      .field("angularZLimit", &DrivenJoint::angularZLimit).atLeast(0).unit("degrees")
+      .field("linearLimit", &DrivenJoint::linearLimit)
+      .atLeast(0)
+      .unit("units")
+      .field("lowAngularXLimit", &DrivenJoint::lowAngularXLimit)
+      .unit("degrees")
+      .field("highAngularXLimit", &DrivenJoint::highAngularXLimit)
+      .unit("degrees")
+      .field("angularYLimit", &DrivenJoint::angularYLimit)
+      .atLeast(0)
+      .unit("degrees")
+      .field("angularZLimit", &DrivenJoint::angularZLimit)
+      .atLeast(0)
+      .unit("degrees")
       .field("xDrive", &DrivenJoint::xDrive)
       .field("yzDrive", &DrivenJoint::yzDrive)
       .field("targetRotation", &DrivenJoint::targetRotation);
@@ -92,7 +101,8 @@ void DrivenJoint::fillParams(JointParams& p) const {
 
 void DrivenJoint::checkFields(const FieldProblems& problems) const {
   Joint::checkFields(problems);
-  if (!isFinite(axis) || glm::length(axis) < 1e-6f) problems.fail("axis", "the joint axis must be a finite, non-zero direction");
+  if (!isFinite(axis) || glm::length(axis) < 1e-6f)
+    problems.fail("axis", "the joint axis must be a finite, non-zero direction");
   if (!(lowAngularXLimit <= highAngularXLimit))
     problems.fail("lowAngularXLimit", "the low X limit must not be above the high X limit");
 }

@@ -19,10 +19,10 @@ class DrivenJoint : public Joint {
   JointMotion xMotion = JointMotion::Free, yMotion = JointMotion::Free, zMotion = JointMotion::Free;
   JointMotion angularXMotion = JointMotion::Free, angularYMotion = JointMotion::Free,
               angularZMotion = JointMotion::Free;
-  float linearLimit = 0.0f;         // units, for limited linear axes
-  float lowAngularXLimit = -180.0f; // degrees
+  float linearLimit = 0.0f;          // units, for limited linear axes
+  float lowAngularXLimit = -180.0f;  // degrees
   float highAngularXLimit = 180.0f;
-  float angularYLimit = 180.0f;     // degrees either way
+  float angularYLimit = 180.0f;  // degrees either way
   float angularZLimit = 180.0f;
   DriveSettings xDrive;
   DriveSettings yzDrive;

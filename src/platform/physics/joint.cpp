@@ -12,10 +12,18 @@ namespace heist {
 HEIST_REGISTER(Joint) {
   return describe<Joint>("Joint")
       .field("connectedBody", &Joint::connectedBody)
-      .field("breakForce", &Joint::breakForce).atLeast(0).unit("N").orInfinite()
-      .field("breakTorque", &Joint::breakTorque).atLeast(0).unit("N m").orInfinite()
-      .field("anchor", &Joint::anchor).unit("units")
-      .field("connectedAnchor", &Joint::connectedAnchor).unit("units")
+      .field("breakForce", &Joint::breakForce)
+      .atLeast(0)
+      .unit("N")
+      .orInfinite()
+      .field("breakTorque", &Joint::breakTorque)
+      .atLeast(0)
+      .unit("N m")
+      .orInfinite()
+      .field("anchor", &Joint::anchor)
+      .unit("units")
+      .field("connectedAnchor", &Joint::connectedAnchor)
+      .unit("units")
       .field("autoConfigureConnectedAnchor", &Joint::autoConfigureConnectedAnchor)
       .field("enableCollision", &Joint::enableCollision);
 }
@@ -35,8 +43,10 @@ void Joint::onDetach() {
 
 void Joint::onActiveChanged(bool active) {
   if (!world_) return;
-  if (active) world_->addJoint(*this);
-  else world_->removeJoint(*this);
+  if (active)
+    world_->addJoint(*this);
+  else
+    world_->removeJoint(*this);
 }
 
 void Joint::setConnectedBody(RigidBody* body) {

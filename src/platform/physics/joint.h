@@ -24,13 +24,13 @@ class Joint : public Component {
  public:
   ~Joint() override;
 
-  Ref<RigidBody> connectedBody;       // none: the world
-  float breakForce = INFINITY;        // N; 0 breaks the joint at the next step
-  float breakTorque = INFINITY;       // N m
-  Vec3 anchor{0.0f};                  // in the object's local space
-  Vec3 connectedAnchor{0.0f};         // in the connected body's local space (the world's with none)
+  Ref<RigidBody> connectedBody;              // none: the world
+  float breakForce = INFINITY;               // N; 0 breaks the joint at the next step
+  float breakTorque = INFINITY;              // N m
+  Vec3 anchor{0.0f};                         // in the object's local space
+  Vec3 connectedAnchor{0.0f};                // in the connected body's local space (the world's with none)
   bool autoConfigureConnectedAnchor = true;  // computed when connected: the anchor's place at that moment
-  bool enableCollision = false;       // the two bodies collide with each other
+  bool enableCollision = false;              // the two bodies collide with each other
 
   void setConnectedBody(RigidBody* body);
   void setBreakForce(float newtons);
@@ -54,13 +54,13 @@ class Joint : public Component {
  private:
   friend class PhysicsWorld;
   std::unique_ptr<JointConstraint> constraint_;
-  RigidBody* ownUsed_ = nullptr;        // bodies the constraint was built on
+  RigidBody* ownUsed_ = nullptr;  // bodies the constraint was built on
   RigidBody* connectedUsed_ = nullptr;
-  Handle connectedHandle_{};            // the reference it was built for
+  Handle connectedHandle_{};  // the reference it was built for
   PhysicsWorld* world_ = nullptr;
   bool registered_ = false;
   bool broken_ = false;
-  bool reconnect_ = false;              // rebuild at the next step (a setter changed the connection)
+  bool reconnect_ = false;  // rebuild at the next step (a setter changed the connection)
 };
 
 // A joint that holds the two bodies together rigidly.

@@ -11,10 +11,10 @@ bool JointParams::operator==(const JointParams& o) const {
   return kind == o.kind && linear == o.linear && angular == o.angular && linearLimit == o.linearLimit &&
          lowX == o.lowX && highX == o.highX && limitY == o.limitY && limitZ == o.limitZ &&
          std::equal(driveSpring, driveSpring + 2, o.driveSpring) &&
-         std::equal(driveDamper, driveDamper + 2, o.driveDamper) &&
-         std::equal(driveMax, driveMax + 2, o.driveMax) && target == o.target && spring == o.spring &&
-         damper == o.damper && minDistance == o.minDistance && maxDistance == o.maxDistance &&
-         tolerance == o.tolerance && breakForce == o.breakForce && breakTorque == o.breakTorque && erp == o.erp;
+         std::equal(driveDamper, driveDamper + 2, o.driveDamper) && std::equal(driveMax, driveMax + 2, o.driveMax) &&
+         target == o.target && spring == o.spring && damper == o.damper && minDistance == o.minDistance &&
+         maxDistance == o.maxDistance && tolerance == o.tolerance && breakForce == o.breakForce &&
+         breakTorque == o.breakTorque && erp == o.erp;
 }
 
 btVector3 rotationVector(const btQuaternion& qIn) {
@@ -26,8 +26,8 @@ btVector3 rotationVector(const btQuaternion& qIn) {
   return v * (angle / s);
 }
 
-JointConstraint::JointConstraint(btRigidBody& a, btRigidBody* b, const btVector3& anchorA,
-                                 const btVector3& anchorB, const btQuaternion& frameA, const btQuaternion& frameB)
+JointConstraint::JointConstraint(btRigidBody& a, btRigidBody* b, const btVector3& anchorA, const btVector3& anchorB,
+                                 const btQuaternion& frameA, const btQuaternion& frameB)
     : btTypedConstraint(MAX_CONSTRAINT_TYPE, a, b ? *b : getFixedBody()),
       anchorA_(anchorA),
       anchorB_(anchorB),
@@ -43,8 +43,7 @@ btQuaternion JointConstraint::relativeRotation() const {
 }
 
 JointConstraint::Row& JointConstraint::addRow(const btVector3& linear, const btVector3& angularA,
-                                              const btVector3& angularB, btScalar error, bool angular,
-                                              uint8_t axis) {
+                                              const btVector3& angularB, btScalar error, bool angular, uint8_t axis) {
   Row& r = rows_[rowCount_++];
   r = Row{};
   r.linear = linear;
@@ -120,8 +119,10 @@ void JointConstraint::measure() {
     if (m == JointMotion::Locked) {
       addRow(btVector3(0, 0, 0), axis[i], -axis[i], toRest[i], true, i);
     } else if (m == JointMotion::Limited) {
-      if (r[i] < low[i]) addRow(btVector3(0, 0, 0), axis[i], -axis[i], low[i] - r[i], true, i).sign = 1;
-      else if (r[i] > high[i]) addRow(btVector3(0, 0, 0), axis[i], -axis[i], high[i] - r[i], true, i).sign = -1;
+      if (r[i] < low[i])
+        addRow(btVector3(0, 0, 0), axis[i], -axis[i], low[i] - r[i], true, i).sign = 1;
+      else if (r[i] > high[i])
+        addRow(btVector3(0, 0, 0), axis[i], -axis[i], high[i] - r[i], true, i).sign = -1;
     }
   }
 

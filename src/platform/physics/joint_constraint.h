@@ -19,9 +19,9 @@ struct JointParams {
   // Along and about the joint frame's axes (x = axis, y = secondary axis, z = their cross product).
   std::array<JointMotion, 3> linear{JointMotion::Free, JointMotion::Free, JointMotion::Free};
   std::array<JointMotion, 3> angular{JointMotion::Free, JointMotion::Free, JointMotion::Free};
-  float linearLimit = 0.0f;              // units from the anchor, for Limited linear axes
-  float lowX = 0.0f, highX = 0.0f;       // radians, about x
-  float limitY = 0.0f, limitZ = 0.0f;    // radians, symmetric, about y and z
+  float linearLimit = 0.0f;            // units from the anchor, for Limited linear axes
+  float lowX = 0.0f, highX = 0.0f;     // radians, about x
+  float limitY = 0.0f, limitZ = 0.0f;  // radians, symmetric, about y and z
   // Angular drives: index 0 about x, 1 about y and z.
   float driveSpring[2] = {0.0f, 0.0f};
   float driveDamper[2] = {0.0f, 0.0f};
@@ -43,9 +43,9 @@ class JointConstraint : public btTypedConstraint {
 
   // Row data the solver reads after getInfo2: the softness and what the row counts toward breaking.
   struct RowInfo {
-    float gamma = 0.0f;  // 0 for a hard row
-    uint8_t angular = 0; // 1 when the row carries torque
-    uint8_t axis = 0;    // joint frame axis 0..2 (the spring's row uses 0)
+    float gamma = 0.0f;   // 0 for a hard row
+    uint8_t angular = 0;  // 1 when the row carries torque
+    uint8_t axis = 0;     // joint frame axis 0..2 (the spring's row uses 0)
   };
   static constexpr int kMaxRows = 9;
 
@@ -77,11 +77,11 @@ class JointConstraint : public btTypedConstraint {
     btVector3 linear{0, 0, 0};  // on body A; body B gets the negation
     btVector3 angularA{0, 0, 0};
     btVector3 angularB{0, 0, 0};
-    btScalar error = 0;         // the position error the row closes, units or radians
-    bool soft = false;          // an implicit spring (stiffness, damping) rather than a hard row
+    btScalar error = 0;  // the position error the row closes, units or radians
+    bool soft = false;   // an implicit spring (stiffness, damping) rather than a hard row
     btScalar stiffness = 0, damping = 0;
     btScalar maxForce = SIMD_INFINITY;  // cap of a soft row, N or N m
-    int8_t sign = 0;            // 0 both ways; +1 only positive impulses; -1 only negative
+    int8_t sign = 0;                    // 0 both ways; +1 only positive impulses; -1 only negative
     RowInfo info;
   };
   void measure();

@@ -1,7 +1,5 @@
 // Bodies, colliders and joints entering and leaving the physics world, and the Bullet objects behind
 // them: shapes rebuilt, settings applied, constraints made and broken.
-#include "platform/physics/physics_world.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "platform/physics/bullet_math.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_detail.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/soft_row_solver.h"
@@ -124,7 +123,8 @@ void PhysicsWorld::rebuildShape(RigidBody& rb) {
     for (Collider* c : rb.colliders_) {
       const GameObject& co = c->object();
       c->scale_ = absScale(co);
-      btTransform local = toBody * btTransform(toBt(normalisedOrIdentity(co.rotation())), toBt(co.transformPoint(c->center)));
+      btTransform local =
+          toBody * btTransform(toBt(normalisedOrIdentity(co.rotation())), toBt(co.transformPoint(c->center)));
       c->bodyOffset_ = toGlm(local.getOrigin());
       c->bodyRotation_ = toGlm(local.getRotation());
       parts.push_back(c->makeShape(c->scale_));
@@ -261,7 +261,8 @@ void PhysicsWorld::removeCollider(Collider& c) {
     c.ownShape_.reset();
   }
   std::erase(triggers_, &c);
-  if (c.body_ && !c.isTrigger && std::find(c.body_->colliders_.begin(), c.body_->colliders_.end(), &c) != c.body_->colliders_.end()) {
+  if (c.body_ && !c.isTrigger &&
+      std::find(c.body_->colliders_.begin(), c.body_->colliders_.end(), &c) != c.body_->colliders_.end()) {
     std::erase(c.body_->colliders_, &c);
     if (c.body_->inWorld_) rebuildShape(*c.body_);
   }
@@ -280,8 +281,10 @@ void PhysicsWorld::colliderMoved(Collider& c) {
     }
     placeOwnObject(c);
   } else if (c.body_) {
-    if (c.isTrigger) placeOwnObject(c);
-    else c.body_->shapeDirty_ = true;
+    if (c.isTrigger)
+      placeOwnObject(c);
+    else
+      c.body_->shapeDirty_ = true;
   }
 }
 
@@ -362,10 +365,13 @@ void PhysicsWorld::syncJoints() {
     if (!h.isNone()) {
       RigidBody* rb = j.connectedBody.get();
       // A connected body that is gone or out of play leaves the joint holding nothing (not the world).
-      if (rb == nullptr || !rb->inWorld_ || rb == own) idle = true;
-      else connected = rb;
+      if (rb == nullptr || !rb->inWorld_ || rb == own)
+        idle = true;
+      else
+        connected = rb;
     }
-    if (j.constraint_ && (idle || j.reconnect_ || own != j.ownUsed_ || connected != j.connectedUsed_ || !(h == j.connectedHandle_)))
+    if (j.constraint_ &&
+        (idle || j.reconnect_ || own != j.ownUsed_ || connected != j.connectedUsed_ || !(h == j.connectedHandle_)))
       dropConstraint(j);
     if (idle) continue;
     if (!j.constraint_) buildConstraint(j, *own, connected);

@@ -1,7 +1,5 @@
 // What the physics step tells the behaviours: trigger volumes tested after each step, contacts that
 // began, joints that broke, delivered in their fixed order; and zone exits of colliders destroyed in a frame.
-#include "platform/physics/physics_world.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "platform/physics/bullet_math.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_detail.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/soft_row_solver.h"
@@ -136,7 +135,8 @@ void PhysicsWorld::beforeSolve(float h) {
     Collider* b = colliderOf(m->getBody1(), pt.m_index1);
     if (a == nullptr || b == nullptr) continue;
     contacts_.push_back({Ref<Collider>(a), Ref<Collider>(b), toGlm(rel),
-                         toGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), toGlm(pt.m_normalWorldOnB)});
+                         toGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
+                         toGlm(pt.m_normalWorldOnB)});
   }
   watch_.resize(keep);
 }
@@ -145,7 +145,8 @@ void PhysicsWorld::beforeSolve(float h) {
 
 void PhysicsWorld::forEachListener(Scene& scene, Collider& c, const std::function<void(Component&)>& fn) {
   scene.forEachBehaviourOf(c.object(), fn);
-  if (RigidBody* rb = c.attachedRigidBody(); rb && &rb->object() != &c.object()) scene.forEachBehaviourOf(rb->object(), fn);
+  if (RigidBody* rb = c.attachedRigidBody(); rb && &rb->object() != &c.object())
+    scene.forEachBehaviourOf(rb->object(), fn);
 }
 
 void PhysicsWorld::deliverZone(Collider& trigger, Collider& other, bool entered) {

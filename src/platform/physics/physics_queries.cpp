@@ -1,6 +1,4 @@
 // Questions asked of the physics world: ray casts with a layer mask.
-#include "platform/physics/physics_world.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include "platform/physics/bullet_math.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_detail.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/soft_row_solver.h"

@@ -1,7 +1,5 @@
 // The physics world's settings: gravity, substeps, solver iterations, the layer matrix, and the
 // scene file's "physics" section that sets them.
-#include "platform/physics/physics_world.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "platform/physics/bullet_math.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joint.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_detail.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/soft_row_solver.h"
@@ -77,7 +76,8 @@ void PhysicsWorld::configure(const nlohmann::json& section, LoadContext& ctx) {
     auto count = [&, &value = value](int lo, int hi) {
       int32_t n;
       FieldCodec<int32_t>::read(n, value, ctx);
-      if (n < lo || n > hi) ctx.fail("expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+      if (n < lo || n > hi)
+        ctx.fail("expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
       return n;
     };
     if (key == "gravity") {

@@ -107,7 +107,9 @@ void onManifoldEnded(btPersistentManifold* const& m) {
 }  // namespace
 
 static const SceneSystemRegistrar physicsRegistrar{SceneSystemFactory{
-    "physics", "physics", {FramePhase::PhysicsStep, FramePhase::PhysicsEvents, FramePhase::Removal}, [](Scene& scene) { return std::unique_ptr<SceneSystem>(new PhysicsWorld(scene)); }}};
+    "physics", "physics", {FramePhase::PhysicsStep, FramePhase::PhysicsEvents, FramePhase::Removal}, [](Scene& scene) {
+      return std::unique_ptr<SceneSystem>(new PhysicsWorld(scene));
+    }}};
 
 PhysicsWorld& physicsOf(Scene& scene) {
   auto* w = scene.system<PhysicsWorld>();
@@ -152,10 +154,17 @@ PhysicsWorld::~PhysicsWorld() {
 
 void PhysicsWorld::run(FramePhase phase, float seconds) {
   switch (phase) {
-    case FramePhase::PhysicsStep: physicsStep(seconds); break;
-    case FramePhase::PhysicsEvents: deliverEvents(); break;
-    case FramePhase::Removal: frameEnd(); break;
-    default: break;
+    case FramePhase::PhysicsStep:
+      physicsStep(seconds);
+      break;
+    case FramePhase::PhysicsEvents:
+      deliverEvents();
+      break;
+    case FramePhase::Removal:
+      frameEnd();
+      break;
+    default:
+      break;
   }
 }
 
@@ -174,7 +183,8 @@ void PhysicsWorld::sync() {
       btTransform toBody = b->getWorldTransform().inverse();
       for (Collider* c : rb->colliders_) {
         const GameObject& co = c->object();
-        btTransform local = toBody * btTransform(toBt(normalisedOrIdentity(co.rotation())), toBt(co.transformPoint(c->center)));
+        btTransform local =
+            toBody * btTransform(toBt(normalisedOrIdentity(co.rotation())), toBt(co.transformPoint(c->center)));
         changed = changed || absScale(co) != c->scale_ ||
                   glm::length(toGlm(local.getOrigin()) - c->bodyOffset_) > 1e-5f ||
                   std::abs(glm::dot(toGlm(local.getRotation()), c->bodyRotation_)) < 1 - 1e-6f;

@@ -138,10 +138,10 @@ class PhysicsWorld : public SceneSystem {
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<btCollisionShape> emptyShape_;
 
-  std::vector<RigidBody*> bodies_;     // in the world, in the order they came
-  std::vector<RigidBody*> writeOrder_; // parents before children
+  std::vector<RigidBody*> bodies_;      // in the world, in the order they came
+  std::vector<RigidBody*> writeOrder_;  // parents before children
   bool writeOrderDirty_ = false;
-  std::vector<Collider*> colliders_;   // in the world, in the order they came
+  std::vector<Collider*> colliders_;  // in the world, in the order they came
   std::vector<Collider*> triggers_;
   std::vector<Joint*> joints_;
   uint64_t nextSerial_ = 1;

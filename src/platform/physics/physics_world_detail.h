@@ -19,9 +19,12 @@ constexpr float kFriction = 0.6f;
 
 inline PhysicsWorld* worldOf(const btCollisionObject* o) {
   switch (o->getUserIndex()) {
-    case kBody: return &physicsOf(static_cast<RigidBody*>(o->getUserPointer())->scene());
-    case kStatic: return &physicsOf(static_cast<Collider*>(o->getUserPointer())->scene());
-    default: return nullptr;
+    case kBody:
+      return &physicsOf(static_cast<RigidBody*>(o->getUserPointer())->scene());
+    case kStatic:
+      return &physicsOf(static_cast<Collider*>(o->getUserPointer())->scene());
+    default:
+      return nullptr;
   }
 }
 
@@ -32,12 +35,15 @@ inline Collider* colliderOf(const btCollisionObject* o, int child) {
       auto* rb = static_cast<RigidBody*>(o->getUserPointer());
       auto& list = rb->colliders();
       if (list.empty()) return nullptr;
-      if (o->getCollisionShape()->isCompound()) return child >= 0 && size_t(child) < list.size() ? list[child] : nullptr;
+      if (o->getCollisionShape()->isCompound())
+        return child >= 0 && size_t(child) < list.size() ? list[child] : nullptr;
       return list.front();
     }
     case kStatic:
-    case kTrigger: return static_cast<Collider*>(o->getUserPointer());
-    default: return nullptr;
+    case kTrigger:
+      return static_cast<Collider*>(o->getUserPointer());
+    default:
+      return nullptr;
   }
 }
 

@@ -14,11 +14,17 @@ namespace heist {
 
 HEIST_REGISTER(RigidBody) {
   return describe<RigidBody>("RigidBody")
-      .field("mass", &RigidBody::mass).atLeast(0).unit("kg")
+      .field("mass", &RigidBody::mass)
+      .atLeast(0)
+      .unit("kg")
       .field("isKinematic", &RigidBody::isKinematic)
       .field("useGravity", &RigidBody::useGravity)
-      .field("drag", &RigidBody::drag).atLeast(0).unit("per second")
-      .field("angularDrag", &RigidBody::angularDrag).atLeast(0).unit("per second")
+      .field("drag", &RigidBody::drag)
+      .atLeast(0)
+      .unit("per second")
+      .field("angularDrag", &RigidBody::angularDrag)
+      .atLeast(0)
+      .unit("per second")
       .field("freezeRotation", &RigidBody::freezeRotation);
 }
 
@@ -41,8 +47,10 @@ void RigidBody::onDetach() {
 
 void RigidBody::onActiveChanged(bool active) {
   if (!world_) return;
-  if (active) world_->addBody(*this);
-  else world_->removeBody(*this);
+  if (active)
+    world_->addBody(*this);
+  else
+    world_->removeBody(*this);
 }
 
 void RigidBody::onTransformWritten() {
@@ -102,10 +110,18 @@ void RigidBody::setAngularVelocity(const Vec3& w) {
 void RigidBody::addForce(const Vec3& f, ForceMode mode) {
   if (!inWorld_ || isKinematic || !isFinite(f)) return;
   switch (mode) {
-    case ForceMode::Force: pendingForce_ += f; break;
-    case ForceMode::Acceleration: pendingForce_ += f * std::max(mass, 1e-4f); break;
-    case ForceMode::Impulse: body_->applyCentralImpulse(toBt(f)); break;
-    case ForceMode::VelocityChange: body_->setLinearVelocity(body_->getLinearVelocity() + toBt(f)); break;
+    case ForceMode::Force:
+      pendingForce_ += f;
+      break;
+    case ForceMode::Acceleration:
+      pendingForce_ += f * std::max(mass, 1e-4f);
+      break;
+    case ForceMode::Impulse:
+      body_->applyCentralImpulse(toBt(f));
+      break;
+    case ForceMode::VelocityChange:
+      body_->setLinearVelocity(body_->getLinearVelocity() + toBt(f));
+      break;
   }
   body_->activate(true);
 }
@@ -113,15 +129,21 @@ void RigidBody::addForce(const Vec3& f, ForceMode mode) {
 void RigidBody::addTorque(const Vec3& t, ForceMode mode) {
   if (!inWorld_ || isKinematic || !isFinite(t)) return;
   switch (mode) {
-    case ForceMode::Force: pendingTorque_ += t; break;
+    case ForceMode::Force:
+      pendingTorque_ += t;
+      break;
     case ForceMode::Acceleration: {
       // Torque that gives this angular acceleration: the world inertia tensor times it.
       btMatrix3x3 inertia = body_->getInvInertiaTensorWorld();
       if (inertia.determinant() != 0) pendingTorque_ += toGlm(inertia.inverse() * toBt(t));
       break;
     }
-    case ForceMode::Impulse: body_->applyTorqueImpulse(toBt(t)); break;
-    case ForceMode::VelocityChange: body_->setAngularVelocity(body_->getAngularVelocity() + toBt(t)); break;
+    case ForceMode::Impulse:
+      body_->applyTorqueImpulse(toBt(t));
+      break;
+    case ForceMode::VelocityChange:
+      body_->setAngularVelocity(body_->getAngularVelocity() + toBt(t));
+      break;
   }
   body_->activate(true);
 }

@@ -34,12 +34,12 @@ class RigidBody : public Component {
 
   // Scene-set fields. Change them at run time through the setters (they take effect at once); a field
   // written directly is picked up at the next physics step.
-  float mass = 1.0f;             // kg
-  bool isKinematic = false;      // moved only by its object's transform
+  float mass = 1.0f;         // kg
+  bool isKinematic = false;  // moved only by its object's transform
   bool useGravity = true;
-  float drag = 0.0f;             // linear damping, fraction of velocity lost per second (1/s)
-  float angularDrag = 0.05f;     // angular damping, 1/s
-  bool freezeRotation = false;   // contacts and joints never turn it
+  float drag = 0.0f;            // linear damping, fraction of velocity lost per second (1/s)
+  float angularDrag = 0.05f;    // angular damping, 1/s
+  bool freezeRotation = false;  // contacts and joints never turn it
 
   void setMass(float kg);
   void setKinematic(bool kinematic);
@@ -47,9 +47,9 @@ class RigidBody : public Component {
   void setDrag(float linear, float angular);
   void setFreezeRotation(bool freeze);
 
-  Vec3 velocity() const;            // units per second
+  Vec3 velocity() const;  // units per second
   void setVelocity(const Vec3& v);
-  Vec3 angularVelocity() const;     // radians per second, world axes
+  Vec3 angularVelocity() const;  // radians per second, world axes
   void setAngularVelocity(const Vec3& w);
   void addForce(const Vec3& force, ForceMode mode = ForceMode::Force);
   void addTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);

@@ -9,11 +9,21 @@ namespace heist {
 HEIST_REGISTER(SpringJoint) {
   return describe<SpringJoint>("SpringJoint")
       .base<Joint>()
-      .field("spring", &SpringJoint::spring).atLeast(0).unit("N per unit")
-      .field("damper", &SpringJoint::damper).atLeast(0).unit("N s per unit")
-      .field("minDistance", &SpringJoint::minDistance).atLeast(0).unit("units")
-      .field("maxDistance", &SpringJoint::maxDistance).atLeast(0).unit("units")
-      .field("tolerance", &SpringJoint::tolerance).atLeast(0).unit("units");
+      .field("spring", &SpringJoint::spring)
+      .atLeast(0)
+      .unit("N per unit")
+      .field("damper", &SpringJoint::damper)
+      .atLeast(0)
+      .unit("N s per unit")
+      .field("minDistance", &SpringJoint::minDistance)
+      .atLeast(0)
+      .unit("units")
+      .field("maxDistance", &SpringJoint::maxDistance)
+      .atLeast(0)
+      .unit("units")
+      .field("tolerance", &SpringJoint::tolerance)
+      .atLeast(0)
+      .unit("units");
 }
 
 void SpringJoint::setSpring(float k) { spring = k; }

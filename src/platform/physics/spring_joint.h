@@ -10,11 +10,11 @@ namespace heist {
 class SpringJoint : public Joint {
   HEIST_COMPONENT(SpringJoint)
  public:
-  float spring = 10.0f;       // N per unit of stretch
-  float damper = 0.2f;        // N per unit per second
-  float minDistance = 0.0f;   // units
-  float maxDistance = 0.0f;   // units
-  float tolerance = 0.025f;   // units of slack beyond the distance limits
+  float spring = 10.0f;      // N per unit of stretch
+  float damper = 0.2f;       // N per unit per second
+  float minDistance = 0.0f;  // units
+  float maxDistance = 0.0f;  // units
+  float tolerance = 0.025f;  // units of slack beyond the distance limits
 
   void setSpring(float k);
   void setDamper(float c);

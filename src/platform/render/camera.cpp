@@ -10,11 +10,18 @@ namespace heist {
 
 HEIST_REGISTER(Camera) {
   return std::move(describe<Camera>("Camera")
-      .field("fieldOfView", &Camera::fieldOfView).above(0).atMost(179).unit("degrees")
-      .field("nearClip", &Camera::nearClip).above(0).unit("units")
-      .field("farClip", &Camera::farClip).above(0).unit("units")
-      .field("background", &Camera::background)
-      .field("enabled", &Camera::enabled));
+                       .field("fieldOfView", &Camera::fieldOfView)
+                       .above(0)
+                       .atMost(179)
+                       .unit("degrees")
+                       .field("nearClip", &Camera::nearClip)
+                       .above(0)
+                       .unit("units")
+                       .field("farClip", &Camera::farClip)
+                       .above(0)
+                       .unit("units")
+                       .field("background", &Camera::background)
+                       .field("enabled", &Camera::enabled));
 }
 
 Camera* Camera::main(const Scene& scene) {

@@ -7,12 +7,13 @@ namespace heist {
 
 HEIST_REGISTER(Light) {
   return std::move(describe<Light>("Light")
-      .field("direction", &Light::direction)
-      .field("colour", &Light::colour)
-      .field("intensity", &Light::intensity).atLeast(0)
-      .field("shadows", &Light::shadows)
-      .field("ambient", &Light::ambient)
-      .field("enabled", &Light::enabled));
+                       .field("direction", &Light::direction)
+                       .field("colour", &Light::colour)
+                       .field("intensity", &Light::intensity)
+                       .atLeast(0)
+                       .field("shadows", &Light::shadows)
+                       .field("ambient", &Light::ambient)
+                       .field("enabled", &Light::enabled));
 }
 
 Light* Light::sun(const Scene& scene) {

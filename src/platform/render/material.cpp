@@ -6,11 +6,15 @@
 namespace heist {
 
 std::vector<std::pair<Shader, const char*>> enumNames(Shader) {
-  return {{Shader::Standard, "standard"}, {Shader::Unlit, "unlit"}, {Shader::Transparent, "transparent"}, {Shader::Mask, "mask"}};
+  return {{Shader::Standard, "standard"},
+          {Shader::Unlit, "unlit"},
+          {Shader::Transparent, "transparent"},
+          {Shader::Mask, "mask"}};
 }
 
 std::vector<std::pair<Surface, const char*>> enumNames(Surface) {
-  return {{Surface::Auto, "auto"}, {Surface::Ground, "ground"}, {Surface::Wall, "wall"}, {Surface::Character, "character"}};
+  return {
+      {Surface::Auto, "auto"}, {Surface::Ground, "ground"}, {Surface::Wall, "wall"}, {Surface::Character, "character"}};
 }
 
 MaterialRef Material::make(std::string name, Vec4 colour, Shader shader) {
@@ -42,9 +46,12 @@ void Materials::configure(const Json& section, LoadContext& ctx) {
     } else if (value.is_object()) {
       for (auto& [key, v] : value.items()) {
         auto g2 = ctx.enter(key);
-        if (key == "colour") FieldCodec<Vec4>::read(m->colour, v, ctx);
-        else if (key == "shader") FieldCodec<Shader>::read(m->shader, v, ctx);
-        else if (key == "surface") FieldCodec<Surface>::read(m->surface, v, ctx);
+        if (key == "colour")
+          FieldCodec<Vec4>::read(m->colour, v, ctx);
+        else if (key == "shader")
+          FieldCodec<Shader>::read(m->shader, v, ctx);
+        else if (key == "surface")
+          FieldCodec<Surface>::read(m->surface, v, ctx);
         else if (key != "comment")
           ctx.fail("a material has \"colour\", \"shader\" and \"surface\", not \"" + key + "\"");
       }

@@ -6,8 +6,11 @@
 namespace heist {
 
 std::vector<std::pair<MeshKind, const char*>> enumNames(MeshKind) {
-  return {{MeshKind::Box, "box"}, {MeshKind::Sphere, "sphere"}, {MeshKind::Capsule, "capsule"},
-          {MeshKind::Cylinder, "cylinder"}, {MeshKind::Plane, "plane"}};
+  return {{MeshKind::Box, "box"},
+          {MeshKind::Sphere, "sphere"},
+          {MeshKind::Capsule, "capsule"},
+          {MeshKind::Cylinder, "cylinder"},
+          {MeshKind::Plane, "plane"}};
 }
 
 int ModelDef::slotsUsed() const {
@@ -35,10 +38,14 @@ void Models::configure(const Json& section, LoadContext& ctx) {
       ModelPart part;
       for (auto& [key, v] : p.items()) {
         auto g3 = ctx.enter(key);
-        if (key == "mesh") FieldCodec<MeshKind>::read(part.mesh, v, ctx);
-        else if (key == "size") FieldCodec<Vec3>::read(part.size, v, ctx);
-        else if (key == "position") FieldCodec<Vec3>::read(part.position, v, ctx);
-        else if (key == "rotation") FieldCodec<Quat>::read(part.rotation, v, ctx), part.rotation = normalisedOrIdentity(part.rotation);
+        if (key == "mesh")
+          FieldCodec<MeshKind>::read(part.mesh, v, ctx);
+        else if (key == "size")
+          FieldCodec<Vec3>::read(part.size, v, ctx);
+        else if (key == "position")
+          FieldCodec<Vec3>::read(part.position, v, ctx);
+        else if (key == "rotation")
+          FieldCodec<Quat>::read(part.rotation, v, ctx), part.rotation = normalisedOrIdentity(part.rotation);
         else if (key == "slot") {
           int32_t slot;
           FieldCodec<int32_t>::read(slot, v, ctx);

@@ -20,10 +20,10 @@ std::vector<std::pair<MeshKind, const char*>> enumNames(MeshKind);
 
 struct ModelPart {
   MeshKind mesh = MeshKind::Box;
-  Vec3 size{1.0f};                // units, as MeshRenderer::size
-  Vec3 position{0.0f};            // units, relative to the renderer's object
+  Vec3 size{1.0f};      // units, as MeshRenderer::size
+  Vec3 position{0.0f};  // units, relative to the renderer's object
   Quat rotation = kIdentity;
-  int slot = 0;                   // which of the renderer's material slots it draws with
+  int slot = 0;  // which of the renderer's material slots it draws with
 };
 
 struct ModelDef {

@@ -11,25 +11,25 @@ namespace heist {
 
 HEIST_REGISTER(ParticleEmitter) {
   return std::move(describe<ParticleEmitter>("ParticleEmitter")
-      .field("burst", &ParticleEmitter::burst)
-      .field("rate", &ParticleEmitter::rate)
-      .field("duration", &ParticleEmitter::duration)
-      .field("lifetime", &ParticleEmitter::lifetime)
-      .field("lifetimeSpread", &ParticleEmitter::lifetimeSpread)
-      .field("speed", &ParticleEmitter::speed)
-      .field("speedSpread", &ParticleEmitter::speedSpread)
-      .field("direction", &ParticleEmitter::direction)
-      .field("spread", &ParticleEmitter::spread)
-      .field("radius", &ParticleEmitter::radius)
-      .field("size", &ParticleEmitter::size)
-      .field("endSize", &ParticleEmitter::endSize)
-      .field("colour", &ParticleEmitter::colour)
-      .field("endColour", &ParticleEmitter::endColour)
-      .field("gravity", &ParticleEmitter::gravity)
-      .field("drag", &ParticleEmitter::drag)
-      .field("maxParticles", &ParticleEmitter::maxParticles)
-      .field("playOnStart", &ParticleEmitter::playOnStart)
-      .field("destroyWhenDone", &ParticleEmitter::destroyWhenDone));
+                       .field("burst", &ParticleEmitter::burst)
+                       .field("rate", &ParticleEmitter::rate)
+                       .field("duration", &ParticleEmitter::duration)
+                       .field("lifetime", &ParticleEmitter::lifetime)
+                       .field("lifetimeSpread", &ParticleEmitter::lifetimeSpread)
+                       .field("speed", &ParticleEmitter::speed)
+                       .field("speedSpread", &ParticleEmitter::speedSpread)
+                       .field("direction", &ParticleEmitter::direction)
+                       .field("spread", &ParticleEmitter::spread)
+                       .field("radius", &ParticleEmitter::radius)
+                       .field("size", &ParticleEmitter::size)
+                       .field("endSize", &ParticleEmitter::endSize)
+                       .field("colour", &ParticleEmitter::colour)
+                       .field("endColour", &ParticleEmitter::endColour)
+                       .field("gravity", &ParticleEmitter::gravity)
+                       .field("drag", &ParticleEmitter::drag)
+                       .field("maxParticles", &ParticleEmitter::maxParticles)
+                       .field("playOnStart", &ParticleEmitter::playOnStart)
+                       .field("destroyWhenDone", &ParticleEmitter::destroyWhenDone));
 }
 
 namespace {
@@ -55,7 +55,8 @@ void ParticleEmitter::checkFields(const FieldProblems& problems) const {
   if (!(lifetimeSpread >= 0.0f && lifetimeSpread < 1.0f))
     problems.fail("lifetimeSpread", "a lifetime spread is a share from 0 up to (not including) 1");
   if (!finiteAtLeast(speed, 0.0f)) problems.fail("speed", "a speed is finite units a second, 0 or more");
-  if (!(speedSpread >= 0.0f && speedSpread <= 1.0f)) problems.fail("speedSpread", "a speed spread is a share from 0 to 1");
+  if (!(speedSpread >= 0.0f && speedSpread <= 1.0f))
+    problems.fail("speedSpread", "a speed spread is a share from 0 to 1");
   if (!(spread >= 0.0f && spread <= 180.0f)) problems.fail("spread", "a spread is an angle from 0 to 180 degrees");
   if (!finiteAtLeast(radius, 0.0f)) problems.fail("radius", "a radius is finite units, 0 or more");
   if (!finiteAtLeast(size, 0.0f)) problems.fail("size", "a size is finite units, 0 or more");

@@ -29,25 +29,25 @@ struct Particle {
 class ParticleEmitter : public Component {
   HEIST_COMPONENT(ParticleEmitter)
  public:
-  int32_t burst = 0;          // particles born at once when the emitter starts playing
-  float rate = 0.0f;          // particles born per second while it emits
-  float duration = 0.0f;      // seconds it emits at `rate`; 0: for as long as it lives
-  float lifetime = 1.0f;      // seconds a particle lives
-  float lifetimeSpread = 0.0f;  // 0 to 1: each particle's life is shortened by up to this share
-  float speed = 1.0f;         // units per second at birth
-  float speedSpread = 0.0f;   // 0 to 1: each particle's speed is lowered by up to this share
-  Vec3 direction{0.0f, 1.0f, 0.0f};  // the cone's axis, in the object's own axes
-  float spread = 180.0f;      // degrees from the axis a particle may fly; 180: every way
-  float radius = 0.0f;        // units: particles are born anywhere in this sphere about the object
-  float size = 0.2f;          // units across at birth
-  float endSize = 0.2f;       // units across at death
-  Vec4 colour{1.0f};          // at birth
+  int32_t burst = 0;                       // particles born at once when the emitter starts playing
+  float rate = 0.0f;                       // particles born per second while it emits
+  float duration = 0.0f;                   // seconds it emits at `rate`; 0: for as long as it lives
+  float lifetime = 1.0f;                   // seconds a particle lives
+  float lifetimeSpread = 0.0f;             // 0 to 1: each particle's life is shortened by up to this share
+  float speed = 1.0f;                      // units per second at birth
+  float speedSpread = 0.0f;                // 0 to 1: each particle's speed is lowered by up to this share
+  Vec3 direction{0.0f, 1.0f, 0.0f};        // the cone's axis, in the object's own axes
+  float spread = 180.0f;                   // degrees from the axis a particle may fly; 180: every way
+  float radius = 0.0f;                     // units: particles are born anywhere in this sphere about the object
+  float size = 0.2f;                       // units across at birth
+  float endSize = 0.2f;                    // units across at death
+  Vec4 colour{1.0f};                       // at birth
   Vec4 endColour{1.0f, 1.0f, 1.0f, 0.0f};  // at death
-  float gravity = 0.0f;       // units per second squared, downward
-  float drag = 0.0f;          // share of the speed lost per second
-  int32_t maxParticles = 256;  // alive at once; births beyond it are skipped
-  bool playOnStart = true;    // plays as soon as its object is active in the scene
-  bool destroyWhenDone = true;  // a finished one-shot effect removes its object
+  float gravity = 0.0f;                    // units per second squared, downward
+  float drag = 0.0f;                       // share of the speed lost per second
+  int32_t maxParticles = 256;              // alive at once; births beyond it are skipped
+  bool playOnStart = true;                 // plays as soon as its object is active in the scene
+  bool destroyWhenDone = true;             // a finished one-shot effect removes its object
 
   // Starts (or restarts) emitting: the burst is born at the next simulation step, where the object is then.
   void play();

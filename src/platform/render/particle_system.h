@@ -1,6 +1,7 @@
 // The scene's particle effects: every ParticleEmitter registers here, and in every frame, once the hooks
 // and routines have run, each one active in the scene is advanced by the frame's game time; finished
-// one-shot effects remove their objects (taken away in the same frame's removal). One per scene, made with it; reach it with ParticleSystem::of(scene).
+// one-shot effects remove their objects (taken away in the same frame's removal). One per scene, made with it; reach it
+// with ParticleSystem::of(scene).
 #pragma once
 
 #include <cstdint>

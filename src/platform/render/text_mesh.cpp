@@ -12,10 +12,12 @@ HEIST_REGISTER(TextMesh) { return TextMesh::describeType(); }
 
 TypeInfo TextMesh::describeType() {
   return std::move(describe<TextMesh>("TextMesh")
-      .field("text", &TextMesh::text_)
-      .field("size", &TextMesh::size).above(0).unit("units")
-      .field("colour", &TextMesh::colour)
-      .field("align", &TextMesh::align));
+                       .field("text", &TextMesh::text_)
+                       .field("size", &TextMesh::size)
+                       .above(0)
+                       .unit("units")
+                       .field("colour", &TextMesh::colour)
+                       .field("align", &TextMesh::align));
 }
 
 void TextMesh::setText(std::string_view text) {

@@ -21,6 +21,7 @@ class DebugDraw;
 class FieldProblems {
  public:
   [[noreturn]] virtual void fail(const std::string& field, const std::string& reason) const = 0;
+
  protected:
   ~FieldProblems() = default;
 };
@@ -74,15 +75,15 @@ class Component {
   Handle handle_{};
   bool destroyed_ = false;  // queued for removal at the end of the frame
  protected:
-  bool created_ = false;    // onCreate has run
-  bool started_ = false;    // onStart has run
+  bool created_ = false;  // onCreate has run
+  bool started_ = false;  // onStart has run
   friend class Behaviour;
 };
 
 // Declares the kind's TypeInfo inside a component class. Pair with HEIST_REGISTER in the .cpp.
-#define HEIST_COMPONENT(Class)                                   \
- public:                                                         \
-  static const ::heist::TypeInfo& staticType();                  \
+#define HEIST_COMPONENT(Class)                  \
+ public:                                        \
+  static const ::heist::TypeInfo& staticType(); \
   const ::heist::TypeInfo& typeInfo() const override { return staticType(); }
 
 }  // namespace heist

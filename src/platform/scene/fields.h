@@ -165,8 +165,10 @@ std::string describeRef(const GameObject* object, const Component* component);
 template <class T>
 struct FieldCodec<Ref<T>> {
   static std::string typeName() {
-    if constexpr (std::is_same_v<T, GameObject>) return "reference to an object (its id)";
-    else return "reference to " + T::staticType().name + " (an object's id)";
+    if constexpr (std::is_same_v<T, GameObject>)
+      return "reference to an object (its id)";
+    else
+      return "reference to " + T::staticType().name + " (an object's id)";
   }
   static void read(Ref<T>& out, const Json& v, LoadContext& ctx) {
     if (v.is_null()) {
@@ -184,8 +186,7 @@ struct FieldCodec<Ref<T>> {
         *target = &object;
       } else {
         T* c = object.get<T>();
-        if (c == nullptr)
-          ctx.failAt(path, "object \"" + id + "\" has no " + T::staticType().name);
+        if (c == nullptr) ctx.failAt(path, "object \"" + id + "\" has no " + T::staticType().name);
         *target = c;
       }
     });
@@ -193,8 +194,10 @@ struct FieldCodec<Ref<T>> {
   static Json write(const Ref<T>& v) {
     T* p = v.get();
     if (p == nullptr) return nullptr;
-    if constexpr (std::is_same_v<T, GameObject>) return describeRef(p, nullptr);
-    else return describeRef(&static_cast<const Component*>(p)->object(), p);
+    if constexpr (std::is_same_v<T, GameObject>)
+      return describeRef(p, nullptr);
+    else
+      return describeRef(&static_cast<const Component*>(p)->object(), p);
   }
   static void remap(Ref<T>& v, const RemapTable& table) {
     T* p = v.get();
@@ -209,7 +212,9 @@ struct FieldCodec<Ref<T>> {
 };
 
 template <class T>
-concept HasRemap = requires(T& v, const RemapTable& t) { FieldCodec<T>::remap(v, t); };
+concept HasRemap = requires(T& v, const RemapTable& t) {
+  FieldCodec<T>::remap(v, t);
+};
 
 template <class T>
 struct FieldCodec<std::vector<T>> {
@@ -229,9 +234,7 @@ struct FieldCodec<std::vector<T>> {
     for (auto& x : v) a.push_back(FieldCodec<T>::write(x));
     return a;
   }
-  static void remap(std::vector<T>& v, const RemapTable& t)
-    requires HasRemap<T>
-  {
+  static void remap(std::vector<T>& v, const RemapTable& t) requires HasRemap<T> {
     for (auto& x : v) FieldCodec<T>::remap(x, t);
   }
 };
@@ -246,7 +249,9 @@ inline void fieldNumbers(const Vec3& v, std::vector<double>& out) { out.insert(o
 template <class T>
 void fieldNumbers(const std::vector<T>& v, std::vector<double>& out);
 template <class T>
-concept HasNumbers = requires(const T& v, std::vector<double>& out) { fieldNumbers(v, out); };
+concept HasNumbers = requires(const T& v, std::vector<double>& out) {
+  fieldNumbers(v, out);
+};
 template <class T>
 void fieldNumbers(const std::vector<T>& v, std::vector<double>& out) {
   if constexpr (HasNumbers<T>)
@@ -293,12 +298,24 @@ class Describe {
   }
   // Hints on the field declared last (see FieldHint): its range, checked by the loader, and its unit.
   //   .field("mass", &RigidBody::mass).atLeast(0).unit("kg")
-  Describe& atLeast(double min) { return hint([&](FieldHint& h) { h.min = min; }); }
-  Describe& above(double min) { return hint([&](FieldHint& h) { h.min = min, h.aboveMin = true; }); }
-  Describe& atMost(double max) { return hint([&](FieldHint& h) { h.max = max; }); }
-  Describe& range(double min, double max) { return hint([&](FieldHint& h) { h.min = min, h.max = max; }); }
-  Describe& orInfinite() { return hint([](FieldHint& h) { h.infiniteAllowed = true; }); }
-  Describe& unit(std::string unit) { return hint([&](FieldHint& h) { h.unit = std::move(unit); }); }
+  Describe& atLeast(double min) {
+    return hint([&](FieldHint& h) { h.min = min; });
+  }
+  Describe& above(double min) {
+    return hint([&](FieldHint& h) { h.min = min, h.aboveMin = true; });
+  }
+  Describe& atMost(double max) {
+    return hint([&](FieldHint& h) { h.max = max; });
+  }
+  Describe& range(double min, double max) {
+    return hint([&](FieldHint& h) { h.min = min, h.max = max; });
+  }
+  Describe& orInfinite() {
+    return hint([](FieldHint& h) { h.infiniteAllowed = true; });
+  }
+  Describe& unit(std::string unit) {
+    return hint([&](FieldHint& h) { h.unit = std::move(unit); });
+  }
   template <class Owner>
   Describe& operation(std::string name, void (Owner::*fn)()) {
     static_assert(std::is_base_of_v<Owner, C>);

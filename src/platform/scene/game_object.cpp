@@ -47,14 +47,12 @@ void GameObject::setLocalScale(const Vec3& s) {
 }
 
 Mat4 GameObject::localToWorld() const {
-  Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-           glm::scale(Mat4(1.0f), localScale_);
+  Mat4 m =
+      glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.0f), localScale_);
   return parent_ ? parent_->localToWorld() * m : m;
 }
 
-Vec3 GameObject::position() const {
-  return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
-}
+Vec3 GameObject::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
 
 Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
@@ -72,9 +70,7 @@ static Vec3 toParentSpace(const GameObject* parent, const Vec3& world) {
 
 void GameObject::setPosition(const Vec3& p) { setLocalPosition(toParentSpace(parent_, p)); }
 
-void GameObject::setRotation(const Quat& q) {
-  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
-}
+void GameObject::setRotation(const Quat& q) { setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q); }
 
 void GameObject::setPositionAndRotation(const Vec3& p, const Quat& q) {
   localPosition_ = toParentSpace(parent_, p);

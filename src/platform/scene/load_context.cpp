@@ -85,9 +85,7 @@ std::string describeRef(const GameObject* object, const Component* component) {
 void FieldCodec<Vec4>::read(Vec4& out, const Json& v, LoadContext& ctx) {
   if (v.is_string()) {
     std::string s = v.get<std::string>();
-    auto hex = [&](size_t i) -> float {
-      return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
-    };
+    auto hex = [&](size_t i) -> float { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
     bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
               s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
     if (!ok) ctx.fail("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)]");

@@ -52,6 +52,7 @@ class LoadContext {
     Guard(LoadContext& ctx, std::string segment) : ctx_(ctx) { ctx_.segments_.push_back(std::move(segment)); }
     ~Guard() { ctx_.segments_.pop_back(); }
     Guard(const Guard&) = delete;
+
    private:
     LoadContext& ctx_;
   };
@@ -70,6 +71,7 @@ class LoadContext {
 
   // A prefab's file and its root object, for messages that point into a prefab.
   std::string file_;
+
  private:
   Scene* sceneBeingBuilt_ = nullptr;
   std::vector<std::string> segments_;

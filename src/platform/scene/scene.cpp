@@ -181,8 +181,7 @@ void Scene::destroyComponentNow(GameObject& owner, Component& c) {
   }
   c.onDetach();
   componentSlots().remove(c.handle_);
-  auto it = std::find_if(owner.components_.begin(), owner.components_.end(),
-                         [&](auto& p) { return p.get() == &c; });
+  auto it = std::find_if(owner.components_.begin(), owner.components_.end(), [&](auto& p) { return p.get() == &c; });
   if (it != owner.components_.end()) owner.components_.erase(it);
 }
 

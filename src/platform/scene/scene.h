@@ -82,10 +82,10 @@ class Scene {
   void markTemplate(GameObject& root);
   void start();
   bool loading() const { return loading_; }
-  void runStarts();             // onStart of behaviours created since the last pass
-  void runPhysicsStepHooks();   // every behaviour's onPhysicsStep
-  void runFrameHooks();         // every behaviour's onFrame
-  void flushDestroyed();        // frees what was destroyed during the frame
+  void runStarts();            // onStart of behaviours created since the last pass
+  void runPhysicsStepHooks();  // every behaviour's onPhysicsStep
+  void runFrameHooks();        // every behaviour's onFrame
+  void flushDestroyed();       // frees what was destroyed during the frame
 
   // Platform-internal: the object's activity changed (hooks for newly active behaviours).
   void activityChanged(GameObject& object);
@@ -100,7 +100,8 @@ class Scene {
   void destroyNow(GameObject& object);
   static void markDestroyed(GameObject& object);
   void destroyComponentNow(GameObject& owner, Component& c);
-  void copyTree(const GameObject& from, GameObject* parent, std::vector<std::pair<const GameObject*, GameObject*>>& objects,
+  void copyTree(const GameObject& from, GameObject* parent,
+                std::vector<std::pair<const GameObject*, GameObject*>>& objects,
                 std::vector<std::pair<const Component*, Component*>>& components);
 
   Services& services_;

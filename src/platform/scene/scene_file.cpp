@@ -1,13 +1,12 @@
 #include "platform/scene/scene_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/scene/fields.h"
 
@@ -26,12 +25,10 @@ std::string readRegularFile(const fs::path& file, uintmax_t maxBytes) {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) throw JsonFileError(std::string("cannot read the file (") + std::strerror(errno) + ")");
-  if (!S_ISREG(st.st_mode))
-    throw JsonFileError("not a regular file (folders, devices and pipes are never read)");
-  const std::string tooLarge =
-      "larger than " + std::to_string(maxBytes) + " bytes, the most one file may hold";
+  if (!S_ISREG(st.st_mode)) throw JsonFileError("not a regular file (folders, devices and pipes are never read)");
+  const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes, the most one file may hold";
   if (static_cast<uintmax_t>(st.st_size) > maxBytes) throw JsonFileError(tooLarge);
   std::string text;
   text.resize(static_cast<size_t>(st.st_size));
@@ -97,8 +94,10 @@ class PlacedDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
       reason = "the number " + shown + " is too large";
       at = position >= token.size() ? position - token.size() + 1 : position;  // where the number begins
     } else {
-      if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-      else if (auto q = what.find("] "); q != std::string::npos) what = what.substr(q + 2);
+      if (auto p = what.find("syntax error"); p != std::string::npos)
+        what = what.substr(p);
+      else if (auto q = what.find("] "); q != std::string::npos)
+        what = what.substr(q + 2);
       reason = what;
     }
     return false;
@@ -113,8 +112,7 @@ class PlacedDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
 Json parseJsonText(std::string_view text, size_t maxDepth, bool comments) {
   if (std::optional<size_t> at = tooDeepAt(text, maxDepth, comments)) {
     TextPosition pos = positionInText(text, *at + 1);
-    throw JsonFileError("lists and objects nest more than " + std::to_string(maxDepth) + " deep", pos.line,
-                        pos.column);
+    throw JsonFileError("lists and objects nest more than " + std::to_string(maxDepth) + " deep", pos.line, pos.column);
   }
   Json doc;
   PlacedDomParser sax(doc);
@@ -168,8 +166,8 @@ fs::path contentFolderOf(const fs::path& file) {
 
 namespace {
 
-const char* kObjectKeys[] = {"id", "name", "tag", "layer", "active", "position", "rotation", "scale",
-                             "components", "children", "prefab", "overrides"};
+const char* kObjectKeys[] = {"id",       "name",  "tag",        "layer",    "active", "position",
+                             "rotation", "scale", "components", "children", "prefab", "overrides"};
 
 class Loader {
  public:
@@ -251,8 +249,10 @@ class Loader {
     fs::path p(written);
     if (written.empty()) ctx.fail("expected the prefab's file path, relative to this file");
     if (p.is_absolute())
-      ctx.fail("the prefab path \"" + written + "\" is absolute: name a prefab by its path from this file, inside "
-               "the content folder " + contentFolder_.string());
+      ctx.fail("the prefab path \"" + written +
+               "\" is absolute: name a prefab by its path from this file, inside "
+               "the content folder " +
+               contentFolder_.string());
     fs::path joined = file.parent_path() / p;
     std::error_code ec;
     const fs::path resolved = fs::weakly_canonical(fs::absolute(joined), ec);
@@ -351,7 +351,8 @@ class Loader {
         // Made unit length in double: four large floats would overflow a float's sum of squares.
         const double len = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
         if (!(len > 1e-12))
-          ctx.fail("a rotation [x, y, z, w] needs a length above 0 (it is made unit length); [0, 0, 0, 1] turns nothing");
+          ctx.fail(
+              "a rotation [x, y, z, w] needs a length above 0 (it is made unit length); [0, 0, 0, 1] turns nothing");
         o.setLocalRotation(Quat(static_cast<float>(q.w / len), static_cast<float>(q.x / len),
                                 static_cast<float>(q.y / len), static_cast<float>(q.z / len)));
       } else if (key == "scale") {

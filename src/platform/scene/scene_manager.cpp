@@ -32,8 +32,10 @@ std::vector<fs::path> SceneManager::readSceneList(const fs::path& listFile) {
     const std::string written = v.get<std::string>();
     const fs::path folder = listFile.parent_path().empty() ? fs::path(".") : listFile.parent_path();
     if (fs::path(written).is_absolute())
-      ctx.fail("the scene path \"" + written + "\" is absolute: name a scene by its path from this list, inside "
-               "the content folder " + folder.string());
+      ctx.fail("the scene path \"" + written +
+               "\" is absolute: name a scene by its path from this list, inside "
+               "the content folder " +
+               folder.string());
     fs::path p = listFile.parent_path() / written;
     std::error_code ec;
     const fs::path resolved = fs::weakly_canonical(fs::absolute(p), ec);

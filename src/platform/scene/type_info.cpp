@@ -1,10 +1,10 @@
 #include "platform/scene/type_info.h"
 
-#include "platform/scene/component.h"
-
 #include <cassert>
 #include <cstdio>
 #include <stdexcept>
+
+#include "platform/scene/component.h"
 
 namespace heist {
 namespace {
@@ -33,7 +33,8 @@ std::string FieldHint::text() const {
 }
 
 std::string FieldHint::problemWith(double v) const {
-  const bool fits = !std::isnan(v) && (std::isfinite(v) || infiniteAllowed) && (aboveMin ? v > min : v >= min) && v <= max;
+  const bool fits =
+      !std::isnan(v) && (std::isfinite(v) || infiniteAllowed) && (aboveMin ? v > min : v >= min) && v <= max;
   if (fits) return "";
   std::string want = infiniteAllowed ? "expected a number" : "expected a finite number";
   if (!unit.empty()) want += " of " + unit;

@@ -24,9 +24,9 @@ class RemapTable;
 // number the field holds (the three of a Vec3, every element of a list).
 struct FieldHint {
   double min = -INFINITY, max = INFINITY;
-  bool aboveMin = false;       // min itself is refused ("above 0")
+  bool aboveMin = false;         // min itself is refused ("above 0")
   bool infiniteAllowed = false;  // "inf" is a value too (a break force that never breaks)
-  std::string unit;            // "kg", "N", "s", "degrees", "units per second", ...
+  std::string unit;              // "kg", "N", "s", "degrees", "units per second", ...
 
   bool hasRange() const { return min > -INFINITY || max < INFINITY; }
   bool declared() const { return hasRange() || infiniteAllowed || !unit.empty(); }

@@ -1,13 +1,13 @@
 #include "platform/settings/settings.h"
 
-#include "platform/scene/scene_file.h"
-#include "platform/scene/data_folder.h"
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/scene/data_folder.h"
+#include "platform/scene/scene_file.h"
 
 namespace heist {
 
@@ -32,9 +32,12 @@ bool isAdUnitIdForm(std::string_view s) {
 
 bool isWebAddressForm(std::string_view s) {
   std::string_view rest;
-  if (s.starts_with("https://")) rest = s.substr(8);
-  else if (s.starts_with("http://")) rest = s.substr(7);
-  else return false;
+  if (s.starts_with("https://"))
+    rest = s.substr(8);
+  else if (s.starts_with("http://"))
+    rest = s.substr(7);
+  else
+    return false;
   if (rest.empty() || rest.front() == '/' || rest.front() == '.') return false;
   for (unsigned char c : s)
     if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '`') return false;
@@ -85,9 +88,12 @@ class Reader {
     if (!v.is_array()) fail(setting, std::string("expected a list of \"") + yes + "\" and \"" + no + "\"");
     std::vector<bool> out;
     for (size_t i = 0; i < v.size(); ++i) {
-      if (v[i] == yes) out.push_back(true);
-      else if (v[i] == no) out.push_back(false);
-      else fail(setting + "[" + std::to_string(i) + "]", std::string("expected \"") + yes + "\" or \"" + no + "\"");
+      if (v[i] == yes)
+        out.push_back(true);
+      else if (v[i] == no)
+        out.push_back(false);
+      else
+        fail(setting + "[" + std::to_string(i) + "]", std::string("expected \"") + yes + "\" or \"" + no + "\"");
     }
     return out;
   }
@@ -129,10 +135,12 @@ void Settings::apply(const Json& doc, const std::string& file) {
         } else if (name == "privacyPolicyUrl") {
           std::string url = r.text(v, setting);
           if (!isWebAddressForm(url))
-            r.fail(setting, "must be a web address starting with https:// or http://, with no spaces, not \"" + url + "\"");
+            r.fail(setting,
+                   "must be a web address starting with https:// or http://, with no spaces, not \"" + url + "\"");
           privacyPolicyUrl = url;
         } else {
-          r.fail(setting, "unknown setting (expected sdkKey, interstitialAdUnitId, bannerAdUnitId or privacyPolicyUrl)");
+          r.fail(setting,
+                 "unknown setting (expected sdkKey, interstitialAdUnitId, bannerAdUnitId or privacyPolicyUrl)");
         }
       }
     } else if (section == "adNetwork") {
@@ -142,33 +150,53 @@ void Settings::apply(const Json& doc, const std::string& file) {
         if (name == "seed") {
           if (!v.is_number_unsigned()) r.fail(setting, "expected a whole number of 0 or more");
           n.seed = v.get<uint64_t>();
-        } else if (name == "initialiseLatency") n.initialiseLatency = r.number(v, setting, 0, 3600);
-        else if (name == "loadLatency") n.loadLatency = r.number(v, setting, 0, 3600);
-        else if (name == "fillRate") n.fillRate = r.number(v, setting, 0, 1);
-        else if (name == "loadPattern") n.loadPattern = r.pattern(v, setting, "fill", "fail");
-        else if (name == "adDuration") n.adDuration = r.number(v, setting, 0, 3600);
-        else if (name == "displayFailRate") n.displayFailRate = r.number(v, setting, 0, 1);
-        else if (name == "showPattern") n.showPattern = r.pattern(v, setting, "shown", "display_failed");
-        else if (name == "clickPattern") n.clickPattern = r.pattern(v, setting, "click", "watch");
-        else if (name == "clickAfter") n.clickAfter = r.number(v, setting, 0, 3600);
+        } else if (name == "initialiseLatency")
+          n.initialiseLatency = r.number(v, setting, 0, 3600);
+        else if (name == "loadLatency")
+          n.loadLatency = r.number(v, setting, 0, 3600);
+        else if (name == "fillRate")
+          n.fillRate = r.number(v, setting, 0, 1);
+        else if (name == "loadPattern")
+          n.loadPattern = r.pattern(v, setting, "fill", "fail");
+        else if (name == "adDuration")
+          n.adDuration = r.number(v, setting, 0, 3600);
+        else if (name == "displayFailRate")
+          n.displayFailRate = r.number(v, setting, 0, 1);
+        else if (name == "showPattern")
+          n.showPattern = r.pattern(v, setting, "shown", "display_failed");
+        else if (name == "clickPattern")
+          n.clickPattern = r.pattern(v, setting, "click", "watch");
+        else if (name == "clickAfter")
+          n.clickAfter = r.number(v, setting, 0, 3600);
         else if (name == "consentDialog") {
           std::string s = r.text(v, setting);
-          if (s == "unknown") n.consentDialog = ConsentDialogState::Unknown;
-          else if (s == "applies") n.consentDialog = ConsentDialogState::Applies;
-          else if (s == "does_not_apply") n.consentDialog = ConsentDialogState::DoesNotApply;
-          else r.fail(setting, "expected \"unknown\", \"applies\" or \"does_not_apply\", not \"" + s + "\"");
+          if (s == "unknown")
+            n.consentDialog = ConsentDialogState::Unknown;
+          else if (s == "applies")
+            n.consentDialog = ConsentDialogState::Applies;
+          else if (s == "does_not_apply")
+            n.consentDialog = ConsentDialogState::DoesNotApply;
+          else
+            r.fail(setting, "expected \"unknown\", \"applies\" or \"does_not_apply\", not \"" + s + "\"");
         } else {
-          r.fail(setting, "unknown setting (expected seed, initialiseLatency, loadLatency, fillRate, loadPattern, "
-                          "adDuration, displayFailRate, showPattern, clickPattern, clickAfter or consentDialog)");
+          r.fail(setting,
+                 "unknown setting (expected seed, initialiseLatency, loadLatency, fillRate, loadPattern, "
+                 "adDuration, displayFailRate, showPattern, clickPattern, clickAfter or consentDialog)");
         }
       }
     } else if (section == "network") {
       std::string s = r.text(value, "network");
-      if (s == "platform") fixedNetwork.reset();
-      else if (s == "not_reachable") fixedNetwork = NetworkReachability::NotReachable;
-      else if (s == "carrier") fixedNetwork = NetworkReachability::Carrier;
-      else if (s == "local_network") fixedNetwork = NetworkReachability::LocalNetwork;
-      else r.fail("network", "expected \"platform\", \"not_reachable\", \"carrier\" or \"local_network\", not \"" + s + "\"");
+      if (s == "platform")
+        fixedNetwork.reset();
+      else if (s == "not_reachable")
+        fixedNetwork = NetworkReachability::NotReachable;
+      else if (s == "carrier")
+        fixedNetwork = NetworkReachability::Carrier;
+      else if (s == "local_network")
+        fixedNetwork = NetworkReachability::LocalNetwork;
+      else
+        r.fail("network",
+               "expected \"platform\", \"not_reachable\", \"carrier\" or \"local_network\", not \"" + s + "\"");
     } else if (section.starts_with("_")) {
       // "_comment" and the like: notes for whoever edits the file.
     } else {

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/ads/simulated_ads_sdk.h"
 #include "platform/ads/secret_text.h"
+#include "platform/ads/simulated_ads_sdk.h"
 #include "platform/web/web_opener.h"
 
 namespace heist {
@@ -26,11 +26,11 @@ class SettingsError : public std::runtime_error {
 
 class Settings {
  public:
-  SecretText adsSdkKey;              // ads.sdkKey
-  std::string interstitialAdUnitId;  // ads.interstitialAdUnitId
-  std::string bannerAdUnitId;        // ads.bannerAdUnitId
-  std::string privacyPolicyUrl;      // ads.privacyPolicyUrl
-  SimulatedAdNetworkConfig adNetwork;                // adNetwork.*
+  SecretText adsSdkKey;                             // ads.sdkKey
+  std::string interstitialAdUnitId;                 // ads.interstitialAdUnitId
+  std::string bannerAdUnitId;                       // ads.bannerAdUnitId
+  std::string privacyPolicyUrl;                     // ads.privacyPolicyUrl
+  SimulatedAdNetworkConfig adNetwork;               // adNetwork.*
   std::optional<NetworkReachability> fixedNetwork;  // network: "platform" (unset) or a fixed state
 
   // Reads `defaults` (which must exist and hold the four ads settings), then `user` over it when that file

@@ -55,8 +55,10 @@ StartingProgress chooseStartingProgress(const StoredCopies& copies) {
   auto read = [&](const std::optional<std::string>& text, const char* where, std::optional<ProgressRecord>& into) {
     if (!text) return;
     DecodedProgress d = decodeProgress(*text);
-    if (d.record) into = std::move(d.record);
-    else start.damaged.push_back({where, *text, d.problem});
+    if (d.record)
+      into = std::move(d.record);
+    else
+      start.damaged.push_back({where, *text, d.problem});
   };
   read(copies.database, "database", database);
   read(copies.journal, "journal", journal);
@@ -90,8 +92,10 @@ void BrowserProgress::changed(const ProgressRecord& before) {
 void BrowserProgress::setInt(std::string_view key, int32_t value) {
   ProgressRecord before = depth_ > 0 ? ProgressRecord{} : record_;
   auto it = record_.values.find(key);
-  if (it == record_.values.end()) record_.values.emplace(std::string(key), value);
-  else it->second = value;
+  if (it == record_.values.end())
+    record_.values.emplace(std::string(key), value);
+  else
+    it->second = value;
   changed(before);
 }
 

@@ -1,18 +1,17 @@
 #include "platform/store/save_files.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/store/save_store.h"
 
@@ -73,8 +72,8 @@ fs::path setAside(const fs::path& file) {
   std::error_code ec;
   fs::rename(file, aside, ec);
   if (ec)
-    throw StoreError("the save file " + quoted(file) + " cannot be read and cannot be moved aside to " +
-                     quoted(aside) + ": " + ec.message());
+    throw StoreError("the save file " + quoted(file) + " cannot be read and cannot be moved aside to " + quoted(aside) +
+                     ": " + ec.message());
   for (const char* c : kCompanions) {
     const fs::path from = withSuffix(file, c);
     if (fs::symlink_status(from, ec).type() == fs::file_type::not_found) continue;
@@ -119,7 +118,8 @@ std::string holderOf(int fd) {
 }
 
 bool sameFile(int fd, const fs::path& path) {
-  struct stat a{}, b{};
+  struct stat a {
+  }, b{};
   if (::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -165,8 +165,8 @@ std::shared_ptr<SaveLock> SaveLock::acquire(const fs::path& file) {
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
       const int err = errno;
       ::close(fd);
-      throw StoreError("cannot use the save file " + quoted(file) + ": cannot write its lock file " +
-                       quoted(lockFile) + " (" + std::strerror(err) + ")");
+      throw StoreError("cannot use the save file " + quoted(file) + ": cannot write its lock file " + quoted(lockFile) +
+                       " (" + std::strerror(err) + ")");
     }
     std::shared_ptr<SaveLock> lock(new SaveLock(lockFile, fd));
     locks[lockFile.string()] = lock;

@@ -7,9 +7,8 @@
 namespace heist {
 
 HEIST_REGISTER(SaveKeyName) {
-  return std::move(describe<SaveKeyName>("SaveKeyName")
-      .field("key", &SaveKeyName::key)
-      .field("storedAs", &SaveKeyName::storedAs));
+  return std::move(
+      describe<SaveKeyName>("SaveKeyName").field("key", &SaveKeyName::key).field("storedAs", &SaveKeyName::storedAs));
 }
 
 void SaveKeyName::checkFields(const FieldProblems& problems) const {
@@ -21,8 +20,10 @@ void SaveKeyName::checkFields(const FieldProblems& problems) const {
 // Attached when the scene starts, after the scene before it has ended; detached when this scene ends.
 void SaveKeyName::onAttach() {
   store_ = scene().services().store;
-  if (store_ != nullptr && !key.empty() && !storedAs.empty() && !object().isTemplate()) store_->setKeyName(key, storedAs);
-  else store_ = nullptr;
+  if (store_ != nullptr && !key.empty() && !storedAs.empty() && !object().isTemplate())
+    store_->setKeyName(key, storedAs);
+  else
+    store_ = nullptr;
 }
 
 void SaveKeyName::onDetach() {

@@ -1,10 +1,10 @@
 #include "platform/store/save_store.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
+
+#include <sqlite3.h>
 
 #include "platform/store/save_files.h"
 
@@ -91,8 +91,7 @@ Db connect(const fs::path& file) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Db db(raw);
-  if (rc != SQLITE_OK)
-    throw StoreError("cannot open the save file " + quoted(file) + ": " + describe(db.get(), rc));
+  if (rc != SQLITE_OK) throw StoreError("cannot open the save file " + quoted(file) + ": " + describe(db.get(), rc));
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
   // Until the file is known to be ours, closing must not checkpoint a foreign WAL into its database: the file is
@@ -251,7 +250,8 @@ std::unique_ptr<SaveStore> SaveStore::open(const fs::path& file, std::ostream& r
     db.reset();
     const fs::path aside = store_files::setAside(where);
     std::string reason = seen.reason;
-    std::replace_if(reason.begin(), reason.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        reason.begin(), reason.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     if (reason.size() > 200) reason = reason.substr(0, 200) + "...";
     report << "Save file " << quoted(where) << " is not readable Island Heist progress (" << reason
            << "); it was moved to " << quoted(aside) << " and the game starts with fresh progress." << std::endl;
@@ -315,7 +315,8 @@ bool SaveStore::hasKey(std::string_view key) const {
 std::vector<std::pair<std::string, int32_t>> SaveStore::entries() const {
   std::vector<std::pair<std::string, int32_t>> out;
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM progress ORDER BY key COLLATE BINARY", -1, &s, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM progress ORDER BY key COLLATE BINARY", -1, &s, nullptr) !=
+      SQLITE_OK)
     fail("cannot list the keys");
   Statement owned(s);
   int rc;

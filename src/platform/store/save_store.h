@@ -46,7 +46,7 @@ class SaveStore {
   SaveStore& operator=(const SaveStore&) = delete;
 
   bool hasKey(std::string_view key) const;
-  int32_t getInt(std::string_view key) const;       // absent reads 0
+  int32_t getInt(std::string_view key) const;        // absent reads 0
   void setInt(std::string_view key, int32_t value);  // durable when it returns
   void deleteAll();                                  // durable when it returns
   // Every key and its value, in byte order of the keys (a recording's digest and copy of the progress).

@@ -36,9 +36,9 @@ enum class FramePhase {
 
 // Every phase, in frame order.
 inline constexpr std::array<FramePhase, 10> kFramePhases{
-    FramePhase::Input,     FramePhase::PhysicsHooks, FramePhase::PhysicsStep, FramePhase::PhysicsEvents,
-    FramePhase::FrameHooks, FramePhase::Routines,    FramePhase::Interface,   FramePhase::SdkEvents,
-    FramePhase::Removal,   FramePhase::Draw};
+    FramePhase::Input,      FramePhase::PhysicsHooks, FramePhase::PhysicsStep, FramePhase::PhysicsEvents,
+    FramePhase::FrameHooks, FramePhase::Routines,     FramePhase::Interface,   FramePhase::SdkEvents,
+    FramePhase::Removal,    FramePhase::Draw};
 
 const char* framePhaseName(FramePhase phase);
 

@@ -8,16 +8,26 @@ namespace heist {
 
 const char* framePhaseName(FramePhase phase) {
   switch (phase) {
-    case FramePhase::Input: return "input";
-    case FramePhase::PhysicsHooks: return "physics hooks";
-    case FramePhase::PhysicsStep: return "physics step";
-    case FramePhase::PhysicsEvents: return "physics events";
-    case FramePhase::FrameHooks: return "frame hooks";
-    case FramePhase::Routines: return "routines";
-    case FramePhase::Interface: return "interface";
-    case FramePhase::SdkEvents: return "sdk events";
-    case FramePhase::Removal: return "removal";
-    case FramePhase::Draw: return "draw";
+    case FramePhase::Input:
+      return "input";
+    case FramePhase::PhysicsHooks:
+      return "physics hooks";
+    case FramePhase::PhysicsStep:
+      return "physics step";
+    case FramePhase::PhysicsEvents:
+      return "physics events";
+    case FramePhase::FrameHooks:
+      return "frame hooks";
+    case FramePhase::Routines:
+      return "routines";
+    case FramePhase::Interface:
+      return "interface";
+    case FramePhase::SdkEvents:
+      return "sdk events";
+    case FramePhase::Removal:
+      return "removal";
+    case FramePhase::Draw:
+      return "draw";
   }
   return "?";
 }

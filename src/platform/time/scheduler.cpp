@@ -141,9 +141,12 @@ static constexpr double kTimeSlack = 1e-7;
 bool Scheduler::isDue(const Entry& e) const {
   if (e.dead || !e.waiting) return false;
   switch (e.clock) {
-    case Clock::Game: return e.due <= time_.time + kTimeSlack;
-    case Clock::Real: return e.due <= time_.realTime + kTimeSlack;
-    case Clock::Frame: return e.dueFrame <= time_.frameCount;
+    case Clock::Game:
+      return e.due <= time_.time + kTimeSlack;
+    case Clock::Real:
+      return e.due <= time_.realTime + kTimeSlack;
+    case Clock::Frame:
+      return e.dueFrame <= time_.frameCount;
   }
   return false;
 }
@@ -188,14 +191,10 @@ void Scheduler::compact() {
   std::erase_if(entries_, [](const Entry& e) { return e.dead && !e.routine; });
 }
 
-void WaitSeconds::await_suspend(Routine::Handle h) const {
-  h.promise().scheduler->waitGame(h.promise().id, seconds);
-}
+void WaitSeconds::await_suspend(Routine::Handle h) const { h.promise().scheduler->waitGame(h.promise().id, seconds); }
 void WaitRealMilliseconds::await_suspend(Routine::Handle h) const {
   h.promise().scheduler->waitReal(h.promise().id, milliseconds / 1000.0);
 }
-void WaitNextFrame::await_suspend(Routine::Handle h) const {
-  h.promise().scheduler->waitFrame(h.promise().id);
-}
+void WaitNextFrame::await_suspend(Routine::Handle h) const { h.promise().scheduler->waitFrame(h.promise().id); }
 
 }  // namespace heist

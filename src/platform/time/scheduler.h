@@ -44,15 +44,15 @@ class Scheduler {
  private:
   enum class Clock : uint8_t { Game, Real, Frame };
   struct Entry {
-    RoutineId id = 0;       // routines only
-    uint64_t order = 0;     // when the wait began, for ties
+    RoutineId id = 0;    // routines only
+    uint64_t order = 0;  // when the wait began, for ties
     Handle owner{};
     Routine::Handle routine{};
     const OperationInfo* operation = nullptr;  // delayed calls only
     Clock clock = Clock::Game;
     double due = 0.0;
     uint64_t dueFrame = 0;
-    bool waiting = false;   // suspended at a wait (not yet started, or running)
+    bool waiting = false;  // suspended at a wait (not yet started, or running)
     bool dead = false;
   };
   Entry* findRoutine(RoutineId id);

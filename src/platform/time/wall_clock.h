@@ -25,7 +25,9 @@ class ManualWallClock final : public WallClock {
   WallTime now() const override { return now_; }
   void set(WallTime t) { now_ = t; }
   template <class D>
-  void advance(D d) { now_ += std::chrono::duration_cast<std::chrono::system_clock::duration>(d); }
+  void advance(D d) {
+    now_ += std::chrono::duration_cast<std::chrono::system_clock::duration>(d);
+  }
 
  private:
   WallTime now_;
@@ -39,8 +41,8 @@ class GameFollowingWallClock final : public WallClock {
   GameFollowingWallClock(const double& gameSeconds, WallTime start = std::chrono::system_clock::now())
       : seconds_(gameSeconds), start_(start) {}
   WallTime now() const override {
-    return start_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                        std::chrono::duration<double>(seconds_));
+    return start_ +
+           std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds_));
   }
 
  private:

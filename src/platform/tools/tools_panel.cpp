@@ -1,12 +1,11 @@
 #include "platform/tools/tools_panel.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <string>
 
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/render/gl/renderer.h"
@@ -73,8 +72,10 @@ void ToolsPanel::inspector(Scene& scene) {
     ImGui::PushID(&c);
     if (ImGui::CollapsingHeader(c.kind.c_str(), c.behaviour ? ImGuiTreeNodeFlags_DefaultOpen : 0)) {
       for (const InspectedField& f : c.fields) {
-        if (f.hint.empty()) ImGui::TextWrapped("%s = %s", f.name.c_str(), f.value.c_str());
-        else ImGui::TextWrapped("%s = %s  (%s)", f.name.c_str(), f.value.c_str(), f.hint.c_str());
+        if (f.hint.empty())
+          ImGui::TextWrapped("%s = %s", f.name.c_str(), f.value.c_str());
+        else
+          ImGui::TextWrapped("%s = %s  (%s)", f.name.c_str(), f.value.c_str(), f.hint.c_str());
       }
     }
     ImGui::PopID();
@@ -91,8 +92,8 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
   const float margin = 10.0f, width = std::max(160.0f, screen.x - 2 * margin);
   ImGui::SetNextWindowPos(ImVec2(margin, margin), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(width, std::min(420.0f, screen.y - 2 * margin)), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSizeConstraints(ImVec2(160, 120), ImVec2(std::max(160.0f, screen.x - 2 * margin),
-                                                               std::max(120.0f, screen.y - 2 * margin)));
+  ImGui::SetNextWindowSizeConstraints(
+      ImVec2(160, 120), ImVec2(std::max(160.0f, screen.x - 2 * margin), std::max(120.0f, screen.y - 2 * margin)));
   if (ImGui::Begin("Tools (F1)")) {
     if (ImGui::Button("Delete Save")) {
       if (deleteSave) {
@@ -113,8 +114,8 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
     const GameTime& t = scene.time();
     ImGui::TextWrapped("scene %s  time %.2f s  frame %llu", scene.name().c_str(), t.time,
                        static_cast<unsigned long long>(t.frameCount));
-    ImGui::TextWrapped("draw calls %d  pieces %d  shadow casters %d  ui quads %d", stats.drawCalls,
-                       stats.instances, stats.shadowCasters, stats.uiQuads);
+    ImGui::TextWrapped("draw calls %d  pieces %d  shadow casters %d  ui quads %d", stats.drawCalls, stats.instances,
+                       stats.shadowCasters, stats.uiQuads);
     ImGui::Separator();
     inspector(scene);
   }

@@ -15,15 +15,19 @@ void FieldCodec<AnimatorParameters>::read(AnimatorParameters& out, const Json& v
   out.values.clear();
   for (auto& [name, value] : v.items()) {
     auto g = ctx.enter(name);
-    if (value.is_boolean()) out.values[name] = {Kind::Bool, value.get<bool>()};
-    else if (value == "trigger") out.values[name] = {Kind::Trigger, false};
-    else ctx.fail("a parameter is a boolean (its value at start: true or false) or \"trigger\"");
+    if (value.is_boolean())
+      out.values[name] = {Kind::Bool, value.get<bool>()};
+    else if (value == "trigger")
+      out.values[name] = {Kind::Trigger, false};
+    else
+      ctx.fail("a parameter is a boolean (its value at start: true or false) or \"trigger\"");
   }
 }
 
 Json FieldCodec<AnimatorParameters>::write(const AnimatorParameters& v) {
   Json j = Json::object();
-  for (auto& [name, p] : v.values) j[name] = p.kind == Kind::Bool ? Json(p.on) : Json(p.on ? "trigger (set)" : "trigger");
+  for (auto& [name, p] : v.values)
+    j[name] = p.kind == Kind::Bool ? Json(p.on) : Json(p.on ? "trigger (set)" : "trigger");
   return j;
 }
 
@@ -31,20 +35,26 @@ HEIST_REGISTER(Animator) { return Animator::describeType(); }
 
 TypeInfo Animator::describeType() {
   return std::move(describe<Animator>("Animator")
-      .field("parameters", &Animator::parameters_)
-      .field("fadeSeconds", &Animator::fadeSeconds).atLeast(0).unit("s")
-      .field("pulseSeconds", &Animator::pulseSeconds).atLeast(0).unit("s"));
+                       .field("parameters", &Animator::parameters_)
+                       .field("fadeSeconds", &Animator::fadeSeconds)
+                       .atLeast(0)
+                       .unit("s")
+                       .field("pulseSeconds", &Animator::pulseSeconds)
+                       .atLeast(0)
+                       .unit("s"));
 }
 
 const AnimatorParameters::Value& Animator::param(std::string_view name, Kind kind, const char* use) const {
   auto it = parameters_.values.find(name);
   if (it != parameters_.values.end() && it->second.kind == kind) return it->second;
   std::string have;
-  for (auto& [n, p] : parameters_.values) have += (have.empty() ? "" : ", ") + n + (p.kind == Kind::Bool ? " (boolean)" : " (trigger)");
-  throw std::logic_error("Animator on \"" + object().path() + "\": " + use + " \"" + std::string(name) + "\", but it has " +
-                         (it == parameters_.values.end() ? std::string("no such parameter")
-                                                         : std::string("it as a ") + (kind == Kind::Bool ? "trigger" : "boolean")) +
-                         " (its parameters: " + (have.empty() ? "none" : have) + ")");
+  for (auto& [n, p] : parameters_.values)
+    have += (have.empty() ? "" : ", ") + n + (p.kind == Kind::Bool ? " (boolean)" : " (trigger)");
+  throw std::logic_error(
+      "Animator on \"" + object().path() + "\": " + use + " \"" + std::string(name) + "\", but it has " +
+      (it == parameters_.values.end() ? std::string("no such parameter")
+                                      : std::string("it as a ") + (kind == Kind::Bool ? "trigger" : "boolean")) +
+      " (its parameters: " + (have.empty() ? "none" : have) + ")");
 }
 
 AnimatorParameters::Value& Animator::param(std::string_view name, Kind kind, const char* use) {

@@ -43,8 +43,8 @@ struct FieldCodec<AnimatorParameters> {
 class Animator : public Component {
   HEIST_COMPONENT(Animator)
  public:
-  float fadeSeconds = 0.25f;   // game seconds for showAmount to go from 0 to 1
-  float pulseSeconds = 0.6f;   // game seconds a trigger's pulse lasts
+  float fadeSeconds = 0.25f;  // game seconds for showAmount to go from 0 to 1
+  float pulseSeconds = 0.6f;  // game seconds a trigger's pulse lasts
 
   void setBool(std::string_view name, bool value);
   bool getBool(std::string_view name) const;
@@ -61,7 +61,7 @@ class Animator : public Component {
   bool shown() const;
   float showAmount() const { return showAmount_; }
   bool pulsing() const { return pulsing_; }
-  float pulseProgress() const;      // 0 to 1 while pulsing, 1 after
+  float pulseProgress() const;                                 // 0 to 1 while pulsing, 1 after
   const std::string& lastPulse() const { return lastPulse_; }  // the trigger that started the latest pulse
   uint32_t pulseCount() const { return pulseCount_; }
 

@@ -45,12 +45,18 @@ void FieldCodec<AnimClipList>::read(AnimClipList& out, const Json& v, LoadContex
     AnimClip clip;
     for (auto& [key, value] : c.items()) {
       auto g2 = ctx.enter(key);
-      if (key == "name") FieldCodec<std::string>::read(clip.name, value, ctx);
-      else if (key == "length") FieldCodec<float>::read(clip.length, value, ctx);
-      else if (key == "loop") FieldCodec<bool>::read(clip.loop, value, ctx);
-      else if (key == "autoPlay") FieldCodec<bool>::read(clip.autoPlay, value, ctx);
-      else if (key == "scale") clip.scale = readTrack(value, ctx);
-      else if (key == "position") clip.position = readTrack(value, ctx);
+      if (key == "name")
+        FieldCodec<std::string>::read(clip.name, value, ctx);
+      else if (key == "length")
+        FieldCodec<float>::read(clip.length, value, ctx);
+      else if (key == "loop")
+        FieldCodec<bool>::read(clip.loop, value, ctx);
+      else if (key == "autoPlay")
+        FieldCodec<bool>::read(clip.autoPlay, value, ctx);
+      else if (key == "scale")
+        clip.scale = readTrack(value, ctx);
+      else if (key == "position")
+        clip.position = readTrack(value, ctx);
       else if (key == "visible") {
         bool b;
         FieldCodec<bool>::read(b, value, ctx);
@@ -96,7 +102,9 @@ Json FieldCodec<AnimClipList>::write(const AnimClipList& v) {
 
 HEIST_REGISTER(ClipPlayer) { return ClipPlayer::describeType(); }
 
-TypeInfo ClipPlayer::describeType() { return std::move(describe<ClipPlayer>("ClipPlayer").field("clips", &ClipPlayer::clips_)); }
+TypeInfo ClipPlayer::describeType() {
+  return std::move(describe<ClipPlayer>("ClipPlayer").field("clips", &ClipPlayer::clips_));
+}
 
 double ClipPlayer::now() const { return scene().time().time; }
 

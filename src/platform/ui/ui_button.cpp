@@ -10,11 +10,11 @@ namespace heist {
 
 HEIST_REGISTER(UIButton) {
   return std::move(describe<UIButton>("UIButton")
-      .base<UIRect>()
-      .field("colour", &UIButton::colour)
-      .field("image", &UIButton::image)
-      .field("interactable", &UIButton::interactable)
-      .field("onClick", &UIButton::onClick));
+                       .base<UIRect>()
+                       .field("colour", &UIButton::colour)
+                       .field("image", &UIButton::image)
+                       .field("interactable", &UIButton::interactable)
+                       .field("onClick", &UIButton::onClick));
 }
 
 namespace {
@@ -24,11 +24,10 @@ Behaviour* callee(GameObject& target, const ButtonCall& call) {
   for (auto& c : target.components()) {
     if (c->destroyed() || !c->typeInfo().isBehaviour) continue;
     const TypeInfo& type = c->typeInfo();
-    bool kindMatches = call.behaviour.empty() || type.name == call.behaviour ||
-                       [&] {
-                         const TypeInfo* want = TypeRegistry::instance().find(call.behaviour);
-                         return want && type.isA(*want);
-                       }();
+    bool kindMatches = call.behaviour.empty() || type.name == call.behaviour || [&] {
+      const TypeInfo* want = TypeRegistry::instance().find(call.behaviour);
+      return want && type.isA(*want);
+    }();
     if (kindMatches && type.findOperation(call.operation)) return static_cast<Behaviour*>(c.get());
   }
   return nullptr;
@@ -52,9 +51,12 @@ void UIButton::track(Vec2 frameScale, bool animating) {
   // First seen standing still (shown since the scene was read): settled at once.
   const bool firstSeen = lastScale_.x < 0.0f;
   const bool same = glm::all(glm::lessThan(glm::abs(frameScale - lastScale_), Vec2(1e-4f)));
-  if (animating) steadyFrames_ = 0;
-  else if (firstSeen) steadyFrames_ = 2;
-  else steadyFrames_ = same ? std::min(steadyFrames_ + 1, 1000) : 0;
+  if (animating)
+    steadyFrames_ = 0;
+  else if (firstSeen)
+    steadyFrames_ = 2;
+  else
+    steadyFrames_ = same ? std::min(steadyFrames_ + 1, 1000) : 0;
   lastScale_ = frameScale;
 }
 
@@ -71,10 +73,11 @@ bool UIButton::click() {
   for (const ButtonCall& call : calls) {
     GameObject* target = call.target.get();
     if (target == nullptr) continue;
-    if (Behaviour* b = callee(*target, call)) b->callOperation(call.operation);
+    if (Behaviour* b = callee(*target, call))
+      b->callOperation(call.operation);
     else
-      throw std::logic_error("button \"" + object().path() + "\": \"" + target->path() + "\" has no behaviour with the operation \"" +
-                             call.operation + "\"");
+      throw std::logic_error("button \"" + object().path() + "\": \"" + target->path() +
+                             "\" has no behaviour with the operation \"" + call.operation + "\"");
   }
   return true;
 }
@@ -91,7 +94,8 @@ void FieldCodec<ButtonCall>::read(ButtonCall& out, const Json& v, LoadContext& c
       ctx.fail("a button call has \"target\", \"operation\" and, optionally, \"behaviour\"; not \"" + key + "\"");
     }
   }
-  if (!v.contains("target") || v["target"].is_null()) ctx.fail("a button call needs \"target\": the id of the object it calls");
+  if (!v.contains("target") || v["target"].is_null())
+    ctx.fail("a button call needs \"target\": the id of the object it calls");
   if (!v.contains("operation")) ctx.fail("a button call needs \"operation\": the name of the operation it calls");
   if (out.operation.empty()) {
     auto g = ctx.enter("operation");
@@ -120,8 +124,8 @@ void FieldCodec<ButtonCall>::read(ButtonCall& out, const Json& v, LoadContext& c
     }
     std::string where = call->behaviour.empty() ? "no behaviour of \"" + target.path() + "\""
                                                 : "\"" + target.path() + "\"'s " + call->behaviour;
-    context->failAt(at + "/operation", where + " declares an operation \"" + call->operation + "\" (" +
-                                           operationsOf(target) + ")");
+    context->failAt(at + "/operation",
+                    where + " declares an operation \"" + call->operation + "\" (" + operationsOf(target) + ")");
   });
 }
 

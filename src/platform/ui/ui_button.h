@@ -29,7 +29,7 @@ class UIButton : public UIRect {
   HEIST_COMPONENT(UIButton)
  public:
   Vec4 colour{1.0f};
-  std::string image;          // as UIImage::image
+  std::string image;  // as UIImage::image
   bool interactable = true;
   std::vector<ButtonCall> onClick;
 

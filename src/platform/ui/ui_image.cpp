@@ -5,7 +5,8 @@
 namespace heist {
 
 HEIST_REGISTER(UIImage) {
-  return std::move(describe<UIImage>("UIImage").base<UIRect>().field("colour", &UIImage::colour).field("image", &UIImage::image));
+  return std::move(
+      describe<UIImage>("UIImage").base<UIRect>().field("colour", &UIImage::colour).field("image", &UIImage::image));
 }
 
 }  // namespace heist

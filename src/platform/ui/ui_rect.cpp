@@ -6,11 +6,13 @@ namespace heist {
 
 HEIST_REGISTER(UIRect) {
   return std::move(describe<UIRect>("UIRect")
-      .field("anchor", &UIRect::anchor)
-      .field("pivot", &UIRect::pivot)
-      .field("position", &UIRect::position).unit("reference units")
-      .field("size", &UIRect::size).unit("reference units")
-      .field("fill", &UIRect::fill));
+                       .field("anchor", &UIRect::anchor)
+                       .field("pivot", &UIRect::pivot)
+                       .field("position", &UIRect::position)
+                       .unit("reference units")
+                       .field("size", &UIRect::size)
+                       .unit("reference units")
+                       .field("fill", &UIRect::fill));
 }
 
 bool UIRect::shown() const { return object().activeInHierarchy(); }

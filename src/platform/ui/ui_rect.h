@@ -18,9 +18,9 @@ class UIRect : public Component {
  public:
   Vec2 anchor{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
-  Vec2 position{0.0f};          // reference units from the anchor to the pivot
-  Vec2 size{100.0f, 100.0f};    // reference units
-  bool fill = false;            // covers the parent's rectangle whatever anchor, position and size say
+  Vec2 position{0.0f};        // reference units from the anchor to the pivot
+  Vec2 size{100.0f, 100.0f};  // reference units
+  bool fill = false;          // covers the parent's rectangle whatever anchor, position and size say
 
   // Drawn and hit: its object is active in the hierarchy.
   bool shown() const;

@@ -21,9 +21,7 @@ void UISystem::setScreen(Vec2 pixels) {
   if (pixels.x > 0.0f && pixels.y > 0.0f) screen_ = pixels;
 }
 
-float UISystem::scale() const {
-  return std::min(screen_.x / kUIReferenceSize.x, screen_.y / kUIReferenceSize.y);
-}
+float UISystem::scale() const { return std::min(screen_.x / kUIReferenceSize.x, screen_.y / kUIReferenceSize.y); }
 
 namespace {
 
@@ -124,16 +122,15 @@ ScreenRect UISystem::rectOf(const UIRect& element) const {
   return ScreenRect{Vec2(lo.x * s, screen_.y - hi.y * s), Vec2(hi.x * s, screen_.y - lo.y * s)};
 }
 
-Vec2 UISystem::frameScale(const UIRect& element) const {
-  return place(element, screen_ / scale()).scale;
-}
+Vec2 UISystem::frameScale(const UIRect& element) const { return place(element, screen_ / scale()).scale; }
 
 bool UISystem::animating(const UIRect& element) {
   // The components walked in place: this runs for every button every frame.
   for (const GameObject* o = &element.object(); o; o = o->parent()) {
     for (auto& c : o->components()) {
       if (c->destroyed()) continue;
-      if (auto* p = dynamic_cast<ClipPlayer*>(c.get()); p && p->isPlaying() && !p->find(p->currentClip())->loop) return true;
+      if (auto* p = dynamic_cast<ClipPlayer*>(c.get()); p && p->isPlaying() && !p->find(p->currentClip())->loop)
+        return true;
     }
     for (auto& c : o->components()) {
       if (c->destroyed()) continue;
@@ -191,7 +188,8 @@ void UISystem::run(FramePhase, float) {
   pass_.clear();
   for (ClipPlayer* p : players_) pass_.push_back(p->handle());
   for (Handle h : pass_)
-    if (auto* p = static_cast<ClipPlayer*>(live(h)); p && !p->destroyed() && !p->object().isTemplate()) p->advance(t.time);
+    if (auto* p = static_cast<ClipPlayer*>(live(h)); p && !p->destroyed() && !p->object().isTemplate())
+      p->advance(t.time);
   pass_.clear();
   for (Animator* a : animators_) pass_.push_back(a->handle());
   for (Handle h : pass_)
@@ -200,8 +198,10 @@ void UISystem::run(FramePhase, float) {
   // Buttons learn whether they stand still, from the frame's final state; a hidden one starts over.
   for (UIButton* b : buttons_) {
     if (b->destroyed() || b->object().destroyed() || b->object().isTemplate()) continue;
-    if (b->shown()) b->track(frameScale(*b), animating(*b));
-    else b->track(Vec2(0.0f), true);
+    if (b->shown())
+      b->track(frameScale(*b), animating(*b));
+    else
+      b->track(Vec2(0.0f), true);
   }
 }
 

@@ -51,7 +51,7 @@ class UISystem : public SceneSystem {
   Vec2 frameScale(const UIRect& element) const;
   // An entrance or exit is under way on the element or an ancestor: a clip playing, a fade not finished.
   static bool animating(const UIRect& element);
-  Vec2 toReference(Vec2 pixels) const;   // a screen point in the root's reference units (y up)
+  Vec2 toReference(Vec2 pixels) const;  // a screen point in the root's reference units (y up)
   Vec2 toPixels(Vec2 reference) const;
 
   // Shown elements of the scene in drawing order (parents before children, earlier siblings first).

@@ -12,11 +12,13 @@ HEIST_REGISTER(UIText) { return UIText::describeType(); }
 
 TypeInfo UIText::describeType() {
   return std::move(describe<UIText>("UIText")
-      .base<UIRect>()
-      .field("text", &UIText::text_)
-      .field("fontSize", &UIText::fontSize).above(0).unit("reference units")
-      .field("colour", &UIText::colour)
-      .field("align", &UIText::align));
+                       .base<UIRect>()
+                       .field("text", &UIText::text_)
+                       .field("fontSize", &UIText::fontSize)
+                       .above(0)
+                       .unit("reference units")
+                       .field("colour", &UIText::colour)
+                       .field("align", &UIText::align));
 }
 
 void UIText::setText(std::string_view text) {

@@ -10,9 +10,13 @@
 EM_JS(int, heist_open_address, (const char* address), {
   var text = UTF8ToString(address);
   var url;
-  try { url = new URL(text); } catch (e) { return 0; }
+  try {
+    url = new URL(text);
+  } catch (e) {
+    return 0;
+  }
   // Only web pages: a javascript: or data: address would run in the game's own page.
-  if (url.protocol !== "https:" && url.protocol !== "http:") return 0;
+  if (url.protocol != = "https:" && url.protocol != = "http:") return 0;
   // With noopener the browser hands back no window, so a blocked one cannot be told from an opened one.
   window.open(url.href, "_blank", "noopener,noreferrer");
   return 1;

@@ -11,9 +11,12 @@ namespace heist {
 
 const char* networkReachabilityName(NetworkReachability r) {
   switch (r) {
-    case NetworkReachability::NotReachable: return "not_reachable";
-    case NetworkReachability::Carrier: return "carrier";
-    case NetworkReachability::LocalNetwork: return "local_network";
+    case NetworkReachability::NotReachable:
+      return "not_reachable";
+    case NetworkReachability::Carrier:
+      return "carrier";
+    case NetworkReachability::LocalNetwork:
+      return "local_network";
   }
   return "?";
 }

@@ -3,22 +3,21 @@
 
 #include "platform/window/browser_window.h"
 
-#include <emscripten.h>
-#include <emscripten/html5.h>
-
 #include <algorithm>
 #include <cmath>
+#include <emscripten.h>
+#include <emscripten/html5.h>
 #include <stdexcept>
 #include <string>
 
 #include "platform/ads/simulated_ads_sdk.h"
-#include "platform/window/pointer_pick.h"
 #include "platform/render/debug_draw.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/services.h"
-#include "platform/render/gl/ui_painter.h"
 #include "platform/ui/ui_system.h"
+#include "platform/window/pointer_pick.h"
 
 namespace heist {
 
@@ -46,11 +45,20 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
     switch (type) {
-      case EMSCRIPTEN_EVENT_TOUCHSTART: w->pointerDown(t.clientX, t.clientY, Src::Touch, t.identifier); break;
-      case EMSCRIPTEN_EVENT_TOUCHMOVE: w->pointerMove(t.clientX, t.clientY, Src::Touch, t.identifier); break;
-      case EMSCRIPTEN_EVENT_TOUCHEND: w->pointerUp(t.clientX, t.clientY, Src::Touch, t.identifier); break;
-      case EMSCRIPTEN_EVENT_TOUCHCANCEL: w->pointerCancel(); break;
-      default: break;
+      case EMSCRIPTEN_EVENT_TOUCHSTART:
+        w->pointerDown(t.clientX, t.clientY, Src::Touch, t.identifier);
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHMOVE:
+        w->pointerMove(t.clientX, t.clientY, Src::Touch, t.identifier);
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHEND:
+        w->pointerUp(t.clientX, t.clientY, Src::Touch, t.identifier);
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHCANCEL:
+        w->pointerCancel();
+        break;
+      default:
+        break;
     }
   }
   return EM_TRUE;

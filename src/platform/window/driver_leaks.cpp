@@ -6,15 +6,14 @@
 #if defined(__SANITIZE_ADDRESS__)
 
 #include <dlfcn.h>
-
 #include <initializer_list>
 
 namespace {
 
 struct KeepGraphicsLibrariesLoaded {
   KeepGraphicsLibrariesLoaded() {
-    for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0", "libX11.so.6",
-                            "libxcb.so.1", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1"})
+    for (const char* lib : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0", "libX11.so.6", "libxcb.so.1",
+                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1"})
       dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
   }
 } keepGraphicsLibrariesLoaded;

@@ -19,8 +19,10 @@ GLuint renderbuffer(GLenum format, int samples, int width, int height) {
   GLuint rb = 0;
   glGenRenderbuffers(1, &rb);
   glBindRenderbuffer(GL_RENDERBUFFER, rb);
-  if (samples > 0) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
-  else glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+  if (samples > 0)
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+  else
+    glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
   return rb;
 }
 

@@ -34,8 +34,8 @@ class OffscreenTarget {
  private:
   void release();
   int samples_ = 0;
-  GLuint picture_ = 0, colour_ = 0, depth_ = 0;  // the plain picture
-  GLuint msFbo_ = 0, msColour_ = 0, msDepth_ = 0; // the multisampled drawing, when samples_ > 0
+  GLuint picture_ = 0, colour_ = 0, depth_ = 0;    // the plain picture
+  GLuint msFbo_ = 0, msColour_ = 0, msDepth_ = 0;  // the multisampled drawing, when samples_ > 0
   GLuint draw_ = 0;
   int width_ = 0, height_ = 0;
 };

@@ -32,7 +32,9 @@ std::string writePng(const std::filesystem::path& file, const Pixels& pixels) {
   if (pixels.width <= 0 || pixels.height <= 0) return "screenshot " + file.string() + ": nothing was drawn";
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return "screenshot " + file.string() + ": cannot make the folder " + file.parent_path().string() + ": " + ec.message();
+  if (ec)
+    return "screenshot " + file.string() + ": cannot make the folder " + file.parent_path().string() + ": " +
+           ec.message();
   if (!stbi_write_png(file.c_str(), pixels.width, pixels.height, 4, pixels.rgba.data(), pixels.width * 4))
     return "screenshot " + file.string() + ": cannot write the file (is the folder writable?)";
   return {};

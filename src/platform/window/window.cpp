@@ -4,13 +4,13 @@
 #include <stdexcept>
 
 #include "platform/ads/ads_sdk.h"
-#include "platform/window/pointer_pick.h"
 #include "platform/render/debug_draw.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/services.h"
 #include "platform/tools/tools_panel.h"
-#include "platform/render/gl/ui_painter.h"
 #include "platform/ui/ui_system.h"
+#include "platform/window/pointer_pick.h"
 
 namespace heist {
 
@@ -24,8 +24,10 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen), gl
     // Only the display systems the environment names: probing the others prints their complaints.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
-    if (wayland && *wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && *x11 ? "wayland,x11" : "wayland");
-    else if (x11 && *x11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (wayland && *wayland)
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && *x11 ? "wayland,x11" : "wayland");
+    else if (x11 && *x11)
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
   // A finger makes mouse events as well (marked SDL_TOUCH_MOUSEID, dropped below); the mouse must not
   // make touches, or a click would count twice.
@@ -145,7 +147,8 @@ bool Window::pollEvents(Scene* scene, Services& services) {
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_F1 && tools_ && !e.key.repeat) tools_->toggle();
         // Keys the game may bind (the robber jumps on Space), by SDL's name for them.
-        else if (!e.key.repeat && services.input) services.input->pressKey(SDL_GetKeyName(e.key.keysym.sym));
+        else if (!e.key.repeat && services.input)
+          services.input->pressKey(SDL_GetKeyName(e.key.keysym.sym));
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer_.cancel();

@@ -29,9 +29,9 @@ struct WindowOptions {
   int height = 960;
   bool offscreen = false;  // draw with SDL's offscreen driver: no display needed
   bool vsync = true;
-  bool tools = true;       // the tools panel can be opened (F1)
-  bool gles = false;       // an OpenGL ES 3.0 context in place of desktop OpenGL 3.3 core
-  int samples = 4;         // multisampling of the game's picture (smooth edges); 0 for none
+  bool tools = true;  // the tools panel can be opened (F1)
+  bool gles = false;  // an OpenGL ES 3.0 context in place of desktop OpenGL 3.3 core
+  int samples = 4;    // multisampling of the game's picture (smooth edges); 0 for none
   std::string title = "Island Heist";
 };
 
@@ -79,7 +79,7 @@ class Window {
   int drawW_ = 0, drawH_ = 0;
   PointerDevice pointer_;
   Scene* scene_ = nullptr;  // the scene the pointer picks in (the one last polled for)
-  AdsSdk* ads_ = nullptr;  // the SDK whose ads the screen may draw (the one last polled for)
+  AdsSdk* ads_ = nullptr;   // the SDK whose ads the screen may draw (the one last polled for)
   std::unique_ptr<gl::Renderer> renderer_;
   std::unique_ptr<OffscreenTarget> target_;
   std::unique_ptr<ToolsPanel> tools_;

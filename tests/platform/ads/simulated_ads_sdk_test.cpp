@@ -1,10 +1,9 @@
 // The simulated ad network: answers after its latencies, by its patterns and fill rate, repeatably with a
 // seed; events only when delivered, never from inside a call; subscriptions that end with their holder.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include "platform/ads/simulated_ads_sdk.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace heist::test {
 namespace {
@@ -16,13 +15,16 @@ struct Recorder {
     subs.push_back(sdk.sdkInitialised.subscribe([this](const AdsSdkConfiguration& c) {
       log.push_back(std::string("initialised ") + consentDialogStateName(c.consentDialogState));
     }));
-    subs.push_back(sdk.interstitialLoaded.subscribe([this](const std::string&, const AdInfo&) { log.push_back("loaded"); }));
     subs.push_back(
-        sdk.interstitialLoadFailed.subscribe([this](const std::string&, const AdErrorInfo&) { log.push_back("load failed"); }));
+        sdk.interstitialLoaded.subscribe([this](const std::string&, const AdInfo&) { log.push_back("loaded"); }));
+    subs.push_back(sdk.interstitialLoadFailed.subscribe(
+        [this](const std::string&, const AdErrorInfo&) { log.push_back("load failed"); }));
     subs.push_back(sdk.interstitialDisplayFailed.subscribe(
         [this](const std::string&, const AdErrorInfo&, const AdInfo&) { log.push_back("display failed"); }));
-    subs.push_back(sdk.interstitialHidden.subscribe([this](const std::string&, const AdInfo&) { log.push_back("hidden"); }));
-    subs.push_back(sdk.interstitialClicked.subscribe([this](const std::string&, const AdInfo&) { log.push_back("clicked"); }));
+    subs.push_back(
+        sdk.interstitialHidden.subscribe([this](const std::string&, const AdInfo&) { log.push_back("hidden"); }));
+    subs.push_back(
+        sdk.interstitialClicked.subscribe([this](const std::string&, const AdInfo&) { log.push_back("clicked"); }));
   }
   std::vector<std::string> take() { return std::exchange(log, {}); }
   std::vector<std::string> log;
@@ -63,9 +65,8 @@ TEST(SimulatedAdsSdk, WhatAHandlerAsksForWaitsForTheNextDelivery) {
   config.loadPattern = {false, true};
   SimulatedAdsSdk sdk(config);
   Recorder r(sdk);
-  auto retry = sdk.interstitialLoadFailed.subscribe([&](const std::string& unit, const AdErrorInfo&) {
-    sdk.loadInterstitial(unit);
-  });
+  auto retry = sdk.interstitialLoadFailed.subscribe(
+      [&](const std::string& unit, const AdErrorInfo&) { sdk.loadInterstitial(unit); });
   sdk.loadInterstitial(kUnit);
   sdk.deliverEvents(1.0);
   EXPECT_EQ(r.take(), std::vector<std::string>{"load failed"});
@@ -205,13 +206,12 @@ TEST_P(Show, EndsAsScripted) {
   EXPECT_EQ(r.take(), c.events);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, Show,
-    ::testing::Values(ShowCase{"Watched", true, {}, {}, {"hidden"}},
-                      ShowCase{"Clicked", true, {}, {true}, {"clicked", "hidden"}},
-                      ShowCase{"DisplayFailed", true, {false}, {}, {"display failed"}},
-                      ShowCase{"NothingReady", false, {}, {}, {"display failed"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Outcomes, Show,
+                         ::testing::Values(ShowCase{"Watched", true, {}, {}, {"hidden"}},
+                                           ShowCase{"Clicked", true, {}, {true}, {"clicked", "hidden"}},
+                                           ShowCase{"DisplayFailed", true, {false}, {}, {"display failed"}},
+                                           ShowCase{"NothingReady", false, {}, {}, {"display failed"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimulatedAdsSdk, ADroppedSubscriptionHearsNothingAndMayOutliveTheSdk) {
   SdkSubscription kept;

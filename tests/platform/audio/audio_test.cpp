@@ -1,5 +1,7 @@
 // Sound: the generated clips, reading WAV files, clips named in scene files, sources that play for their
 // clip's length in game time, the mixer, and a game that runs silent when there is no device.
+#include "platform/audio/audio.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,7 +9,6 @@
 #include <unistd.h>
 
 #include "audio_fixture.h"
-#include "platform/audio/audio.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/sound_device.h"
@@ -24,8 +25,9 @@ class SoundLists : public Behaviour {
 };
 
 HEIST_REGISTER(SoundLists) {
-  return std::move(
-      describe<SoundLists>("SoundLists").field("Hits", &SoundLists::Hits).field("SoundSource", &SoundLists::SoundSource));
+  return std::move(describe<SoundLists>("SoundLists")
+                       .field("Hits", &SoundLists::Hits)
+                       .field("SoundSource", &SoundLists::SoundSource));
 }
 
 namespace {
@@ -34,7 +36,8 @@ namespace fs = std::filesystem;
 
 // A clip of exactly `seconds` at 1000 samples a second, every sample `level`.
 ClipRef flatClip(const std::string& name, float seconds, float level = 0.5f, int rate = 1000) {
-  auto clip = std::make_shared<const AudioClip>(name, rate, std::vector<float>(static_cast<size_t>(seconds * rate), level));
+  auto clip =
+      std::make_shared<const AudioClip>(name, rate, std::vector<float>(static_cast<size_t>(seconds * rate), level));
   AudioClips::library().add(clip);
   return clip;
 }
@@ -319,8 +322,10 @@ class EnvVar {
     setenv(name, value, 1);
   }
   ~EnvVar() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:

@@ -1,8 +1,8 @@
 // The same scene with the same inputs gives bit-identical results: a ragdoll walking through boxes.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "physics_fixture.h"
 
@@ -13,9 +13,13 @@ Json boxField(int count, Vec3 from) {
   Json list = Json::array();
   for (int i = 0; i < count; ++i) {
     Vec3 p = from + Vec3(float(i % 5) * 0.6f - 1.2f, 0.25f + float(i / 25) * 0.5f, float((i / 5) % 5) * 0.6f);
-    list.push_back({{"name", "Box" + std::to_string(i)}, {"layer", 10}, {"position", {p.x, p.y, p.z}},
-                    {"components", {{{"type", "RigidBody"}, {"mass", 2}}, {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}},
-                                    {{"type", "Recorder"}}}}});
+    list.push_back({{"name", "Box" + std::to_string(i)},
+                    {"layer", 10},
+                    {"position", {p.x, p.y, p.z}},
+                    {"components",
+                     {{{"type", "RigidBody"}, {"mass", 2}},
+                      {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}},
+                      {{"type", "Recorder"}}}}});
   }
   return list;
 }

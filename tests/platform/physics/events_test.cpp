@@ -1,7 +1,7 @@
 // Trigger entries and exits, contact starts and ray casts, in real scenes.
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "physics_fixture.h"
 
@@ -9,14 +9,18 @@ namespace heist::test {
 namespace {
 
 Json ball(const std::string& name, Vec3 p, float r, Json body = {{"type", "RigidBody"}, {"mass", 1}}) {
-  return {{"name", name}, {"position", {p.x, p.y, p.z}},
+  return {{"name", name},
+          {"position", {p.x, p.y, p.z}},
           {"components", {body, {{"type", "SphereCollider"}, {"radius", r}}, {{"type", "Recorder"}}}}};
 }
 
 Json zone(const std::string& name, Vec3 p, Vec3 size, int layer = 0) {
-  return {{"name", name}, {"layer", layer}, {"position", {p.x, p.y, p.z}},
-          {"components", {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}, {"isTrigger", true}},
-                          {{"type", "Recorder"}}}}};
+  return {
+      {"name", name},
+      {"layer", layer},
+      {"position", {p.x, p.y, p.z}},
+      {"components",
+       {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}, {"isTrigger", true}}, {{"type", "Recorder"}}}}};
 }
 
 TEST(Triggers, FallingBallEntersAndExitsInTheStepItCrosses) {
@@ -55,11 +59,21 @@ TEST_P(TriggerLeaving, ColliderInsideExitsExactlyOnce) {
   GameObject& b = run.find("Ball");
   uint64_t at = run.steps();
   switch (GetParam()) {
-    case Leave::DisableCollider: b.get<Collider>()->setEnabled(false); break;
-    case Leave::DeactivateObject: b.setActive(false); break;
-    case Leave::TeleportAway: b.setPosition({10, 2, 0}); break;
-    case Leave::Destroy: run.scene().destroy(b); break;
-    case Leave::DestroyCollider: run.scene().destroy(*b.get<Collider>()); break;
+    case Leave::DisableCollider:
+      b.get<Collider>()->setEnabled(false);
+      break;
+    case Leave::DeactivateObject:
+      b.setActive(false);
+      break;
+    case Leave::TeleportAway:
+      b.setPosition({10, 2, 0});
+      break;
+    case Leave::Destroy:
+      run.scene().destroy(b);
+      break;
+    case Leave::DestroyCollider:
+      run.scene().destroy(*b.get<Collider>());
+      break;
   }
   run.step(5);
   ASSERT_EQ(z.zones.size(), 2u);
@@ -74,8 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, TriggerLeaving,
 
 TEST(Triggers, ReenablingEntersAgainAndTriggerOnABodyHearsHands) {
   // A loot item (body + solid box + trigger child) and a "hand" body that drifts into its trigger.
-  Json item = {{"name", "Item"}, {"position", {0, 2, 0}},
-               {"components", {{{"type", "RigidBody"}, {"useGravity", false}}, {{"type", "BoxCollider"}, {"size", {0.2, 0.2, 0.2}}}}},
+  Json item = {{"name", "Item"},
+               {"position", {0, 2, 0}},
+               {"components",
+                {{{"type", "RigidBody"}, {"useGravity", false}}, {{"type", "BoxCollider"}, {"size", {0.2, 0.2, 0.2}}}}},
                {"children", {zone("Helper", {0, 0, 0}, {1, 1, 1})}}};
   Json still = {{"type", "RigidBody"}, {"mass", 1}, {"useGravity", false}};
   SceneRun run(sceneWith({item, ball("Hand", {2, 2, 0}, 0.1f, still)}, {}, false));
@@ -111,9 +127,12 @@ class ContactSpeed : public ::testing::TestWithParam<float> {};
 // solver stops it.
 TEST_P(ContactSpeed, RelativeVelocityIsTheImpactSpeed) {
   float h = GetParam();
-  Json box = {{"name", "Box"}, {"position", {0, 0.25f + h, 0}},
-              {"components", {{{"type", "RigidBody"}, {"mass", 3}}, {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}},
-                              {{"type", "Recorder"}}}}};
+  Json box = {{"name", "Box"},
+              {"position", {0, 0.25f + h, 0}},
+              {"components",
+               {{{"type", "RigidBody"}, {"mass", 3}},
+                {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}},
+                {{"type", "Recorder"}}}}};
   Json doc = sceneWith({box});
   doc["objects"][1]["components"].push_back({{"type", "Recorder"}});
   SceneRun run(doc);
@@ -135,9 +154,13 @@ INSTANTIATE_TEST_SUITE_P(Heights, ContactSpeed, ::testing::Values(0.3f, 1.0f, 3.
 
 TEST(Events, ComeInTheirFixedOrder) {
   // In one step: the box is inside a zone, touches the ground and its joint (break force 0) breaks.
-  Json box = {{"name", "Box"}, {"position", {0, 0.24f, 0}},
-              {"components", {{{"type", "RigidBody"}}, {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}},
-                              {{"type", "FixedJoint"}, {"breakForce", 0}}, {{"type", "Recorder"}}}}};
+  Json box = {{"name", "Box"},
+              {"position", {0, 0.24f, 0}},
+              {"components",
+               {{{"type", "RigidBody"}},
+                {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}},
+                {{"type", "FixedJoint"}, {"breakForce", 0}},
+                {{"type", "Recorder"}}}}};
   SceneRun run(sceneWith({box, zone("Zone", {0, 0.5, 0}, {2, 2, 2})}));
   run.step();
   Recorder& r = run.get<Recorder>("Box");
@@ -157,11 +180,17 @@ class Rays : public ::testing::TestWithParam<RayCase> {};
 // at y 2, the ground (layer 0) below.
 TEST_P(Rays, FirstHitHonoursMaskAndTriggers) {
   const RayCase& c = GetParam();
-  Json layered = {{"name", "Layer2"}, {"layer", 2}, {"position", {0, 3, 0}},
+  Json layered = {{"name", "Layer2"},
+                  {"layer", 2},
+                  {"position", {0, 3, 0}},
                   {"components", {{{"type", "BoxCollider"}, {"size", {1, 0.2, 1}}}}}};
-  Json body = {{"name", "Body9"}, {"layer", 9}, {"position", {0, 2, 0}},
-               {"components", {{{"type", "RigidBody"}, {"isKinematic", true}}, {{"type", "BoxCollider"}, {"size", {1, 0.2, 1}}}}}};
-  SceneRun run(sceneWith({zone("Zone", {0, 4, 0}, {1, 0.2f, 1}), layered, body}, {{"queriesHitTriggers", c.hitTriggers}}));
+  Json body = {{"name", "Body9"},
+               {"layer", 9},
+               {"position", {0, 2, 0}},
+               {"components",
+                {{{"type", "RigidBody"}, {"isKinematic", true}}, {{"type", "BoxCollider"}, {"size", {1, 0.2, 1}}}}}};
+  SceneRun run(
+      sceneWith({zone("Zone", {0, 4, 0}, {1, 0.2f, 1}), layered, body}, {{"queriesHitTriggers", c.hitTriggers}}));
   auto hit = run.physics().raycast({0, 10, 0}, {0, -1, 0}, 100, c.mask);
   if (std::string(c.expected).empty()) {
     EXPECT_FALSE(hit) << c.what;
@@ -175,20 +204,28 @@ TEST_P(Rays, FirstHitHonoursMaskAndTriggers) {
   EXPECT_NEAR(hit->normal.y, 1.0f, 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Rays,
-    ::testing::Values(RayCase{"triggers skipped by default", kAllLayers, false, "Layer2"},
-                      RayCase{"triggers hit when the world says so", kAllLayers, true, "Zone"},
-                      RayCase{"every layer but 2 (the ground ray)", kAllLayers & ~(1u << 2), false, "Body9"},
-                      RayCase{"only layer 0", 1u, false, "Ground"},
-                      RayCase{"only layer 0, triggers hit", 1u, true, "Zone"},
-                      RayCase{"a layer nothing is on", 1u << 20, true, ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, Rays,
+                         ::testing::Values(RayCase{"triggers skipped by default", kAllLayers, false, "Layer2"},
+                                           RayCase{"triggers hit when the world says so", kAllLayers, true, "Zone"},
+                                           RayCase{"every layer but 2 (the ground ray)", kAllLayers & ~(1u << 2), false,
+                                                   "Body9"},
+                                           RayCase{"only layer 0", 1u, false, "Ground"},
+                                           RayCase{"only layer 0, triggers hit", 1u, true, "Zone"},
+                                           RayCase{"a layer nothing is on", 1u << 20, true, ""}));
 
 TEST(Rays, HitsTheRightChildOfACompoundAndMissesPastMaxDistance) {
-  Json bell = {{"name", "Bell"}, {"position", {0, 2, 0}},
+  Json bell = {{"name", "Bell"},
+               {"position", {0, 2, 0}},
                {"components", {{{"type", "RigidBody"}, {"isKinematic", true}}}},
-               {"children", {{{"name", "A"}, {"layer", 3}, {"position", {-1, 0, 0}}, {"components", {{{"type", "SphereCollider"}, {"radius", 0.3}}}}},
-                             {{"name", "B"}, {"layer", 4}, {"position", {1, 0, 0}}, {"components", {{{"type", "SphereCollider"}, {"radius", 0.3}}}}}}}};
+               {"children",
+                {{{"name", "A"},
+                  {"layer", 3},
+                  {"position", {-1, 0, 0}},
+                  {"components", {{{"type", "SphereCollider"}, {"radius", 0.3}}}}},
+                 {{"name", "B"},
+                  {"layer", 4},
+                  {"position", {1, 0, 0}},
+                  {"components", {{{"type", "SphereCollider"}, {"radius", 0.3}}}}}}}};
   SceneRun run(sceneWith({bell}));
   auto a = run.physics().raycast({-1, 10, 0}, {0, -1, 0}, 100);
   ASSERT_TRUE(a);

@@ -1,9 +1,9 @@
 // Joints in real scenes: drives reaching targets, the ragdoll standing, sag against m g d / k, break
 // forces, springs at the game's stiffness, joints added and reconnected at run time.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "physics_fixture.h"
 
@@ -20,11 +20,18 @@ float degreesBetween(const Quat& a, const Quat& b) {
 // A 1 kg cube tied to the world at its centre, gravity off: only the drive turns it.
 Json drivenCube(const Json& target, float spring = 500, float damper = 0) {
   Json drive = {{"spring", spring}, {"damper", damper}, {"maxForce", "inf"}};
-  return {{"name", "Cube"}, {"position", {0, 2, 0}},
-          {"components", {{{"type", "RigidBody"}, {"mass", 1}, {"useGravity", false}, {"angularDrag", 0}},
-                          {{"type", "BoxCollider"}},
-                          {{"type", "DrivenJoint"}, {"xMotion", "locked"}, {"yMotion", "locked"}, {"zMotion", "locked"},
-                           {"xDrive", drive}, {"yzDrive", drive}, {"targetRotation", target}}}}};
+  return {{"name", "Cube"},
+          {"position", {0, 2, 0}},
+          {"components",
+           {{{"type", "RigidBody"}, {"mass", 1}, {"useGravity", false}, {"angularDrag", 0}},
+            {{"type", "BoxCollider"}},
+            {{"type", "DrivenJoint"},
+             {"xMotion", "locked"},
+             {"yMotion", "locked"},
+             {"zMotion", "locked"},
+             {"xDrive", drive},
+             {"yzDrive", drive},
+             {"targetRotation", target}}}}};
 }
 
 struct TargetCase {
@@ -51,13 +58,14 @@ Quat about(float degrees, Vec3 axis) { return glm::angleAxis(degrees / kDeg, glm
 // The drive heads for the inverse of the target: a target of -90 degrees about y turns the cube +90.
 INSTANTIATE_TEST_SUITE_P(
     Targets, DriveTarget,
-    ::testing::Values(TargetCase{"unit, about y", glm::inverse(about(90, {0, 1, 0})), about(90, {0, 1, 0})},
-                      TargetCase{"unit, 150 about x", glm::inverse(about(150, {1, 0, 0})), about(150, {1, 0, 0})},
-                      TargetCase{"unit, about a slanted axis", glm::inverse(about(70, {1, 1, 0})), about(70, {1, 1, 0})},
-                      TargetCase{"three times unit length", glm::inverse(about(60, {0, 0, 1})) * 3.0f, about(60, {0, 0, 1})},
-                      TargetCase{"a fifth of unit length", glm::inverse(about(45, {0, 1, 0})) * 0.2f, about(45, {0, 1, 0})},
-                      TargetCase{"zero counts as identity", Quat(0, 0, 0, 0), kIdentity},
-                      TargetCase{"not finite counts as identity", Quat(NAN, 0, 1, 0), kIdentity}));
+    ::testing::Values(
+        TargetCase{"unit, about y", glm::inverse(about(90, {0, 1, 0})), about(90, {0, 1, 0})},
+        TargetCase{"unit, 150 about x", glm::inverse(about(150, {1, 0, 0})), about(150, {1, 0, 0})},
+        TargetCase{"unit, about a slanted axis", glm::inverse(about(70, {1, 1, 0})), about(70, {1, 1, 0})},
+        TargetCase{"three times unit length", glm::inverse(about(60, {0, 0, 1})) * 3.0f, about(60, {0, 0, 1})},
+        TargetCase{"a fifth of unit length", glm::inverse(about(45, {0, 1, 0})) * 0.2f, about(45, {0, 1, 0})},
+        TargetCase{"zero counts as identity", Quat(0, 0, 0, 0), kIdentity},
+        TargetCase{"not finite counts as identity", Quat(NAN, 0, 1, 0), kIdentity}));
 
 TEST(DriveTarget, ChangesAtRunTimeAndWithTheJointFrame) {
   // Joint frame turned: axis along z. A target about the frame's x (the world z) turns the cube about z.
@@ -112,11 +120,18 @@ class Sag : public ::testing::TestWithParam<SagCase> {};
 TEST_P(Sag, MatchesMassTimesGravityTimesArmOverStiffness) {
   auto [m, d, k] = GetParam();
   Json drive = {{"spring", k}, {"damper", k * 0.05}, {"maxForce", "inf"}};
-  Json rod = {{"name", "Rod"}, {"position", {d, 2, 0}},
-              {"components", {{{"type", "RigidBody"}, {"mass", m}, {"angularDrag", 0}},
-                              {{"type", "BoxCollider"}, {"size", {2 * d, 0.05, 0.05}}},
-                              {{"type", "DrivenJoint"}, {"anchor", {-d, 0, 0}}, {"xMotion", "locked"}, {"yMotion", "locked"},
-                               {"zMotion", "locked"}, {"xDrive", drive}, {"yzDrive", drive}}}}};
+  Json rod = {{"name", "Rod"},
+              {"position", {d, 2, 0}},
+              {"components",
+               {{{"type", "RigidBody"}, {"mass", m}, {"angularDrag", 0}},
+                {{"type", "BoxCollider"}, {"size", {2 * d, 0.05, 0.05}}},
+                {{"type", "DrivenJoint"},
+                 {"anchor", {-d, 0, 0}},
+                 {"xMotion", "locked"},
+                 {"yMotion", "locked"},
+                 {"zMotion", "locked"},
+                 {"xDrive", drive},
+                 {"yzDrive", drive}}}}};
   SceneRun run(sceneWith({rod}, {}, false));
   run.seconds(4);
   float sum = 0;
@@ -146,10 +161,15 @@ TEST_P(Break, AtTheForceThatHoldsTheLoad) {
   const float m = 4;
   Json joint = {{"type", c.joint}, {"anchor", {0, 0.25, 0}}, {"breakForce", c.share * m * 9.81f}};
   if (std::string(c.joint) == "DrivenJoint")
-    for (const char* k : {"xMotion", "yMotion", "zMotion", "angularXMotion", "angularYMotion", "angularZMotion"}) joint[k] = "locked";
-  Json weight = {{"name", "Weight"}, {"position", {0, 3, 0}},
-                 {"components", {{{"type", "RigidBody"}, {"mass", m}}, {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}},
-                                 joint, {{"type", "Recorder"}}}}};
+    for (const char* k : {"xMotion", "yMotion", "zMotion", "angularXMotion", "angularYMotion", "angularZMotion"})
+      joint[k] = "locked";
+  Json weight = {{"name", "Weight"},
+                 {"position", {0, 3, 0}},
+                 {"components",
+                  {{{"type", "RigidBody"}, {"mass", m}},
+                   {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}},
+                   joint,
+                   {{"type", "Recorder"}}}}};
   SceneRun run(sceneWith({weight}, {}, false));
   run.seconds(2);
   Recorder& r = run.get<Recorder>("Weight");
@@ -167,12 +187,15 @@ TEST_P(Break, AtTheForceThatHoldsTheLoad) {
 
 INSTANTIATE_TEST_SUITE_P(Loads, Break,
                          ::testing::Values(BreakCase{"FixedJoint", 1.05f, false}, BreakCase{"FixedJoint", 0.95f, true},
-                                           BreakCase{"DrivenJoint", 1.05f, false}, BreakCase{"DrivenJoint", 0.95f, true}));
+                                           BreakCase{"DrivenJoint", 1.05f, false},
+                                           BreakCase{"DrivenJoint", 0.95f, true}));
 
 TEST(Break, ForceZeroReleasesAtTheNextStep) {
-  Json weight = {{"name", "Weight"}, {"position", {0, 3, 0}},
-                 {"components", {{{"type", "RigidBody"}}, {{"type", "BoxCollider"}},
-                                 {{"type", "FixedJoint"}}, {{"type", "Recorder"}}}}};
+  Json weight = {
+      {"name", "Weight"},
+      {"position", {0, 3, 0}},
+      {"components",
+       {{{"type", "RigidBody"}}, {{"type", "BoxCollider"}}, {{"type", "FixedJoint"}}, {{"type", "Recorder"}}}}};
   SceneRun run(sceneWith({weight}, {}, false));
   run.step(5);
   Recorder& r = run.get<Recorder>("Weight");
@@ -188,9 +211,12 @@ TEST(Break, ForceZeroReleasesAtTheNextStep) {
 
 TEST(SpringJoint, HoldsAtTheGameStiffnessWithoutClamping) {
   // 1 kg hanging from the world on spring 1000: it stretches m g / k beyond the slack.
-  Json bob = {{"name", "Bob"}, {"position", {0, 3, 0}},
-              {"components", {{{"type", "RigidBody"}, {"mass", 1}}, {{"type", "SphereCollider"}, {"radius", 0.1}},
-                              {{"type", "SpringJoint"}, {"spring", 1000}, {"damper", 5}}}}};
+  Json bob = {{"name", "Bob"},
+              {"position", {0, 3, 0}},
+              {"components",
+               {{{"type", "RigidBody"}, {"mass", 1}},
+                {{"type", "SphereCollider"}, {"radius", 0.1}},
+                {{"type", "SpringJoint"}, {"spring", 1000}, {"damper", 5}}}}};
   SceneRun run(sceneWith({bob}, {}, false));
   run.seconds(5);
   float stretch = 3.0f - run.find("Bob").position().y;
@@ -201,9 +227,13 @@ TEST(SpringJoint, HoldsAtTheGameStiffnessWithoutClamping) {
 TEST(SpringJoint, AddedAtRunTimeLikeAGrab) {
   // A hand body grabs an item: add<SpringJoint>(), then spring, break force, connected body.
   Json still = {{"type", "RigidBody"}, {"mass", 1}, {"useGravity", false}};
-  Json hand = {{"name", "Hand"}, {"position", {0, 2, 0}}, {"components", {still, {{"type", "SphereCollider"}, {"radius", 0.1}}}}};
-  Json item = {{"name", "Item"}, {"position", {0.5, 2, 0}},
-               {"components", {{{"type", "RigidBody"}, {"mass", 1}}, {{"type", "BoxCollider"}, {"size", {0.3, 0.3, 0.3}}}}}};
+  Json hand = {{"name", "Hand"},
+               {"position", {0, 2, 0}},
+               {"components", {still, {{"type", "SphereCollider"}, {"radius", 0.1}}}}};
+  Json item = {
+      {"name", "Item"},
+      {"position", {0.5, 2, 0}},
+      {"components", {{{"type", "RigidBody"}, {"mass", 1}}, {{"type", "BoxCollider"}, {"size", {0.3, 0.3, 0.3}}}}}};
   SceneRun run(sceneWith({hand, item}, {}, false));
   GameObject& h = run.find("Hand");
   SpringJoint& grab = h.add<SpringJoint>();

@@ -1,7 +1,7 @@
 // Bodies under gravity and forces, kinematic switching, the layer matrix: real scenes, stepped headless.
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "physics_fixture.h"
 
@@ -9,7 +9,9 @@ namespace heist::test {
 namespace {
 
 Json ballAt(const std::string& name, Vec3 p, float radius = 0.25f, int layer = 0) {
-  return {{"name", name}, {"layer", layer}, {"position", {p.x, p.y, p.z}},
+  return {{"name", name},
+          {"layer", layer},
+          {"position", {p.x, p.y, p.z}},
           {"components", {{{"type", "RigidBody"}, {"mass", 1}}, {{"type", "SphereCollider"}, {"radius", radius}}}}};
 }
 
@@ -38,8 +40,8 @@ TEST_P(FreeFall, MatchesTheFormula) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StepSettings, FreeFall,
-                         ::testing::Values(FallCase{0.02f, 1}, FallCase{0.02f, 2}, FallCase{0.02f, 4}, FallCase{0.01f, 1},
-                                           FallCase{0.04f, 2}));
+                         ::testing::Values(FallCase{0.02f, 1}, FallCase{0.02f, 2}, FallCase{0.02f, 4},
+                                           FallCase{0.01f, 1}, FallCase{0.04f, 2}));
 
 TEST(Forces, EachModeChangesVelocityAsItShould) {
   // 2 kg ball, gravity off: one step after each kind of push.
@@ -100,9 +102,11 @@ TEST(Bodies, KinematicSwitchesBothWays) {
 }
 
 TEST(Bodies, KinematicBodyPushesDynamicOnes) {
-  Json pusher = {{"name", "Pusher"}, {"position", {-1, 0.5, 0}},
+  Json pusher = {{"name", "Pusher"},
+                 {"position", {-1, 0.5, 0}},
                  {"components", {{{"type", "RigidBody"}, {"isKinematic", true}}, {{"type", "BoxCollider"}}}}};
-  Json box = {{"name", "Box"}, {"position", {0.6, 0.5, 0}},
+  Json box = {{"name", "Box"},
+              {"position", {0.6, 0.5, 0}},
               {"components", {{{"type", "RigidBody"}, {"mass", 1}}, {{"type", "BoxCollider"}, {"size", {0.2, 1, 1}}}}}};
   SceneRun run(sceneWith({pusher, box}));
   run.seconds(0.5f);
@@ -130,8 +134,8 @@ TEST_P(LayerMatrix, SwitchedOffPairsDoNotCollide) {
   float y = run.find("Ball").position().y;
   if (c.fallsThrough) {
     EXPECT_LT(y, -1.0f) << c.what;
-  }
-  else EXPECT_NEAR(y, 0.25f, 0.03f) << c.what;
+  } else
+    EXPECT_NEAR(y, 0.25f, 0.03f) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, LayerMatrix,
@@ -174,10 +178,13 @@ TEST(Bodies, TemplatesHaveNoBodiesAndCopiesDo) {
 
 TEST(Bodies, CompoundOfChildCollidersFallsAsOne) {
   // A dumbbell: body on the root, two spheres on children, nothing on the root's own object.
-  Json bell = {{"name", "Bell"}, {"position", {0, 2, 0}},
-               {"components", {{{"type", "RigidBody"}, {"mass", 2}}}},
-               {"children", {{{"name", "A"}, {"position", {-0.5, 0, 0}}, {"components", {{{"type", "SphereCollider"}, {"radius", 0.2}}}}},
-                             {{"name", "B"}, {"position", {0.5, 0, 0}}, {"components", {{{"type", "SphereCollider"}, {"radius", 0.2}}}}}}}};
+  Json bell = {
+      {"name", "Bell"},
+      {"position", {0, 2, 0}},
+      {"components", {{{"type", "RigidBody"}, {"mass", 2}}}},
+      {"children",
+       {{{"name", "A"}, {"position", {-0.5, 0, 0}}, {"components", {{{"type", "SphereCollider"}, {"radius", 0.2}}}}},
+        {{"name", "B"}, {"position", {0.5, 0, 0}}, {"components", {{{"type", "SphereCollider"}, {"radius", 0.2}}}}}}}};
   SceneRun run(sceneWith({bell}));
   run.seconds(2);
   EXPECT_NEAR(run.find("Bell").position().y, 0.2f, 0.03f);
@@ -192,7 +199,8 @@ namespace heist::test {
 namespace {
 
 TEST(Bodies, RestingBodiesSleepAndWakeWhenTouched) {
-  Json box = {{"name", "Box"}, {"position", {0, 0.25, 0}},
+  Json box = {{"name", "Box"},
+              {"position", {0, 0.25, 0}},
               {"components", {{{"type", "RigidBody"}}, {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}}}}};
   SceneRun run(sceneWith({box}));
   RigidBody& rb = run.get<RigidBody>("Box");

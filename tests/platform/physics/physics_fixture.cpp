@@ -38,7 +38,9 @@ GameObject& SceneRun::find(const std::string& name) {
 }
 
 Json groundObject() {
-  return {{"name", "Ground"}, {"tag", "Ground"}, {"position", {0, -0.5, 0}},
+  return {{"name", "Ground"},
+          {"tag", "Ground"},
+          {"position", {0, -0.5, 0}},
           {"components", {{{"type", "BoxCollider"}, {"size", {60, 1, 60}}}}}};
 }
 
@@ -62,9 +64,14 @@ Json capsule(float r, float h) { return {{"type", "CapsuleCollider"}, {"radius",
 
 Json limb(const char* connected, Vec3 anchor, float spring = 500) {
   Json drive = {{"spring", spring}, {"damper", 0}, {"maxForce", "inf"}};
-  return {{"type", "DrivenJoint"}, {"connectedBody", connected}, {"anchor", {anchor.x, anchor.y, anchor.z}},
-          {"xMotion", "locked"}, {"yMotion", "locked"}, {"zMotion", "locked"},
-          {"xDrive", drive}, {"yzDrive", drive}};
+  return {{"type", "DrivenJoint"},
+          {"connectedBody", connected},
+          {"anchor", {anchor.x, anchor.y, anchor.z}},
+          {"xMotion", "locked"},
+          {"yMotion", "locked"},
+          {"zMotion", "locked"},
+          {"xDrive", drive},
+          {"yzDrive", drive}};
 }
 
 }  // namespace
@@ -76,8 +83,8 @@ Json ragdollObjects(Vec3 at) {
   Json list = Json::array();
   list.push_back(part("Hips", P(0, 1.12f, 0), 8, box({0.34f, 0.2f, 0.2f}), hipsJoint));
   list.push_back(part("Torso", P(0, 1.43f, 0), 10, box({0.36f, 0.4f, 0.2f}), limb("Hips", {0, -0.2f, 0})));
-  list.push_back(part("Head", P(0, 1.78f, 0), 4, {{"type", "SphereCollider"}, {"radius", 0.12f}},
-                      limb("Torso", {0, -0.13f, 0})));
+  list.push_back(
+      part("Head", P(0, 1.78f, 0), 4, {{"type", "SphereCollider"}, {"radius", 0.12f}}, limb("Torso", {0, -0.13f, 0})));
   for (int side = 0; side < 2; ++side) {
     float x = side == 0 ? -1.0f : 1.0f;
     std::string s = side == 0 ? "L" : "R";

@@ -28,9 +28,7 @@ Json with(Json object, Json physics = nullptr) {
   return doc;
 }
 
-Json shape(Json collider) {
-  return {{"name", "S"}, {"components", {collider}}};
-}
+Json shape(Json collider) { return {{"name", "S"}, {"components", {collider}}}; }
 
 std::vector<BadCase> cases() {
   return {
@@ -45,10 +43,14 @@ std::vector<BadCase> cases() {
       {"joint without a body", with(shape({{"type", "FixedJoint"}})), "/objects/0/components/0", "needs a RigidBody"},
       {"negative break force", with(body({}, {{{"type", "FixedJoint"}, {"breakForce", -5}}})),
        "/objects/0/components/2/breakForce", "of N, 0 or more"},
-      {"negative box size", with(shape({{"type", "BoxCollider"}, {"size", {1, -1, 1}}})), "/objects/0/components/0/size", "0 or more"},
-      {"negative sphere radius", with(shape({{"type", "SphereCollider"}, {"radius", -0.5}})), "/objects/0/components/0/radius", "radius"},
-      {"negative capsule height", with(shape({{"type", "CapsuleCollider"}, {"height", -2}})), "/objects/0/components/0/height", "height"},
-      {"capsule axis unknown", with(shape({{"type", "CapsuleCollider"}, {"direction", "w"}})), "/objects/0/components/0/direction", "\"y\""},
+      {"negative box size", with(shape({{"type", "BoxCollider"}, {"size", {1, -1, 1}}})),
+       "/objects/0/components/0/size", "0 or more"},
+      {"negative sphere radius", with(shape({{"type", "SphereCollider"}, {"radius", -0.5}})),
+       "/objects/0/components/0/radius", "radius"},
+      {"negative capsule height", with(shape({{"type", "CapsuleCollider"}, {"height", -2}})),
+       "/objects/0/components/0/height", "height"},
+      {"capsule axis unknown", with(shape({{"type", "CapsuleCollider"}, {"direction", "w"}})),
+       "/objects/0/components/0/direction", "\"y\""},
       {"drive with an unknown key", with(body({}, {{{"type", "DrivenJoint"}, {"xDrive", {{"stiffness", 5}}}}})),
        "/objects/0/components/2/xDrive/stiffness", "spring"},
       {"negative drive spring", with(body({}, {{{"type", "DrivenJoint"}, {"yzDrive", {{"spring", -5}}}}})),
@@ -57,10 +59,12 @@ std::vector<BadCase> cases() {
        "/objects/0/components/2/xMotion", "\"locked\""},
       {"spring limits crossed", with(body({}, {{{"type", "SpringJoint"}, {"minDistance", 2}, {"maxDistance", 1}}})),
        "/objects/0/components/2/minDistance", "maxDistance"},
-      {"physics: unknown setting", with(shape({{"type", "BoxCollider"}}), {{"gravityy", {0, -1, 0}}}), "/physics/gravityy", "unknown"},
+      {"physics: unknown setting", with(shape({{"type", "BoxCollider"}}), {{"gravityy", {0, -1, 0}}}),
+       "/physics/gravityy", "unknown"},
       {"physics: layer out of range", with(shape({{"type", "BoxCollider"}}), {{"ignoreLayerCollisions", {{3, 40}}}}),
        "/physics/ignoreLayerCollisions/0/1", "0 to 31"},
-      {"physics: no substeps", with(shape({{"type", "BoxCollider"}}), {{"substeps", 0}}), "/physics/substeps", "from 1"},
+      {"physics: no substeps", with(shape({{"type", "BoxCollider"}}), {{"substeps", 0}}), "/physics/substeps",
+       "from 1"},
   };
 }
 
@@ -82,9 +86,12 @@ TEST(SceneFile, ImpossibleValuesFailNamingWhereAndWhy) {
 
 TEST(SceneFile, GoodValuesLoadAndRoundTripThroughTheFieldList) {
   Json drive = {{"spring", 500}, {"damper", 2}, {"maxForce", "inf"}};
-  Json doc = with(body({{"mass", 3}, {"isKinematic", true}},
-                       {{{"type", "DrivenJoint"}, {"xDrive", drive}, {"targetRotation", {0, 0, 0, 2}}, {"angularXMotion", "limited"}}}),
-                  {{"gravity", {0, -5, 0}}, {"substeps", 1}, {"ignoreLayerCollisions", {{10, 0}}}, {"queriesHitTriggers", true}});
+  Json doc = with(
+      body({{"mass", 3}, {"isKinematic", true}}, {{{"type", "DrivenJoint"},
+                                                   {"xDrive", drive},
+                                                   {"targetRotation", {0, 0, 0, 2}},
+                                                   {"angularXMotion", "limited"}}}),
+      {{"gravity", {0, -5, 0}}, {"substeps", 1}, {"ignoreLayerCollisions", {{10, 0}}}, {"queriesHitTriggers", true}});
   SceneRun run(doc);
   EXPECT_FALSE(run.physics().layersCollide(0, 10));
   EXPECT_TRUE(run.physics().layersCollide(0, 11));

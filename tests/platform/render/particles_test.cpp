@@ -44,8 +44,12 @@ TEST_F(Particles, ABurstIsBornWhereTheObjectStandsAndFliesOutInItsCone) {
   for (Case c : {Case{"narrow up", 20.0f, {0, 1, 0}}, Case{"half sideways", 90.0f, {1, 0, 0}},
                  Case{"every way", 180.0f, {0, 1, 0}}}) {
     SCOPED_TRACE(c.name);
-    effect({{"burst", 200}, {"speed", 4.0}, {"speedSpread", 0.5}, {"spread", c.spread},
-            {"direction", {c.direction.x, c.direction.y, c.direction.z}}, {"lifetime", 5.0}},
+    effect({{"burst", 200},
+            {"speed", 4.0},
+            {"speedSpread", 0.5},
+            {"spread", c.spread},
+            {"direction", {c.direction.x, c.direction.y, c.direction.z}},
+            {"lifetime", 5.0}},
            Vec3(2, 3, 4));
     frames(1);
     const auto& ps = emitter()->particles();
@@ -71,8 +75,13 @@ TEST_F(Particles, GravityAndDragBendTheFlightAsTheFormulaSays) {
   const double t = 1.0;  // 60 frames
   for (Case c : {Case{0, 10, 0}, Case{5, 0, 0}, Case{5, 10, 0}, Case{6, 0, 1.5f}}) {
     SCOPED_TRACE(::testing::Message() << "speed " << c.speed << " gravity " << c.gravity << " drag " << c.drag);
-    effect({{"burst", 1}, {"speed", c.speed}, {"spread", 0}, {"direction", {0, 1, 0}}, {"gravity", c.gravity},
-            {"drag", c.drag}, {"lifetime", 10.0}});
+    effect({{"burst", 1},
+            {"speed", c.speed},
+            {"spread", 0},
+            {"direction", {0, 1, 0}},
+            {"gravity", c.gravity},
+            {"drag", c.drag},
+            {"lifetime", 10.0}});
     frames(1);  // born
     frames(60);
     float y = emitter()->particles().at(0).position.y;
@@ -83,8 +92,13 @@ TEST_F(Particles, GravityAndDragBendTheFlightAsTheFormulaSays) {
 }
 
 TEST_F(Particles, ABurstFadesAndShrinksThenItsObjectIsGoneWithNothingLeft) {
-  effect({{"burst", 12}, {"speed", 1}, {"lifetime", 0.5}, {"size", 0.4}, {"endSize", 0.0},
-          {"colour", "#ff0000"}, {"endColour", "#ffffff00"}});
+  effect({{"burst", 12},
+          {"speed", 1},
+          {"lifetime", 0.5},
+          {"size", 0.4},
+          {"endSize", 0.0},
+          {"colour", "#ff0000"},
+          {"endColour", "#ffffff00"}});
   size_t before = liveObjects();
   frames(1);
   Ref<GameObject> o = scene().find("Effect");

@@ -6,8 +6,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/render/camera.h"
-#include "platform/render/gl/view_math.h"
 #include "platform/render/debug_draw.h"
+#include "platform/render/gl/view_math.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/text_mesh.h"
@@ -35,7 +35,6 @@ HEIST_REGISTER(MaterialHolder) {
 }
 
 namespace {
-
 
 const char* kScene = R"({
   "materials": {
@@ -220,36 +219,28 @@ TEST_P(BadRenderScene, FailsWithPathAndReason) {
 INSTANTIATE_TEST_SUITE_P(
     Render, BadRenderScene,
     ::testing::Values(
-        BadScene{"UnknownMaterial",
-                 R"({"materials": {"brick": "#ff0000"}, "objects": [{"components": [{"type": "MeshRenderer", "materials": ["brick", "brik"]}]}]})",
-                 "/objects/0/components/0/materials/1", "no material named \"brik\" (declared: \"brick\")"},
+        BadScene{
+            "UnknownMaterial",
+            R"({"materials": {"brick": "#ff0000"}, "objects": [{"components": [{"type": "MeshRenderer", "materials": ["brick", "brik"]}]}]})",
+            "/objects/0/components/0/materials/1", "no material named \"brik\" (declared: \"brick\")"},
         BadScene{"MaterialInABehaviourField",
                  R"({"objects": [{"components": [{"type": "MaterialHolder", "picked": "gold"}]}]})",
                  "/objects/0/components/0/picked", "no material named \"gold\" (declared: none)"},
-        BadScene{"UnknownModel",
-                 R"({"objects": [{"components": [{"type": "MeshRenderer", "model": "truck"}]}]})",
+        BadScene{"UnknownModel", R"({"objects": [{"components": [{"type": "MeshRenderer", "model": "truck"}]}]})",
                  "/objects/0/components/0/model", "no model named \"truck\""},
-        BadScene{"UnknownMeshKind",
-                 R"({"objects": [{"components": [{"type": "MeshRenderer", "mesh": "cone"}]}]})",
+        BadScene{"UnknownMeshKind", R"({"objects": [{"components": [{"type": "MeshRenderer", "mesh": "cone"}]}]})",
                  "/objects/0/components/0/mesh", "one of \"box\" \"sphere\""},
-        BadScene{"UnknownShader",
-                 R"({"materials": {"m": {"colour": "#ffffff", "shader": "toon"}}, "objects": []})",
+        BadScene{"UnknownShader", R"({"materials": {"m": {"colour": "#ffffff", "shader": "toon"}}, "objects": []})",
                  "/materials/m/shader", "one of \"standard\""},
-        BadScene{"BadColour",
-                 R"({"materials": {"m": {"colour": "#fffff"}}, "objects": []})",
-                 "/materials/m/colour", "expected a colour"},
-        BadScene{"UnknownMaterialKey",
-                 R"({"materials": {"m": {"color": "#ffffff"}}, "objects": []})",
+        BadScene{"BadColour", R"({"materials": {"m": {"colour": "#fffff"}}, "objects": []})", "/materials/m/colour",
+                 "expected a colour"},
+        BadScene{"UnknownMaterialKey", R"({"materials": {"m": {"color": "#ffffff"}}, "objects": []})",
                  "/materials/m/color", "not \"color\""},
-        BadScene{"MaterialsNotAnObject",
-                 R"({"materials": ["m"], "objects": []})",
-                 "/materials", "expected an object of material names"},
-        BadScene{"ModelPartSlot",
-                 R"({"models": {"car": [{"mesh": "box", "slot": -1}]}, "objects": []})",
+        BadScene{"MaterialsNotAnObject", R"({"materials": ["m"], "objects": []})", "/materials",
+                 "expected an object of material names"},
+        BadScene{"ModelPartSlot", R"({"models": {"car": [{"mesh": "box", "slot": -1}]}, "objects": []})",
                  "/models/car/0/slot", "from 0 to 31"},
-        BadScene{"EmptyModel",
-                 R"({"models": {"car": []}, "objects": []})",
-                 "/models/car", "one or more parts"},
+        BadScene{"EmptyModel", R"({"models": {"car": []}, "objects": []})", "/models/car", "one or more parts"},
         BadScene{"CameraFieldOfViewNotANumber",
                  R"({"objects": [{"components": [{"type": "Camera", "fieldOfView": "wide"}]}]})",
                  "/objects/0/components/0/fieldOfView", "expected a number"}),
@@ -261,9 +252,12 @@ TEST_F(RenderFixture, PrefabsNameTheScenesMaterials) {
   fs::path dir = fs::temp_directory_path() / ("heist_render_prefab_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   auto write = [&](const char* name, const char* text) { std::ofstream(dir / name) << text; };
-  write("house.json", R"({"root": {"name": "House", "components": [{"type": "MeshRenderer", "materials": ["wall"]}]}})");
-  write("badhouse.json", R"({"root": {"name": "House", "components": [{"type": "MeshRenderer", "materials": ["wal"]}]}})");
-  write("island.json", R"({"materials": {"wall": "#ffeedd"}, "objects": [{"prefab": "house.json"}, {"prefab": "house.json"}]})");
+  write("house.json",
+        R"({"root": {"name": "House", "components": [{"type": "MeshRenderer", "materials": ["wall"]}]}})");
+  write("badhouse.json",
+        R"({"root": {"name": "House", "components": [{"type": "MeshRenderer", "materials": ["wal"]}]}})");
+  write("island.json",
+        R"({"materials": {"wall": "#ffeedd"}, "objects": [{"prefab": "house.json"}, {"prefab": "house.json"}]})");
   write("badisland.json", R"({"materials": {"wall": "#ffeedd"}, "objects": [{"prefab": "badhouse.json"}]})");
 
   Scene& s = scenes.adopt(loadSceneFile(dir / "island.json", services));
@@ -277,7 +271,8 @@ TEST_F(RenderFixture, PrefabsNameTheScenesMaterials) {
     ADD_FAILURE() << "loaded";
   } catch (const LoadError& e) {
     std::string m = e.what();
-    EXPECT_NE(m.find("badhouse.json: at /root/components/0/materials/0: no material named \"wal\""), std::string::npos) << m;
+    EXPECT_NE(m.find("badhouse.json: at /root/components/0/materials/0: no material named \"wal\""), std::string::npos)
+        << m;
   }
   fs::remove_all(dir);
 }
@@ -321,8 +316,8 @@ TEST_F(RenderFixture, CameraPutsWorldRightOnTheRightOfTheScreen) {
     int up;
   };
   const Case cases[] = {
-      {{0.0f, 0.0f, 0.0f}, 0, 0},   {{3.0f, 0.0f, 0.0f}, 1, 0},  {{-3.0f, 0.0f, 0.0f}, -1, 0},
-      {{0.0f, 2.0f, 0.0f}, 0, 1},   {{0.0f, -2.0f, 0.0f}, 0, -1}, {{2.0f, 2.0f, 20.0f}, 1, 1},
+      {{0.0f, 0.0f, 0.0f}, 0, 0}, {{3.0f, 0.0f, 0.0f}, 1, 0},   {{-3.0f, 0.0f, 0.0f}, -1, 0},
+      {{0.0f, 2.0f, 0.0f}, 0, 1}, {{0.0f, -2.0f, 0.0f}, 0, -1}, {{2.0f, 2.0f, 20.0f}, 1, 1},
   };
   const Mat4 m = cam->projection(9.0f / 16.0f) * cam->view();
   const Vec2 screen(540.0f, 960.0f);

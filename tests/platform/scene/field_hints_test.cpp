@@ -1,8 +1,8 @@
 // Field hints: a kind's field list says what range a number keeps to and what it counts; the loader refuses a
 // value outside it, naming where and why, and lets every value inside it through.
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "platform/scene/fields.h"
 #include "support/world_test.h"
@@ -26,14 +26,29 @@ class Hinted : public Behaviour {
 
 HEIST_REGISTER(Hinted) {
   return std::move(describe<Hinted>("Hinted")
-                       .field("mass", &Hinted::mass).atLeast(0).unit("kg")
-                       .field("share", &Hinted::share).range(0, 1)
-                       .field("speed", &Hinted::speed).above(0).unit("units per second")
-                       .field("limit", &Hinted::limit).atLeast(0).unit("N").orInfinite()
-                       .field("tilt", &Hinted::tilt).atMost(90).unit("degrees")
-                       .field("count", &Hinted::count).range(1, 10)
-                       .field("size", &Hinted::size).atLeast(0).unit("units")
-                       .field("delays", &Hinted::delays).atLeast(0).unit("s")
+                       .field("mass", &Hinted::mass)
+                       .atLeast(0)
+                       .unit("kg")
+                       .field("share", &Hinted::share)
+                       .range(0, 1)
+                       .field("speed", &Hinted::speed)
+                       .above(0)
+                       .unit("units per second")
+                       .field("limit", &Hinted::limit)
+                       .atLeast(0)
+                       .unit("N")
+                       .orInfinite()
+                       .field("tilt", &Hinted::tilt)
+                       .atMost(90)
+                       .unit("degrees")
+                       .field("count", &Hinted::count)
+                       .range(1, 10)
+                       .field("size", &Hinted::size)
+                       .atLeast(0)
+                       .unit("units")
+                       .field("delays", &Hinted::delays)
+                       .atLeast(0)
+                       .unit("s")
                        .field("free", &Hinted::free));
 }
 

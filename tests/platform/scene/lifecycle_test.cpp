@@ -36,11 +36,11 @@ TEST_P(FrameOrder, StepsThenFrames) {
   EXPECT_EQ(hookLog(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, FrameOrder,
-                         ::testing::Values(FrameCase{"one", 1, {"a:frame"}},
-                                           FrameCase{"two", 2, {"a:frame", "a:step", "a:frame"}},
-                                           FrameCase{"three", 3, {"a:frame", "a:step", "a:frame", "a:step", "a:frame"}}),
-                         [](auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameOrder,
+    ::testing::Values(FrameCase{"one", 1, {"a:frame"}}, FrameCase{"two", 2, {"a:frame", "a:step", "a:frame"}},
+                      FrameCase{"three", 3, {"a:frame", "a:step", "a:frame", "a:step", "a:frame"}}),
+    [](auto& info) { return info.param.name; });
 
 TEST_F(Lifecycle, ActivatedLaterIsCreatedAtOnceAndStartedBeforeItsFirstFrame) {
   Scene& s = load(R"({"objects": [

@@ -51,9 +51,8 @@ TEST_F(Reload, BadFileLeavesTheLiveSceneAndSaysWhere) {
     manager.load(1);
     FAIL() << "expected a LoadError";
   } catch (const LoadError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              (dir / "second.json").string() +
-                  ": at /objects/0/components/0: Recorder needs the field \"label\" (text)");
+    EXPECT_EQ(std::string(e.what()), (dir / "second.json").string() +
+                                         ": at /objects/0/components/0: Recorder needs the field \"label\" (text)");
   }
   ASSERT_NE(manager.current(), nullptr);
   EXPECT_NE(manager.current()->find("One"), nullptr);

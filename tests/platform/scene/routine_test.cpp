@@ -86,42 +86,55 @@ INSTANTIATE_TEST_SUITE_P(
                a.startRoutine(afterSeconds(&s, "r", 0.5));
                a.invoke("Ping", 0.5f);
              },
-             40, {"r@30", "a:ping@30"}},
+             40,
+             {"r@30", "a:ping@30"}},
         Case{"CallBeforeRoutine",
              [](Recorder& a, Scene& s) {
                a.invoke("Ping", 0.5f);
                a.startRoutine(afterSeconds(&s, "r", 0.5));
              },
-             40, {"a:ping@30", "r@30"}},
+             40,
+             {"a:ping@30", "r@30"}},
         // Earlier due times first, whatever the start order.
         Case{"EarlierFirst",
              [](Recorder& a, Scene& s) {
                a.startRoutine(afterSeconds(&s, "late", 0.5));
                a.invoke("Ping", 0.25f);
              },
-             40, {"a:ping@15", "late@30"}},
-        Case{"TwoWaitsChain", [](Recorder& a, Scene& s) { a.startRoutine(twoWaits(&s, "w", 0.1, 0.1)); }, 20,
+             40,
+             {"a:ping@15", "late@30"}},
+        Case{"TwoWaitsChain",
+             [](Recorder& a, Scene& s) { a.startRoutine(twoWaits(&s, "w", 0.1, 0.1)); },
+             20,
              {"w1@6", "w2@12"}},
-        Case{"ZeroWaitIsNextFrame", [](Recorder& a, Scene& s) { a.startRoutine(afterSeconds(&s, "z", 0.0)); }, 3,
+        Case{"ZeroWaitIsNextFrame",
+             [](Recorder& a, Scene& s) { a.startRoutine(afterSeconds(&s, "z", 0.0)); },
+             3,
              {"z@1"}},
         Case{"NextFrame", [](Recorder& a, Scene& s) { a.startRoutine(afterNextFrame(&s, "n")); }, 3, {"n@1"}},
-        Case{"RunsAtOnceUntilItsFirstWait", [](Recorder& a, Scene& s) { a.startRoutine(immediate(&s, "i")); }, 1,
+        Case{"RunsAtOnceUntilItsFirstWait",
+             [](Recorder& a, Scene& s) { a.startRoutine(immediate(&s, "i")); },
+             1,
              {"i@0"}},
         // Headless, real time follows game time: 3000 ms is frame 180.
-        Case{"RealMilliseconds", [](Recorder& a, Scene& s) { a.startRoutine(afterRealMs(&s, "ms", 3000)); }, 200,
+        Case{"RealMilliseconds",
+             [](Recorder& a, Scene& s) { a.startRoutine(afterRealMs(&s, "ms", 3000)); },
+             200,
              {"ms@180"}},
         Case{"Stopped",
              [](Recorder& a, Scene& s) {
                RoutineId id = a.startRoutine(afterSeconds(&s, "r", 0.5));
                a.stopRoutine(id);
              },
-             40, {}},
+             40,
+             {}},
         Case{"CallCancelled",
              [](Recorder& a, Scene&) {
                a.invoke("Ping", 0.5f);
                a.cancelInvoke("Ping");
              },
-             40, {}}),
+             40,
+             {}}),
     [](auto& info) { return info.param.name; });
 
 TEST_F(Timing, EndWithTheirBehaviour) {
@@ -148,7 +161,8 @@ TEST_F(Timing, UnknownOperationIsAnErrorWhereItIsCalled) {
     a.invoke("Pnig", 1.0f);
     FAIL() << "expected an error";
   } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "Recorder has no operation named \"Pnig\" to call by name (declare it with .operation(...))");
+    EXPECT_STREQ(e.what(),
+                 "Recorder has no operation named \"Pnig\" to call by name (declare it with .operation(...))");
   }
   EXPECT_FALSE(a.isInvoking("Ping"));
   a.invoke("Ping", 1.0f);

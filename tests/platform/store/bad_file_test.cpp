@@ -1,10 +1,10 @@
 // A save file that is damaged or belongs to someone else is kept, byte for byte, under a new name; the game says
 // so in one line and starts with fresh progress.
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <functional>
 #include <random>
+
+#include <sqlite3.h>
 
 #include "platform/store/store_fixture.h"
 
@@ -77,8 +77,9 @@ const BadFile kBadFiles[] = {
      }},
     {"OtherProgramsApplicationId",
      [](const fs::path& f) {
-       sqliteFile(f, "PRAGMA application_id = 305419896; CREATE TABLE progress (key TEXT PRIMARY KEY, value INT);"
-                     "INSERT INTO progress VALUES ('lvl', 3);");
+       sqliteFile(f,
+                  "PRAGMA application_id = 305419896; CREATE TABLE progress (key TEXT PRIMARY KEY, value INT);"
+                  "INSERT INTO progress VALUES ('lvl', 3);");
      }},
     {"OtherProgramsDatabaseWithItsLog",
      [](const fs::path& f) {
@@ -92,26 +93,32 @@ const BadFile kBadFiles[] = {
        sqliteFile(f, "PRAGMA user_version = 2;");
      }},
     {"OurIdButNoProgressTable",
-     [](const fs::path& f) { sqliteFile(f, "PRAGMA application_id = 1232299109; PRAGMA user_version = 1;"
-                                           "CREATE TABLE other (x);"); }},
+     [](const fs::path& f) {
+       sqliteFile(f,
+                  "PRAGMA application_id = 1232299109; PRAGMA user_version = 1;"
+                  "CREATE TABLE other (x);");
+     }},
     {"OurIdButProgressTableOfAnotherShape",
      [](const fs::path& f) {
-       sqliteFile(f, "PRAGMA application_id = 1232299109; PRAGMA user_version = 1;"
-                     "CREATE TABLE progress (name TEXT, amount REAL); INSERT INTO progress VALUES ('lvl', 2.5);");
+       sqliteFile(f,
+                  "PRAGMA application_id = 1232299109; PRAGMA user_version = 1;"
+                  "CREATE TABLE progress (name TEXT, amount REAL); INSERT INTO progress VALUES ('lvl', 2.5);");
      }},
     // Our header and the columns we read, but not our table: each would fail on the first write or read back a
     // value cut to 32 bits.
     {"OurIdButProgressWithoutPrimaryKey",
      [](const fs::path& f) {
-       sqliteFile(f, "PRAGMA application_id = 1232299109; PRAGMA user_version = 1;"
-                     "CREATE TABLE progress (key TEXT NOT NULL, value INTEGER NOT NULL); "
-                     "INSERT INTO progress VALUES ('money', 100);");
+       sqliteFile(f,
+                  "PRAGMA application_id = 1232299109; PRAGMA user_version = 1;"
+                  "CREATE TABLE progress (key TEXT NOT NULL, value INTEGER NOT NULL); "
+                  "INSERT INTO progress VALUES ('money', 100);");
      }},
     {"OurIdButValuesBeyond32Bits",
      [](const fs::path& f) {
-       sqliteFile(f, "PRAGMA application_id = 1232299109; PRAGMA user_version = 1;"
-                     "CREATE TABLE progress (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID; "
-                     "INSERT INTO progress VALUES ('money', 8589934692);");
+       sqliteFile(f,
+                  "PRAGMA application_id = 1232299109; PRAGMA user_version = 1;"
+                  "CREATE TABLE progress (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID; "
+                  "INSERT INTO progress VALUES ('money', 8589934692);");
      }},
     {"OurTableWithSomeoneElsesTrigger",
      [](const fs::path& f) {

@@ -1,12 +1,11 @@
 // A save survives the game being killed at any moment: every write the game was told is done is there afterwards,
 // and a group of writes is there whole or not at all.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
+#include <signal.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/store/store_fixture.h"
@@ -24,12 +23,11 @@ struct KillPoint {
   int extraMicros;
 };
 
-constexpr KillPoint kKillPoints[] = {{0, 0},   {0, 300}, {1, 0},   {3, 70},   {10, 0},
+constexpr KillPoint kKillPoints[] = {{0, 0},   {0, 300}, {1, 0},    {3, 70},  {10, 0},
                                      {25, 15}, {60, 0},  {97, 450}, {150, 5}, {230, 1200}};
 
 // Runs one writer process on `file` until it is killed; returns the acknowledged counters in order.
-std::vector<int32_t> killWriter(const std::filesystem::path& file, Mode mode, const std::string& prefix,
-                                KillPoint at) {
+std::vector<int32_t> killWriter(const std::filesystem::path& file, Mode mode, const std::string& prefix, KillPoint at) {
   int fds[2];
   if (pipe(fds) != 0) ADD_FAILURE() << "pipe";
   const pid_t child = fork();

@@ -30,7 +30,8 @@ class KeyNames : public StoreTest {
   std::unique_ptr<SaveStore> store;
   GameTime time;
   Services services;
-  std::unique_ptr<SceneManager> manager = std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{});
+  std::unique_ptr<SceneManager> manager =
+      std::make_unique<SceneManager>(services, std::vector<std::filesystem::path>{});
 };
 
 TEST_F(KeyNames, TheLevelsCounterNeverMovesTheIslandsAndSurvivesAReopen) {

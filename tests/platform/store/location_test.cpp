@@ -1,13 +1,12 @@
 // Where the save file lives, and what happens when it cannot live there.
+#include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
-
 #include "platform/analytics/events_file.h"
-#include "platform/settings/settings.h"
 #include "platform/scene/data_folder.h"
+#include "platform/settings/settings.h"
 #include "platform/store/store_fixture.h"
 
 namespace heist::test {
@@ -36,8 +35,8 @@ TEST_F(SaveLocation, UnwritablePlacesThrowStoreErrorNamingThePath) {
     fs::path where;
     fs::path named;
   } cases[] = {
-      {dir / "afile" / "progress.db", dir / "afile"},                 // the folder is a file
-      {dir / "afile" / "deeper" / "progress.db", dir / "afile"},      // an ancestor is a file
+      {dir / "afile" / "progress.db", dir / "afile"},                            // the folder is a file
+      {dir / "afile" / "deeper" / "progress.db", dir / "afile"},                 // an ancestor is a file
       {"/proc/heist-no-such-folder/progress.db", "/proc/heist-no-such-folder"},  // the folder cannot be made
       {"/proc/progress.db", "/proc/progress.db"},  // the folder exists but takes no new files, not even for root
       {dir / "afolder", dir / "afolder"},          // the save path is a folder
@@ -162,7 +161,7 @@ TEST_F(SaveLocation, APlaceThatTakesNoFilesNamesTheRealCause) {
     fs::path where;
     const char* cause;
   } cases[] = {
-      {"/sys/progress.db", "Permission denied"},        // refuses new files, root or not
+      {"/sys/progress.db", "Permission denied"},           // refuses new files, root or not
       {"/proc/progress.db", "No such file or directory"},  // what the kernel says for /proc
   };
   for (const auto& c : cases) {
@@ -172,8 +171,8 @@ TEST_F(SaveLocation, APlaceThatTakesNoFilesNamesTheRealCause) {
       ADD_FAILURE() << "opened";
     } catch (const StoreError& e) {
       EXPECT_EQ(std::string(e.what()), "cannot use the save file \"" + c.where.string() +
-                                           "\": cannot create files in its folder \"" +
-                                           c.where.parent_path().string() + "\" (" + c.cause + ")");
+                                           "\": cannot create files in its folder \"" + c.where.parent_path().string() +
+                                           "\" (" + c.cause + ")");
     }
   }
 }

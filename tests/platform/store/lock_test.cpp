@@ -1,9 +1,8 @@
 // One game per save: a store holds its save's lock for as long as it is open. Stores of one process share it;
 // another process is refused, told which process has the save, and touches nothing.
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 #include "platform/store/store_fixture.h"
 

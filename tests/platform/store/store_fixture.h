@@ -2,14 +2,14 @@
 // Each test owns its folder; nothing outside it is touched.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/store/save_store.h"
 

@@ -1,11 +1,12 @@
 // The tools panel's inspector: it offers the objects that carry a behaviour, whatever they are named, and
 // shows each component's fields with the unit and range of their kind.
-#include <gtest/gtest.h>
+#include "platform/tools/inspector.h"
 
 #include <algorithm>
 
+#include <gtest/gtest.h>
+
 #include "platform/scene/fields.h"
-#include "platform/tools/inspector.h"
 #include "support/world_test.h"
 
 namespace heist::test {

@@ -9,7 +9,6 @@
 namespace heist::test {
 namespace {
 
-
 const char* kScene = R"({"objects": [
   {"name": "Prompt", "components": [{"type": "Animator", "parameters": {"go": false}, "fadeSeconds": 0.25}]},
   {"name": "Income", "components": [{"type": "Animator", "parameters": {"go": "trigger"}, "pulseSeconds": 0.5}]},
@@ -213,20 +212,22 @@ TEST_P(BadAnimationScene, FailsWithPathAndReason) {
 INSTANTIATE_TEST_SUITE_P(
     Animation, BadAnimationScene,
     ::testing::Values(
-        BadScene{"ParameterKind", R"({"objects": [{"components": [{"type": "Animator", "parameters": {"go": "bool"}}]}]})",
-                 "/objects/0/components/0/parameters/go", "a boolean (its value at start: true or false) or \"trigger\""},
-        BadScene{"ParametersNotAnObject", R"({"objects": [{"components": [{"type": "Animator", "parameters": ["go"]}]}]})",
+        BadScene{
+            "ParameterKind", R"({"objects": [{"components": [{"type": "Animator", "parameters": {"go": "bool"}}]}]})",
+            "/objects/0/components/0/parameters/go", "a boolean (its value at start: true or false) or \"trigger\""},
+        BadScene{"ParametersNotAnObject",
+                 R"({"objects": [{"components": [{"type": "Animator", "parameters": ["go"]}]}]})",
                  "/objects/0/components/0/parameters", "expected parameters"},
         BadScene{"DuplicateClip", CLIPS(R"([{"name": "A", "length": 1}, {"name": "A", "length": 2}])"),
                  "/objects/0/components/0/clips/1/name", "two clips are named \"A\""},
-        BadScene{"TwoAutoPlays", CLIPS(R"([{"name": "A", "length": 1, "autoPlay": true}, {"name": "B", "length": 1, "autoPlay": true}])"),
-                 "/objects/0/components/0/clips/1/autoPlay", "\"A\" already plays automatically"},
-        BadScene{"ZeroLength", CLIPS(R"([{"name": "A", "length": 0}])"),
-                 "/objects/0/components/0/clips/0/length", "above 0"},
-        BadScene{"MissingLength", CLIPS(R"([{"name": "A"}])"),
-                 "/objects/0/components/0/clips/0", "needs a \"length\""},
-        BadScene{"MissingName", CLIPS(R"([{"length": 1}])"),
-                 "/objects/0/components/0/clips/0", "needs a \"name\""},
+        BadScene{
+            "TwoAutoPlays",
+            CLIPS(R"([{"name": "A", "length": 1, "autoPlay": true}, {"name": "B", "length": 1, "autoPlay": true}])"),
+            "/objects/0/components/0/clips/1/autoPlay", "\"A\" already plays automatically"},
+        BadScene{"ZeroLength", CLIPS(R"([{"name": "A", "length": 0}])"), "/objects/0/components/0/clips/0/length",
+                 "above 0"},
+        BadScene{"MissingLength", CLIPS(R"([{"name": "A"}])"), "/objects/0/components/0/clips/0", "needs a \"length\""},
+        BadScene{"MissingName", CLIPS(R"([{"length": 1}])"), "/objects/0/components/0/clips/0", "needs a \"name\""},
         BadScene{"UnknownClipKey", CLIPS(R"([{"name": "A", "length": 1, "rotation": 5}])"),
                  "/objects/0/components/0/clips/0/rotation", "not \"rotation\""},
         BadScene{"BadTrack", CLIPS(R"([{"name": "A", "length": 1, "scale": [1, 1, 1]}])"),

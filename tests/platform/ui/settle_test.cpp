@@ -21,7 +21,9 @@ class TapCounter : public Behaviour {
   int taps = 0;
   void Continue() { ++taps; }
 };
-HEIST_REGISTER(TapCounter) { return std::move(describe<TapCounter>("TapCounter").operation("Continue", &TapCounter::Continue)); }
+HEIST_REGISTER(TapCounter) {
+  return std::move(describe<TapCounter>("TapCounter").operation("Continue", &TapCounter::Continue));
+}
 
 const char* kPanel = R"({"objects": [
   {"id": "owner", "name": "Owner", "components": [{"type": "TapCounter"}]},
@@ -65,10 +67,16 @@ class Settling : public UIFixture {
 
 TEST_F(Settling, ButtonsAnswerOnlyOnceTheirPanelStandsStill) {
   const Entrance cases[] = {
-      {"entrance clip", "Panel/Go", [](Scene& s) { s.findPath("Panel")->get<ClipPlayer>()->play("FinishOpen"); }, {},
+      {"entrance clip",
+       "Panel/Go",
+       [](Scene& s) { s.findPath("Panel")->get<ClipPlayer>()->play("FinishOpen"); },
+       {},
        0.4f},
-      {"fade of a prompt", "Prompt/Go", [](Scene& s) { s.findPath("Prompt")->get<Animator>()->setBool("go", true); },
-       {}, 0.25f},
+      {"fade of a prompt",
+       "Prompt/Go",
+       [](Scene& s) { s.findPath("Prompt")->get<Animator>()->setBool("go", true); },
+       {},
+       0.25f},
       // A menu scaled in by a behaviour, a tenth of its size a frame, lands exactly on its size.
       {"menu scaled in", "Panel/Go",
        [](Scene& s) {

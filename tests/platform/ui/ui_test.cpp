@@ -50,7 +50,6 @@ HEIST_REGISTER(OtherOwner) {
 
 namespace {
 
-
 const char* kScene = R"({
   "objects": [
     {"id": "main", "name": "Main", "components": [
@@ -193,39 +192,47 @@ TEST_P(BadUIScene, FailsWithPathAndReason) {
 INSTANTIATE_TEST_SUITE_P(
     UI, BadUIScene,
     ::testing::Values(
-        BadScene{"UnknownOperation",
-                 R"({"objects": [)" TARGET R"(, {"components": [{"type": "UIButton", "onClick": [
+        BadScene{"UnknownOperation", R"({"objects": [)" TARGET R"(, {"components": [{"type": "UIButton", "onClick": [
                     {"target": "t", "operation": "NewContinueButton"}, {"target": "t", "operation": "NextLevel"}]}]}]})",
                  "/objects/1/components/0/onClick/1/operation",
-                 "no behaviour of \"Target\" declares an operation \"NextLevel\" (its behaviours' operations: PanelOwner: NewContinueButton, RestartGame)"},
-        BadScene{"TargetWithoutBehaviours",
-                 R"({"objects": [{"id": "t", "name": "Empty"}, {"components": [{"type": "UIButton", "onClick": [{"target": "t", "operation": "Go"}]}]}]})",
-                 "/objects/1/components/0/onClick/0/operation", "it has no behaviour"},
-        BadScene{"NamedKindLacksTheOperation",
-                 R"({"objects": [{"id": "t", "name": "T", "components": [{"type": "PanelOwner"}, {"type": "OtherOwner"}]},
+                 "no behaviour of \"Target\" declares an operation \"NextLevel\" (its behaviours' operations: "
+                 "PanelOwner: NewContinueButton, RestartGame)"},
+        BadScene{
+            "TargetWithoutBehaviours",
+            R"({"objects": [{"id": "t", "name": "Empty"}, {"components": [{"type": "UIButton", "onClick": [{"target": "t", "operation": "Go"}]}]}]})",
+            "/objects/1/components/0/onClick/0/operation", "it has no behaviour"},
+        BadScene{
+            "NamedKindLacksTheOperation",
+            R"({"objects": [{"id": "t", "name": "T", "components": [{"type": "PanelOwner"}, {"type": "OtherOwner"}]},
                     {"components": [{"type": "UIButton", "onClick": [{"target": "t", "behaviour": "OtherOwner", "operation": "NewContinueButton"}]}]}]})",
-                 "/objects/1/components/0/onClick/0/operation", "\"T\"'s OtherOwner declares an operation \"NewContinueButton\""},
-        BadScene{"Ambiguous",
-                 R"({"objects": [{"id": "t", "name": "T", "components": [{"type": "PanelOwner"}, {"type": "OtherOwner"}]},
+            "/objects/1/components/0/onClick/0/operation",
+            "\"T\"'s OtherOwner declares an operation \"NewContinueButton\""},
+        BadScene{
+            "Ambiguous",
+            R"({"objects": [{"id": "t", "name": "T", "components": [{"type": "PanelOwner"}, {"type": "OtherOwner"}]},
                     {"components": [{"type": "UIButton", "onClick": [{"target": "t", "operation": "RestartGame"}]}]}]})",
-                 "/objects/1/components/0/onClick/0/operation", "name one with \"behaviour\""},
-        BadScene{"UnknownKind",
-                 R"({"objects": [)" TARGET R"(, {"components": [{"type": "UIButton", "onClick": [{"target": "t", "behaviour": "Mian", "operation": "RestartGame"}]}]}]})",
-                 "/objects/1/components/0/onClick/0/behaviour", "unknown kind of behaviour \"Mian\""},
-        BadScene{"UnknownTarget",
-                 R"({"objects": [{"components": [{"type": "UIButton", "onClick": [{"target": "nobody", "operation": "RestartGame"}]}]}]})",
-                 "/objects/0/components/0/onClick/0/target", "no object has the id \"nobody\""},
+            "/objects/1/components/0/onClick/0/operation", "name one with \"behaviour\""},
+        BadScene{
+            "UnknownKind",
+            R"({"objects": [)" TARGET
+            R"(, {"components": [{"type": "UIButton", "onClick": [{"target": "t", "behaviour": "Mian", "operation": "RestartGame"}]}]}]})",
+            "/objects/1/components/0/onClick/0/behaviour", "unknown kind of behaviour \"Mian\""},
+        BadScene{
+            "UnknownTarget",
+            R"({"objects": [{"components": [{"type": "UIButton", "onClick": [{"target": "nobody", "operation": "RestartGame"}]}]}]})",
+            "/objects/0/components/0/onClick/0/target", "no object has the id \"nobody\""},
         BadScene{"MissingOperation",
-                 R"({"objects": [)" TARGET R"(, {"components": [{"type": "UIButton", "onClick": [{"target": "t"}]}]}]})",
+                 R"({"objects": [)" TARGET
+                 R"(, {"components": [{"type": "UIButton", "onClick": [{"target": "t"}]}]}]})",
                  "/objects/1/components/0/onClick/0", "needs \"operation\""},
-        BadScene{"UnknownCallKey",
-                 R"({"objects": [)" TARGET R"(, {"components": [{"type": "UIButton", "onClick": [{"target": "t", "operation": "RestartGame", "args": 1}]}]}]})",
-                 "/objects/1/components/0/onClick/0/args", "not \"args\""},
-        BadScene{"BadAnchor",
-                 R"({"objects": [{"components": [{"type": "UIText", "anchor": [0.5]}]}]})",
+        BadScene{
+            "UnknownCallKey",
+            R"({"objects": [)" TARGET
+            R"(, {"components": [{"type": "UIButton", "onClick": [{"target": "t", "operation": "RestartGame", "args": 1}]}]}]})",
+            "/objects/1/components/0/onClick/0/args", "not \"args\""},
+        BadScene{"BadAnchor", R"({"objects": [{"components": [{"type": "UIText", "anchor": [0.5]}]}]})",
                  "/objects/0/components/0/anchor", "expected a list of 2 numbers"},
-        BadScene{"BadAlign",
-                 R"({"objects": [{"components": [{"type": "UIText", "align": "middle"}]}]})",
+        BadScene{"BadAlign", R"({"objects": [{"components": [{"type": "UIText", "align": "middle"}]}]})",
                  "/objects/0/components/0/align", "one of \"left\" \"centre\" \"right\""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -61,8 +61,13 @@ TEST_F(GLES, ParticlesCompileAndDrawInOneCall) {
       {"objects",
        {{{"name", "Cam"}, {"position", {0, 0, -10}}, {"components", {{{"type", "Camera"}, {"background", "#202020"}}}}},
         {{"name", "Fountain"},
-         {"components", {{{"type", "ParticleEmitter"}, {"rate", 100}, {"lifetime", 1.0}, {"size", 0.8},
-                          {"colour", "#ff00ff"}, {"endColour", "#ff00ff"}}}}}}}};
+         {"components",
+          {{{"type", "ParticleEmitter"},
+            {"rate", 100},
+            {"lifetime", 1.0},
+            {"size", 0.8},
+            {"colour", "#ff00ff"},
+            {"endColour", "#ff00ff"}}}}}}}};
   Scene& s = scenes.adopt(loadScene(doc, "particles.json", services));
   frames(30);
   OffscreenTarget target;

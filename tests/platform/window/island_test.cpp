@@ -7,10 +7,10 @@
 #include "offscreen_fixture.h"
 #include "platform/ads/simulated_ads_sdk.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/render/gl/view_math.h"
 #include "platform/store/save_store.h"
 #include "platform/ui/clip_player.h"
-#include "platform/render/gl/ui_painter.h"
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_text.h"
@@ -111,13 +111,17 @@ struct OpenWindow {
 
 TEST_F(Island, WindowsShowTheirControls) {
   const OpenWindow cases[] = {
-      {"island_finish", [](Scene&, Main& m) { m.finishPanelAnim->play("FinishOpen"); },
+      {"island_finish",
+       [](Scene&, Main& m) { m.finishPanelAnim->play("FinishOpen"); },
        {{"UI/FinishPanel/Continue", {60, 194, 90}}}},
-      {"island_lose", [](Scene&, Main& m) { m.losePanelAnim->play("FinishOpen"); },
+      {"island_lose",
+       [](Scene&, Main& m) { m.losePanelAnim->play("FinishOpen"); },
        {{"UI/LosePanel/Restart", {232, 73, 63}}}},
-      {"island_purchase_menu", [](Scene&, Main& m) { m.housemenuscale->On(); },
+      {"island_purchase_menu",
+       [](Scene&, Main& m) { m.housemenuscale->On(); },
        {{"UI/BuyMenu/Yes", {60, 194, 90}}, {"UI/BuyMenu/No", {138, 143, 163}}}},
-      {"island_consent", [](Scene& s, Main&) { s.findPath("UI/Consent")->setActive(true); },
+      {"island_consent",
+       [](Scene& s, Main&) { s.findPath("UI/Consent")->setActive(true); },
        {{"UI/Consent/Box/Privacy", {108, 139, 216}}, {"UI/Consent/Box/Accept", {60, 194, 90}}}},
   };
   for (const OpenWindow& c : cases) {
@@ -264,7 +268,8 @@ TEST_F(Island, InterstitialCoversTheGameUntilClosed) {
   int changed = 0;
   for (int py = int(x.min.y); py < int(x.max.y); ++py)
     for (int px = int(x.min.x); px < int(x.max.x); ++px)
-      changed += colourDistance(after.at(px, py), covered.at(px, py)[0], covered.at(px, py)[1], covered.at(px, py)[2]) > 60;
+      changed +=
+          colourDistance(after.at(px, py), covered.at(px, py)[0], covered.at(px, py)[1], covered.at(px, py)[2]) > 60;
   EXPECT_GT(changed, 20) << "the close control is gone with the ad";
   services.ads = nullptr;
 }

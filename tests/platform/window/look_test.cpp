@@ -123,8 +123,9 @@ TEST(Pictures, OneCommandWritesEveryMomentAndAContactSheet) {
   while (fgets(buf, sizeof buf, p)) output += buf;
   const int rc = pclose(p);
   const bool levels = std::filesystem::exists(std::filesystem::path(HEIST_SOURCE_DIR) / "content/scenes/levels.json");
-  std::vector<std::string> names = {"start", "carrying", "countdown", "police", "prompt", "purchase_menu", "finish",
-                                    "lose", "gate", "renewed_world", "car_mode", "consent", "interstitial"};
+  std::vector<std::string> names = {"start",         "carrying", "countdown",   "police", "prompt",
+                                    "purchase_menu", "finish",   "lose",        "gate",   "renewed_world",
+                                    "car_mode",      "consent",  "interstitial"};
   if (levels) names.push_back("levels");
   for (const std::string& n : names) {
     SCOPED_TRACE(n);
@@ -134,8 +135,10 @@ TEST(Pictures, OneCommandWritesEveryMomentAndAContactSheet) {
   EXPECT_GT(w, 540);
   EXPECT_GT(h, 320 * 2);
   // Success only when every moment was reached.
-  if (levels) EXPECT_EQ(WEXITSTATUS(rc), 0) << output;
-  else EXPECT_NE(output.find("no picture of levels"), std::string::npos) << output;
+  if (levels)
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << output;
+  else
+    EXPECT_NE(output.find("no picture of levels"), std::string::npos) << output;
   std::filesystem::remove_all(dir);
 }
 

@@ -11,14 +11,22 @@ class ParticlePictures : public OffscreenFixture {
   // A camera looking down +z at a magenta fountain 10 units ahead; a grey wall between them when asked.
   void build(bool wall) {
     nlohmann::json objects = nlohmann::json::array();
-    objects.push_back({{"name", "Cam"}, {"position", {0, 0, -10}},
+    objects.push_back({{"name", "Cam"},
+                       {"position", {0, 0, -10}},
                        {"components", {{{"type", "Camera"}, {"fieldOfView", 50}, {"background", "#202020"}}}}});
     objects.push_back({{"name", "Fountain"},
-                       {"components", {{{"type", "ParticleEmitter"}, {"rate", 200}, {"lifetime", 1.0},
-                                        {"speed", 1.5}, {"size", 0.8}, {"endSize", 0.6},
-                                        {"colour", "#ff00ff"}, {"endColour", "#ff00ffcc"}}}}});
+                       {"components",
+                        {{{"type", "ParticleEmitter"},
+                          {"rate", 200},
+                          {"lifetime", 1.0},
+                          {"speed", 1.5},
+                          {"size", 0.8},
+                          {"endSize", 0.6},
+                          {"colour", "#ff00ff"},
+                          {"endColour", "#ff00ffcc"}}}}});
     if (wall)
-      objects.push_back({{"name", "Wall"}, {"position", {0, 0, -5}},
+      objects.push_back({{"name", "Wall"},
+                         {"position", {0, 0, -5}},
                          {"components", {{{"type", "MeshRenderer"}, {"size", {8, 8, 0.2}}, {"materials", {"grey"}}}}}});
     nlohmann::json doc = {{"materials", {{"grey", "#808080"}}}, {"objects", objects}};
     scenes.adopt(loadScene(doc, "particles.json", services));

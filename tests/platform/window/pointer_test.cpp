@@ -1,10 +1,10 @@
 // The primary pointer: sequences of device events and what Input and the taps make of them.
-#include <gtest/gtest.h>
+#include "platform/input/pointer.h"
 
 #include <string>
 #include <vector>
 
-#include "platform/input/pointer.h"
+#include <gtest/gtest.h>
 
 namespace heist::test {
 namespace {
@@ -59,11 +59,21 @@ TEST_P(PointerSequences, GiveTheHooksAndKnob) {
   };
   for (const Ev& e : c.events) {
     switch (e.kind) {
-      case Ev::Press: dev.press(e.at, e.src, e.finger, e.emulated); break;
-      case Ev::Move: dev.move(e.at, e.src, e.finger, e.emulated); break;
-      case Ev::Release: dev.release(e.at, e.src, e.finger, e.emulated); break;
-      case Ev::Cancel: dev.cancel(); break;
-      case Ev::Frame: frame(); break;
+      case Ev::Press:
+        dev.press(e.at, e.src, e.finger, e.emulated);
+        break;
+      case Ev::Move:
+        dev.move(e.at, e.src, e.finger, e.emulated);
+        break;
+      case Ev::Release:
+        dev.release(e.at, e.src, e.finger, e.emulated);
+        break;
+      case Ev::Cancel:
+        dev.cancel();
+        break;
+      case Ev::Frame:
+        frame();
+        break;
     }
   }
   EXPECT_EQ(input.pointerHeld(), c.held);
@@ -84,42 +94,147 @@ INSTANTIATE_TEST_SUITE_P(
         // 30 px right and 20 px up at 0.5 px per unit: 60 right, 40 up.
         Case{"drag_small", {{Ev::Press, {100, 100}}, F, {Ev::Move, {130, 80}}, F}, true, true, false, {60, 40}, {}, 0},
         // 300 px straight down: 600 units, clamped to the travel of 150.
-        Case{"drag_clamped", {{Ev::Press, {100, 100}}, F, {Ev::Move, {100, 400}}, F}, true, true, false, {0, -150}, {}, 0},
-        Case{"drag_clamped_diagonal", {{Ev::Press, {100, 100}}, F, {Ev::Move, {400, 500}}, F}, true, true, false,
-             {90, -120}, {}, 0},
+        Case{"drag_clamped",
+             {{Ev::Press, {100, 100}}, F, {Ev::Move, {100, 400}}, F},
+             true,
+             true,
+             false,
+             {0, -150},
+             {},
+             0},
+        Case{"drag_clamped_diagonal",
+             {{Ev::Press, {100, 100}}, F, {Ev::Move, {400, 500}}, F},
+             true,
+             true,
+             false,
+             {90, -120},
+             {},
+             0},
         // Released after a drag: knob back to exactly zero, and no tap (it ended on the other object).
-        Case{"press_drag_release", {{Ev::Press, {100, 100}}, F, {Ev::Move, {700, 100}}, F, {Ev::Release, {700, 100}}, F},
-             false, true, true, {0, 0}, {}, 0},
-        Case{"tap_on_object", {{Ev::Press, {100, 100}}, F, {Ev::Release, {120, 110}}, F}, false, true, true, {0, 0},
-             {"house/prompt"}, 0},
-        Case{"tap_within_one_frame", {{Ev::Press, {600, 100}}, {Ev::Release, {600, 100}}, F}, false, true, true, {0, 0},
-             {"gate"}, 0},
-        Case{"press_on_one_release_on_other", {{Ev::Press, {100, 100}}, F, {Ev::Release, {600, 100}}, F}, false, true,
-             true, {0, 0}, {}, 0},
+        Case{"press_drag_release",
+             {{Ev::Press, {100, 100}}, F, {Ev::Move, {700, 100}}, F, {Ev::Release, {700, 100}}, F},
+             false,
+             true,
+             true,
+             {0, 0},
+             {},
+             0},
+        Case{"tap_on_object",
+             {{Ev::Press, {100, 100}}, F, {Ev::Release, {120, 110}}, F},
+             false,
+             true,
+             true,
+             {0, 0},
+             {"house/prompt"},
+             0},
+        Case{"tap_within_one_frame",
+             {{Ev::Press, {600, 100}}, {Ev::Release, {600, 100}}, F},
+             false,
+             true,
+             true,
+             {0, 0},
+             {"gate"},
+             0},
+        Case{"press_on_one_release_on_other",
+             {{Ev::Press, {100, 100}}, F, {Ev::Release, {600, 100}}, F},
+             false,
+             true,
+             true,
+             {0, 0},
+             {},
+             0},
         // Leaving the object and coming back before the release still taps it.
-        Case{"leave_and_return", {{Ev::Press, {100, 100}}, F, {Ev::Move, {700, 100}}, F, {Ev::Move, {100, 100}},
-                                  {Ev::Release, {100, 100}}, F},
-             false, true, true, {0, 0}, {"house/prompt"}, 0},
+        Case{"leave_and_return",
+             {{Ev::Press, {100, 100}},
+              F,
+              {Ev::Move, {700, 100}},
+              F,
+              {Ev::Move, {100, 100}},
+              {Ev::Release, {100, 100}},
+              F},
+             false,
+             true,
+             true,
+             {0, 0},
+             {"house/prompt"},
+             0},
         // SDL's mouse copies of touches are dropped: one press, one release, one tap.
-        Case{"touch_with_emulated_mouse", {{Ev::Press, {100, 100}, Src::Touch}, {Ev::Press, {100, 100}, Src::Mouse, 0, true}, F,
-                                           {Ev::Release, {100, 100}, Src::Touch}, {Ev::Release, {100, 100}, Src::Mouse, 0, true}, F},
-             false, true, true, {0, 0}, {"house/prompt"}, 0},
-        Case{"emulated_mouse_alone_ignored", {{Ev::Press, {100, 100}, Src::Mouse, 0, true}, F}, false, false, false, {0, 0}, {}, 0},
-        Case{"mouse_is_the_same_pointer", {{Ev::Press, {100, 100}, Src::Mouse}, F, {Ev::Move, {100, 130}, Src::Mouse}, F},
-             true, true, false, {0, -60}, {}, 0},
+        Case{"touch_with_emulated_mouse",
+             {{Ev::Press, {100, 100}, Src::Touch},
+              {Ev::Press, {100, 100}, Src::Mouse, 0, true},
+              F,
+              {Ev::Release, {100, 100}, Src::Touch},
+              {Ev::Release, {100, 100}, Src::Mouse, 0, true},
+              F},
+             false,
+             true,
+             true,
+             {0, 0},
+             {"house/prompt"},
+             0},
+        Case{"emulated_mouse_alone_ignored",
+             {{Ev::Press, {100, 100}, Src::Mouse, 0, true}, F},
+             false,
+             false,
+             false,
+             {0, 0},
+             {},
+             0},
+        Case{"mouse_is_the_same_pointer",
+             {{Ev::Press, {100, 100}, Src::Mouse}, F, {Ev::Move, {100, 130}, Src::Mouse}, F},
+             true,
+             true,
+             false,
+             {0, -60},
+             {},
+             0},
         // A second finger neither moves the knob nor ends the press.
-        Case{"second_finger_ignored", {{Ev::Press, {100, 100}, Src::Touch, 1}, F, {Ev::Press, {600, 600}, Src::Touch, 2},
-                                       {Ev::Move, {600, 700}, Src::Touch, 2}, {Ev::Release, {600, 700}, Src::Touch, 2}, F},
-             true, true, false, {0, 0}, {}, 0},
+        Case{"second_finger_ignored",
+             {{Ev::Press, {100, 100}, Src::Touch, 1},
+              F,
+              {Ev::Press, {600, 600}, Src::Touch, 2},
+              {Ev::Move, {600, 700}, Src::Touch, 2},
+              {Ev::Release, {600, 700}, Src::Touch, 2},
+              F},
+             true,
+             true,
+             false,
+             {0, 0},
+             {},
+             0},
         // A press on a button clicks it, never steers, and never taps the world behind it.
-        Case{"button_click", {{Ev::Press, {100, 950}}, F, {Ev::Move, {300, 950}}, F, {Ev::Release, {300, 950}}, F}, false,
-             true, true, {0, 0}, {}, 1},
-        Case{"button_press_released_off_it", {{Ev::Press, {100, 950}}, F, {Ev::Release, {100, 100}}, F}, false, true, true,
-             {0, 0}, {}, 0},
-        Case{"world_press_released_on_button", {{Ev::Press, {100, 100}}, F, {Ev::Release, {100, 950}}, F}, false, true,
-             true, {0, 0}, {}, 0},
-        Case{"cancel_gives_no_tap", {{Ev::Press, {100, 100}}, F, {Ev::Cancel}, {Ev::Release, {100, 100}}, F}, false, true,
-             true, {0, 0}, {}, 0}),
+        Case{"button_click",
+             {{Ev::Press, {100, 950}}, F, {Ev::Move, {300, 950}}, F, {Ev::Release, {300, 950}}, F},
+             false,
+             true,
+             true,
+             {0, 0},
+             {},
+             1},
+        Case{"button_press_released_off_it",
+             {{Ev::Press, {100, 950}}, F, {Ev::Release, {100, 100}}, F},
+             false,
+             true,
+             true,
+             {0, 0},
+             {},
+             0},
+        Case{"world_press_released_on_button",
+             {{Ev::Press, {100, 100}}, F, {Ev::Release, {100, 950}}, F},
+             false,
+             true,
+             true,
+             {0, 0},
+             {},
+             0},
+        Case{"cancel_gives_no_tap",
+             {{Ev::Press, {100, 100}}, F, {Ev::Cancel}, {Ev::Release, {100, 100}}, F},
+             false,
+             true,
+             true,
+             {0, 0},
+             {},
+             0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pointer, KnobFollowsTheDragWhileHeld) {

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "offscreen_fixture.h"
-#include "platform/ui/ui_rect.h"
-#include "platform/ui/ui_system.h"
-#include "platform/ui/ui_text.h"
-#include "platform/ui/animator.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/view_math.h"
 #include "platform/render/material.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_system.h"
+#include "platform/ui/ui_text.h"
 
 namespace heist::test {
 namespace {
@@ -77,11 +77,10 @@ const Moment kMoments[] = {
        at(s, "robber").setPosition(Vec3(-8, 0, 3));
      },
      "canvas/timer", 255, 80, 80, 0.04f},
-    {"purchase_prompt",
-     [](Scene& s) { at(s, "canvas/purchasePrompt").get<Animator>()->setBool("go", true); },
+    {"purchase_prompt", [](Scene& s) { at(s, "canvas/purchasePrompt").get<Animator>()->setBool("go", true); },
      "canvas/purchasePrompt", 255, 224, 102, 0.1f},
-    {"purchase_menu", [](Scene& s) { at(s, "canvas/purchase").setActive(true); }, "canvas/purchase/confirm", 60, 194, 90,
-     0.3f},
+    {"purchase_menu", [](Scene& s) { at(s, "canvas/purchase").setActive(true); }, "canvas/purchase/confirm", 60, 194,
+     90, 0.3f},
     {"finish_panel",
      [](Scene& s) {
        at(s, "canvas/finish").setActive(true);
@@ -126,7 +125,8 @@ TEST_P(Moments, AreDrawnWithTheirInterface) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Game, Moments, ::testing::ValuesIn(kMoments), [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Game, Moments, ::testing::ValuesIn(kMoments),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace heist::test
@@ -183,7 +183,8 @@ TEST_F(Screenshots, CarModeCameraRisesAndLooksDown) {
   // From higher up the picture shows more of the island and the sea: it differs from the walk view.
   int differ = 0;
   for (int y = 0; y < car.height; y += 8)
-    for (int x2 = 0; x2 < car.width; x2 += 8) differ += colourDistance(car.at(x2, y), walk.at(x2, y)[0], walk.at(x2, y)[1], walk.at(x2, y)[2]) > 60;
+    for (int x2 = 0; x2 < car.width; x2 += 8)
+      differ += colourDistance(car.at(x2, y), walk.at(x2, y)[0], walk.at(x2, y)[1], walk.at(x2, y)[2]) > 60;
   EXPECT_GT(differ, (car.width / 8) * (car.height / 8) / 4);
   // Past the 100-unit near plane the island is still in view: grass among the sea.
   int grass = 0, samples = 0;

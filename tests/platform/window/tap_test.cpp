@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "offscreen_fixture.h"
-#include "platform/window/pointer_pick.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/view_math.h"
 #include "platform/scene/fields.h"
+#include "platform/window/pointer_pick.h"
 
 namespace heist::test {
 

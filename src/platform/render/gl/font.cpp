@@ -9,8 +9,8 @@
 namespace heist::gl {
 
 namespace {
-constexpr int kBakePixels = 56;   // em height the atlas is baked at
-constexpr int kPadding = 6;       // pixels of distance field around each glyph
+constexpr int kBakePixels = 56;  // em height the atlas is baked at
+constexpr int kPadding = 6;      // pixels of distance field around each glyph
 constexpr int kAtlas = 1024;
 }  // namespace
 

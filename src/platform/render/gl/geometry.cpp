@@ -148,11 +148,21 @@ const MeshBuffer& Geometry::get(const ShapeKey& key) {
   if (it != shapes_.end()) return it->second;
   std::vector<Vertex> v;
   switch (key.kind) {
-    case MeshKind::Sphere: v = sphereVertices(); break;
-    case MeshKind::Cylinder: v = cylinderVertices(); break;
-    case MeshKind::Plane: v = planeVertices(); break;
-    case MeshKind::Capsule: v = capsuleVertices(key.proportionTenths / 10.0f); break;
-    default: v = boxVertices(); break;
+    case MeshKind::Sphere:
+      v = sphereVertices();
+      break;
+    case MeshKind::Cylinder:
+      v = cylinderVertices();
+      break;
+    case MeshKind::Plane:
+      v = planeVertices();
+      break;
+    case MeshKind::Capsule:
+      v = capsuleVertices(key.proportionTenths / 10.0f);
+      break;
+    default:
+      v = boxVertices();
+      break;
   }
   return shapes_.emplace(key, build(v)).first->second;
 }

@@ -25,7 +25,7 @@ void main() {
   gl_Position = uViewProj * vec4(world, 1.0);
 }
 )",
-                                                R"(
+                                      R"(
 in vec2 vCorner;
 in vec4 vColour;
 out vec4 fragColour;
@@ -40,8 +40,7 @@ void main() {
   return source;
 }
 
-ParticleDrawer::ParticleDrawer()
-    : program_(particleShader().name, particleShader().vertex, particleShader().fragment) {
+ParticleDrawer::ParticleDrawer() : program_(particleShader().name, particleShader().vertex, particleShader().fragment) {
   const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);

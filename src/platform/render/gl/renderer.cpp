@@ -10,12 +10,12 @@
 #include "platform/render/debug_draw.h"
 #include "platform/render/gl/particle_drawer.h"
 #include "platform/render/gl/shader_sources.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/render/gl/view_math.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/scene.h"
-#include "platform/render/gl/ui_painter.h"
 
 namespace heist::gl {
 
@@ -36,10 +36,14 @@ enum Kind { kWall = 0, kSea = 1, kGround = 2, kCharacter = 3 };
 float kindOf(const Material& m, const GameObject& o, bool sea) {
   if (sea) return kSea;
   switch (m.surface) {
-    case Surface::Ground: return kGround;
-    case Surface::Wall: return kWall;
-    case Surface::Character: return kCharacter;
-    case Surface::Auto: break;
+    case Surface::Ground:
+      return kGround;
+    case Surface::Wall:
+      return kWall;
+    case Surface::Character:
+      return kCharacter;
+    case Surface::Auto:
+      break;
   }
   if (o.compareTag("Ground")) return kGround;
   if (o.compareTag("Player")) return kCharacter;
@@ -284,8 +288,8 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
   }
   // The mask sphere cuts only once it has grown to something.
   if (mask) {
-    const float s = std::min({glm::length(Vec3(f.maskWorld[0])), glm::length(Vec3(f.maskWorld[1])),
-                              glm::length(Vec3(f.maskWorld[2]))});
+    const float s = std::min(
+        {glm::length(Vec3(f.maskWorld[0])), glm::length(Vec3(f.maskWorld[1])), glm::length(Vec3(f.maskWorld[2]))});
     f.maskOn = s > 0.05f;
   }
 
@@ -297,7 +301,9 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
   // Pieces the mask may cut come first in their layer, apart, so that they are drawn with the program that
   // can cut and the rest without. On the ground, the higher surfaces (grass, paths) before the lower ones
   // they lie on, so the lower ones' hidden pixels are rejected before they are shaded.
-  auto layer = [](const Item* i) { return isSea(i->inst) ? 2 : std::abs(i->inst.flags.w - float(kGround)) < 0.5f ? 1 : 0; };
+  auto layer = [](const Item* i) {
+    return isSea(i->inst) ? 2 : std::abs(i->inst.flags.w - float(kGround)) < 0.5f ? 1 : 0;
+  };
   auto top = [](const Item* i) { return i->inst.model[3].y + 0.5f * glm::length(Vec3(i->inst.model[1])); };
   std::stable_sort(opaque.begin(), opaque.end(), [&](const Item* a, const Item* b) {
     const int la = layer(a), lb = layer(b);

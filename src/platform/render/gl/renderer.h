@@ -29,16 +29,16 @@ class ParticleDrawer;
 
 struct FrameStats {
   int drawCalls = 0;
-  int instances = 0;    // mesh pieces drawn in the main pass
+  int instances = 0;  // mesh pieces drawn in the main pass
   int shadowCasters = 0;
   int uiQuads = 0;
 };
 
 struct RenderOptions {
-  const DebugDraw* debug = nullptr;       // lines and wire spheres to draw, or none
-  const PointerDevice* pointer = nullptr; // the joystick to draw while a drag is under way
-  const AdsSdk* ads = nullptr;            // the banner and interstitial over the game
-  const Input* input = nullptr;           // a scripted drag's joystick, when the device is idle
+  const DebugDraw* debug = nullptr;        // lines and wire spheres to draw, or none
+  const PointerDevice* pointer = nullptr;  // the joystick to draw while a drag is under way
+  const AdsSdk* ads = nullptr;             // the banner and interstitial over the game
+  const Input* input = nullptr;            // a scripted drag's joystick, when the device is idle
   bool shadows = true;
   int shadowMapSize = 1024;
   // Where the sea lies when the scene has no sea renderer of its own (MeshRenderer::sea).

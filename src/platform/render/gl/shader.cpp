@@ -31,8 +31,8 @@ GLuint compile(const std::string& program, GLenum stage, const std::string& body
     std::vector<char> log(static_cast<size_t>(len) + 1, '\0');
     glGetShaderInfoLog(s, len, nullptr, log.data());
     glDeleteShader(s);
-    throw ShaderError("shader program \"" + program + "\": the " +
-                      (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage does not compile: " + log.data());
+    throw ShaderError("shader program \"" + program + "\": the " + (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                      " stage does not compile: " + log.data());
   }
   return s;
 }

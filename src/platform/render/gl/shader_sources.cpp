@@ -7,18 +7,17 @@ namespace heist::gl::shaders {
 // Instance attributes shared by the lit and shadow programs: the model matrix in four columns, the
 // material colour and the flags (x: takes shadows, y: cut by the mask, z: unlit, w: the kind of surface:
 // 0 a wall or prop, 1 the sea, 2 the ground, 3 a character).
-#define HEIST_INSTANCE_INPUTS                                                    \
-  "layout(location = 0) in vec3 aPos;\n"                                          \
-  "layout(location = 1) in vec3 aNormal;\n"                                       \
-  "layout(location = 2) in vec4 iM0;\n"                                           \
-  "layout(location = 3) in vec4 iM1;\n"                                           \
-  "layout(location = 4) in vec4 iM2;\n"                                           \
-  "layout(location = 5) in vec4 iM3;\n"                                           \
-  "layout(location = 6) in vec4 iColour;\n"                                       \
+#define HEIST_INSTANCE_INPUTS               \
+  "layout(location = 0) in vec3 aPos;\n"    \
+  "layout(location = 1) in vec3 aNormal;\n" \
+  "layout(location = 2) in vec4 iM0;\n"     \
+  "layout(location = 3) in vec4 iM1;\n"     \
+  "layout(location = 4) in vec4 iM2;\n"     \
+  "layout(location = 5) in vec4 iM3;\n"     \
+  "layout(location = 6) in vec4 iColour;\n" \
   "layout(location = 7) in vec4 iFlags;\n"
 
-const Source kLit{"lit",
-                  HEIST_INSTANCE_INPUTS R"(
+const Source kLit{"lit", HEIST_INSTANCE_INPUTS R"(
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uTime;
@@ -159,8 +158,7 @@ void main() {
 }
 )"};
 
-const Source kShadow{"shadow",
-                     HEIST_INSTANCE_INPUTS R"(
+const Source kShadow{"shadow", HEIST_INSTANCE_INPUTS R"(
 uniform mat4 uLightViewProj;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);

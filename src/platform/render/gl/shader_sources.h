@@ -13,12 +13,12 @@ struct Source {
   const char* fragment;
 };
 
-extern const Source kLit;      // meshes: sun, shadows, fog, sea waves, the view-clearing cut
-extern const Source kShadow;   // depth from the sun
-extern const Source kSky;      // the background gradient
-extern const Source kLines;    // debug lines
-extern const Source kText3D;   // price labels in the world
-extern const Source kUI;       // interface rectangles, shapes and text
+extern const Source kLit;     // meshes: sun, shadows, fog, sea waves, the view-clearing cut
+extern const Source kShadow;  // depth from the sun
+extern const Source kSky;     // the background gradient
+extern const Source kLines;   // debug lines
+extern const Source kText3D;  // price labels in the world
+extern const Source kUI;      // interface rectangles, shapes and text
 
 // The lit program with the view-clearing cut, for the pieces the mask may cut while it is grown.
 const Source& litMasked();

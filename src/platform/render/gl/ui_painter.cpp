@@ -69,7 +69,9 @@ LabelLine fitLabel(float fontSize, float px, float scale, int align, float emWid
   if (emWidth * line.pixels > box.x && emWidth > 0.0f) line.pixels = box.x / emWidth;
   line.pixels = std::min(line.pixels, box.y);
   line.width = emWidth * line.pixels;
-  const float x = align == 0 ? boxMin.x : align == 2 ? boxMax.x - line.width : (boxMin.x + boxMax.x - line.width) * 0.5f;
+  const float x = align == 0   ? boxMin.x
+                  : align == 2 ? boxMax.x - line.width
+                               : (boxMin.x + boxMax.x - line.width) * 0.5f;
   line.leftCentre = Vec2(x, (boxMin.y + boxMax.y) * 0.5f);
   return line;
 }
@@ -198,8 +200,10 @@ PaintStats Painter::draw(Scene& scene, int width, int height, const PointerDevic
     }
   }
   // The joystick: a ring where the finger went down, the knob where the drag has taken it.
-  if (pointer && pointer->dragging()) joystick(pointer->joystickCentre(), pointer->knob(), px);
-  else if (input && input->pointerHeld() && (!pointer || !pointer->dragging())) joystick(input->pointerPosition(), input->knob(), px);
+  if (pointer && pointer->dragging())
+    joystick(pointer->joystickCentre(), pointer->knob(), px);
+  else if (input && input->pointerHeld() && (!pointer || !pointer->dragging()))
+    joystick(input->pointerPosition(), input->knob(), px);
   if (sdk) ads(*sdk, width, height);
   flush(width, height, stats);
   return stats;
