@@ -3,6 +3,7 @@
 
 #include "hands/HandRules.h"
 
+namespace heist::test {
 using namespace heist::hands;
 
 namespace {
@@ -77,3 +78,5 @@ TEST(ImpactRules, OneSoundByStrength) {
 }
 
 }  // namespace
+
+}  // namespace heist::test

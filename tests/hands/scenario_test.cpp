@@ -12,7 +12,7 @@
 #include "player/RagdollController.h"
 #include "player/rig_world.h"
 
-using namespace heist;
+namespace heist::test {
 using heist::testing::RigWorld;
 
 namespace {
@@ -268,3 +268,5 @@ INSTANTIATE_TEST_SUITE_P(Drags, FloorLoot, ::testing::Values(FloorLootCase{0.5f,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace heist::test

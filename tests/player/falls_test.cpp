@@ -13,7 +13,7 @@
 #include "player/RagdollController.h"
 #include "rig_world.h"
 
-using namespace heist;
+namespace heist::test {
 using heist::testing::RigWorld;
 
 namespace {
@@ -187,3 +187,5 @@ INSTANTIATE_TEST_SUITE_P(Drags, Obstacles, ::testing::Values(ObstacleCase{0.5f, 
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace heist::test

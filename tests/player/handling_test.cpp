@@ -14,7 +14,7 @@
 #include "player/RagdollController.h"
 #include "rig_world.h"
 
-using namespace heist;
+namespace heist::test {
 using heist::testing::RigWorld;
 
 namespace {
@@ -205,3 +205,5 @@ INSTANTIATE_TEST_SUITE_P(Drags, Turning,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace heist::test

@@ -21,7 +21,7 @@
 #include "platform/store/save_store.h"
 #include "player/RagdollController.h"
 
-namespace heist {
+namespace heist::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -153,4 +153,4 @@ TEST_F(OnTheIsland, TheJumpControlAndSpaceJump) {
 }
 
 }  // namespace
-}  // namespace heist
+}  // namespace heist::test

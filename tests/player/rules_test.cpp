@@ -6,7 +6,7 @@
 
 #include "player/RagdollRules.h"
 
-using namespace heist;
+namespace heist::test {
 using namespace heist::ragdoll;
 
 namespace {
@@ -421,3 +421,5 @@ TEST(Jump, LockedWhileTimer) {
 }
 
 }  // namespace
+
+}  // namespace heist::test

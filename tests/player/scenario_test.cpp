@@ -13,7 +13,7 @@
 #include "player/RagdollRules.h"
 #include "rig_world.h"
 
-using namespace heist;
+namespace heist::test {
 using heist::testing::RigWorld;
 
 namespace {
@@ -413,3 +413,5 @@ TEST(JumpKey, SpaceJumpsThroughTheInput) {
 }
 
 }  // namespace
+
+}  // namespace heist::test

@@ -10,7 +10,7 @@
 #include "player/RagdollController.h"
 #include "rig_world.h"
 
-using namespace heist;
+namespace heist::test {
 using heist::testing::RigWorld;
 
 namespace {
@@ -131,3 +131,5 @@ TEST(Soak, DragsReleasesAndJumpsKeepTheRobberWhole) {
 }
 
 }  // namespace
+
+}  // namespace heist::test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace heist {
+namespace heist::test {
 namespace {
 
 ProgressRecord record(uint64_t sequence, std::map<std::string, int32_t, std::less<>> values) {
@@ -175,4 +175,4 @@ TEST(BrowserProgressWrites, AWriteTheBrowserRefusesDidNotHappen) {
 }
 
 }  // namespace
-}  // namespace heist
+}  // namespace heist::test
