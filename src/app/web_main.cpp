@@ -2,10 +2,13 @@
 // saved progress; main makes the run from the page's address flags and hands each animation frame to the
 // runner. What went wrong is one message on the console and on the page.
 // The browser build only (the web preset); empty in the desktop build.
+// The JavaScript in EM_JS and EM_ASM is not C++, and the formatter would break it (`!==`), so it stays as written.
+// clang-format off
 #ifdef __EMSCRIPTEN__
 
-#include <cstdlib>
 #include <emscripten.h>
+
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -13,10 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/browser_frames.h"
 #include "app/options.h"
 #include "app/runner.h"
 #include "app/state_dump.h"
+#include "app/browser_frames.h"
 #include "platform/scene/scene_manager.h"
 
 // The page's address flags, "autoplay&debug", as the page read them from its query string.
@@ -24,12 +27,10 @@ EM_JS(int, heist_flag, (const char* name), {
   var params = new URLSearchParams(window.location.search);
   if (!params.has(UTF8ToString(name))) return 0;
   var v = params.get(UTF8ToString(name));
-  return v == = "" || v == = "1" || v == = "true" ? 1 : 0;
+  return v === "" || v === "1" || v === "true" ? 1 : 0;
 });
 
-EM_JS(void, heist_page_started, (), {
-  if (Module.heistStarted) Module.heistStarted();
-});
+EM_JS(void, heist_page_started, (), { if (Module.heistStarted) Module.heistStarted(); });
 EM_JS(void, heist_page_failed, (const char* message), {
   if (Module.heistFailed) Module.heistFailed(UTF8ToString(message));
 });

@@ -3,23 +3,25 @@
 // (web/page.js); until then the mixer runs on and its samples are dropped, so a sound started earlier ends
 // on time. Each frame, pumpBrowserAudio mixes enough to stay a little ahead of the context's clock.
 // The browser build only (the web preset); empty in the desktop build.
+// The JavaScript in EM_JS and EM_ASM is not C++, and the formatter would break it (`!==`), so it stays as written.
+// clang-format off
 #ifdef __EMSCRIPTEN__
 
-#include "platform/audio/browser_audio.h"
+#include <emscripten.h>
 
 #include <algorithm>
-#include <emscripten.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/audio/browser_audio.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/mixer.h"
 
 // Seconds of sound queued ahead of what is playing, or -1 while the page has no running AudioContext.
 EM_JS(double, heist_audio_ahead, (), {
   var a = Module.heistAudio;
-  if (!a || !a.context || a.context.state != = "running") return -1;
+  if (!a || !a.context || a.context.state !== "running") return -1;
   if (a.next < a.context.currentTime) a.next = a.context.currentTime + 0.02;
   return a.next - a.context.currentTime;
 });

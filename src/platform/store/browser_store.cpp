@@ -3,12 +3,15 @@
 // synchronously, so it outlives a tab closed before IndexedDB commits, and is cleared from there once the
 // database holds it. A copy that cannot be read is kept under its own name in the "aside" store and reported.
 // The browser build only (the web preset); empty in the desktop build.
+// The JavaScript in EM_JS and EM_ASM is not C++, and the formatter would break it (`!==`), so it stays as written.
+// clang-format off
 #ifdef __EMSCRIPTEN__
+
+#include <emscripten.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <emscripten.h>
 
 #include "platform/store/browser_progress.h"
 #include "platform/store/save_store.h"
@@ -20,16 +23,11 @@ namespace fs = std::filesystem;
 EM_JS(char*, heist_store_read_copy, (int which), {
   var boot = Module.heistStore || {};
   var text = null;
-  if (which == 0)
-    text = boot.database;
+  if (which == 0) text = boot.database;
   else {
-    try {
-      text = window.localStorage.getItem("island-heist/progress/journal");
-    } catch (e) {
-      text = null;
-    }
+    try { text = window.localStorage.getItem("island-heist/progress/journal"); } catch (e) { text = null; }
   }
-  if (text == = null || text == = undefined) return 0;
+  if (text === null || text === undefined) return 0;
   var size = lengthBytesUTF8(text) + 1;
   var out = _malloc(size);
   stringToUTF8(text, out, size);
@@ -52,11 +50,8 @@ EM_JS(char*, heist_store_database_problem, (), {
 // Writes the journal copy now; "" on success, else the browser's reason.
 EM_JS(char*, heist_store_write_journal, (const char* text), {
   var problem = "";
-  try {
-    window.localStorage.setItem("island-heist/progress/journal", UTF8ToString(text));
-  } catch (e) {
-    problem = String(e && e.name ? e.name + ": " + e.message : e);
-  }
+  try { window.localStorage.setItem("island-heist/progress/journal", UTF8ToString(text)); }
+  catch (e) { problem = String(e && e.name ? e.name + ": " + e.message : e); }
   var size = lengthBytesUTF8(problem) + 1;
   var out = _malloc(size);
   stringToUTF8(problem, out, size);
@@ -69,21 +64,19 @@ EM_JS(void, heist_store_write_database, (const char* text, double sequence), {
   var db = (Module.heistStore || {}).db;
   if (!db) return;
   try {
-    var tx = db.transaction(["progress"], "readwrite", {durability : "strict"});
+    var tx = db.transaction(["progress"], "readwrite", {durability: "strict"});
     tx.objectStore("progress").put(record, "progress");
     tx.oncomplete = function() {
       try {
         var journal = window.localStorage.getItem("island-heist/progress/journal");
-        if (journal != = null && JSON.parse(journal).sequence == = sequence)
+        if (journal !== null && JSON.parse(journal).sequence === sequence)
           window.localStorage.removeItem("island-heist/progress/journal");
-      } catch (e) {
-      }
+      } catch (e) {}
     };
     tx.onerror = tx.onabort = function() {
       // The journal keeps the write; the next start puts it in the database again.
-      if (!Module.heistStoreFailed)
-        console.error("Saved progress: the browser's database refused a write (" +
-                      (tx.error ? tx.error.name : "aborted") + "); it is kept in localStorage");
+      if (!Module.heistStoreFailed) console.error("Saved progress: the browser's database refused a write (" +
+                                                  (tx.error ? tx.error.name : "aborted") + "); it is kept in localStorage");
       Module.heistStoreFailed = true;
     };
   } catch (e) {
@@ -96,22 +89,11 @@ EM_JS(void, heist_store_set_aside, (const char* name, const char* text, int jour
   var db = (Module.heistStore || {}).db;
   var key = UTF8ToString(name), value = UTF8ToString(text);
   if (db) {
-    try {
-      db.transaction(["aside"], "readwrite", {durability : "strict"}).objectStore("aside").put(value, key);
-    } catch (e) {
-    }
+    try { db.transaction(["aside"], "readwrite", {durability: "strict"}).objectStore("aside").put(value, key); } catch (e) {}
   } else {
-    try {
-      window.localStorage.setItem("island-heist/aside/" + key, value);
-    } catch (e) {
-    }
+    try { window.localStorage.setItem("island-heist/aside/" + key, value); } catch (e) {}
   }
-  if (journal) {
-    try {
-      window.localStorage.removeItem("island-heist/progress/journal");
-    } catch (e) {
-    }
-  }
+  if (journal) { try { window.localStorage.removeItem("island-heist/progress/journal"); } catch (e) {} }
 });
 
 namespace heist {
@@ -155,12 +137,7 @@ std::unique_ptr<SaveStore> SaveStore::open(const fs::path& file, std::ostream& r
     const std::string probe = takeText(heist_store_write_journal(copies.journal ? copies.journal->c_str() : "{}"));
     if (!copies.journal) {
       // The probe wrote a placeholder; an unreadable journal is not to be left behind.
-      EM_ASM({
-        try {
-          window.localStorage.removeItem("island-heist/progress/journal");
-        } catch (e) {
-        }
-      });
+      EM_ASM({ try { window.localStorage.removeItem("island-heist/progress/journal"); } catch (e) {} });
     }
     if (!probe.empty())
       throw StoreError("cannot keep saved progress in this browser: no IndexedDB (" + dbProblem +
@@ -187,8 +164,7 @@ std::unique_ptr<SaveStore> SaveStore::open(const fs::path& file, std::ostream& r
     if (!problem.empty()) {
       // The database alone: the write is safe once it commits, a moment from now. Said once.
       static bool said = false;
-      if (!said)
-        EM_ASM({ console.error("Saved progress: localStorage refused a write; progress goes to IndexedDB only"); });
+      if (!said) EM_ASM({ console.error("Saved progress: localStorage refused a write; progress goes to IndexedDB only"); });
       said = true;
     }
     if (haveDatabase) heist_store_write_database(text.c_str(), static_cast<double>(record.sequence));

@@ -1,6 +1,8 @@
 // Opening an address from the browser build: a new tab with no link back to the game's page, for web
 // addresses only (the privacy page); the browser's own idea of being online for reachability.
 // The browser build only (the web preset); empty in the desktop build.
+// The JavaScript in EM_JS and EM_ASM is not C++, and the formatter would break it (`!==`), so it stays as written.
+// clang-format off
 #ifdef __EMSCRIPTEN__
 
 #include <emscripten.h>
@@ -10,13 +12,9 @@
 EM_JS(int, heist_open_address, (const char* address), {
   var text = UTF8ToString(address);
   var url;
-  try {
-    url = new URL(text);
-  } catch (e) {
-    return 0;
-  }
+  try { url = new URL(text); } catch (e) { return 0; }
   // Only web pages: a javascript: or data: address would run in the game's own page.
-  if (url.protocol != = "https:" && url.protocol != = "http:") return 0;
+  if (url.protocol !== "https:" && url.protocol !== "http:") return 0;
   // With noopener the browser hands back no window, so a blocked one cannot be told from an opened one.
   window.open(url.href, "_blank", "noopener,noreferrer");
   return 1;

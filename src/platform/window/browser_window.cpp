@@ -1,23 +1,26 @@
 // The browser build only (the web preset); empty in the desktop build.
+// The JavaScript in EM_JS and EM_ASM is not C++, and the formatter would break it (`!==`), so it stays as written.
+// clang-format off
 #ifdef __EMSCRIPTEN__
 
 #include "platform/window/browser_window.h"
 
-#include <algorithm>
-#include <cmath>
 #include <emscripten.h>
 #include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "platform/ads/simulated_ads_sdk.h"
+#include "platform/window/pointer_pick.h"
 #include "platform/render/debug_draw.h"
-#include "platform/render/gl/ui_painter.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/services.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/ui/ui_system.h"
-#include "platform/window/pointer_pick.h"
 
 namespace heist {
 
@@ -45,20 +48,11 @@ EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* data) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (!t.isChanged) continue;
     switch (type) {
-      case EMSCRIPTEN_EVENT_TOUCHSTART:
-        w->pointerDown(t.clientX, t.clientY, Src::Touch, t.identifier);
-        break;
-      case EMSCRIPTEN_EVENT_TOUCHMOVE:
-        w->pointerMove(t.clientX, t.clientY, Src::Touch, t.identifier);
-        break;
-      case EMSCRIPTEN_EVENT_TOUCHEND:
-        w->pointerUp(t.clientX, t.clientY, Src::Touch, t.identifier);
-        break;
-      case EMSCRIPTEN_EVENT_TOUCHCANCEL:
-        w->pointerCancel();
-        break;
-      default:
-        break;
+      case EMSCRIPTEN_EVENT_TOUCHSTART: w->pointerDown(t.clientX, t.clientY, Src::Touch, t.identifier); break;
+      case EMSCRIPTEN_EVENT_TOUCHMOVE: w->pointerMove(t.clientX, t.clientY, Src::Touch, t.identifier); break;
+      case EMSCRIPTEN_EVENT_TOUCHEND: w->pointerUp(t.clientX, t.clientY, Src::Touch, t.identifier); break;
+      case EMSCRIPTEN_EVENT_TOUCHCANCEL: w->pointerCancel(); break;
+      default: break;
     }
   }
   return EM_TRUE;
