@@ -84,6 +84,29 @@ void drawFrame(benchmark::State& state, const std::filesystem::path& scene) {
   state.counters["samples"] = world->window->samples();
 }
 
+// The same frame with the GL finished after each pass, each pass's milliseconds as a counter: where the
+// time goes (the stalls make the whole slower than the frame above).
+void BM_DrawIslandPasses(benchmark::State& state) {
+  if (const char* threads = std::getenv("LP_NUM_THREADS")) state.SetLabel(std::string("LP_NUM_THREADS=") + threads);
+  std::unique_ptr<World> world;
+  try {
+    world = std::make_unique<World>(kSource / "content/scenes/island.json", static_cast<int>(state.range(0)),
+                                    static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  gl::PassTimes t;
+  for (auto _ : state) world->window->drawFrame(world->scene(), world->services, &t);
+  const double n = double(state.iterations());
+  const std::pair<const char*, double> passes[] = {
+      {"clear", t.clear},       {"gather", t.gather}, {"shadow", t.shadow},
+      {"opaque", t.opaque},     {"sky", t.sky},       {"transparent", t.transparent},
+      {"effects", t.effects},   {"labels", t.labels}, {"interface", t.interface},
+      {"resolve", t.resolve}};
+  for (const auto& [name, ms] : passes) state.counters[std::string("ms_") + name] = ms / n;
+}
+
 void BM_DrawIsland(benchmark::State& state) { drawFrame(state, kSource / "content/scenes/island.json"); }
 void BM_DrawTown(benchmark::State& state) { drawFrame(state, kSource / "tests/platform/window/scenes/town.json"); }
 
@@ -95,6 +118,11 @@ BENCHMARK(BM_DrawIsland)
     ->Args({540, 960, 2})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_DrawIslandPasses)
+    ->Args({540, 960, 4})
+    ->Args({540, 960, 0})
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_DrawTown)
     ->Args({540, 960, 4})

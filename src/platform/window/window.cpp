@@ -1,5 +1,6 @@
 #include "platform/window/window.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -182,7 +183,7 @@ bool Window::pollEvents(Scene* scene, Services& services) {
   return open;
 }
 
-gl::FrameStats Window::drawFrame(Scene& scene, Services& services) {
+gl::FrameStats Window::drawFrame(Scene& scene, Services& services, gl::PassTimes* times) {
   SDL_GL_MakeCurrent(window_, context_);
   updateSize();
   target_->bind(drawW_, drawH_);
@@ -190,6 +191,7 @@ gl::FrameStats Window::drawFrame(Scene& scene, Services& services) {
   options.pointer = &pointer_;
   options.ads = services.ads;
   options.input = services.input;
+  options.times = times;
   DebugDraw debug;
   if (services.debugDraw) {
     debug.collect(scene);
@@ -199,7 +201,12 @@ gl::FrameStats Window::drawFrame(Scene& scene, Services& services) {
   if (offscreen_) {
     // Offscreen the panel goes into the picture itself (screenshots of the tools).
     if (tools_) tools_->draw(scene, services, lastStats_);
+    const auto since = std::chrono::steady_clock::now();
     target_->resolve();
+    if (times) {
+      glFinish();
+      times->resolve += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+    }
   } else {
     target_->resolve();
     target_->blitToScreen();

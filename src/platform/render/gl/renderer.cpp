@@ -1,6 +1,7 @@
 #include "platform/render/gl/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -156,19 +157,38 @@ void Renderer::drawBatches(const std::vector<Batch>& batches, FrameStats& stats)
 FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptions& options) {
   FrameStats stats;
   Frame f;
+  // Measuring only: each pass is finished and its time added to the slot it names.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point since = Clock::now();
+  auto took = [&](double PassTimes::*slot) {
+    if (!options.times) return;
+    glFinish();
+    const Clock::time_point now = Clock::now();
+    options.times->*slot += std::chrono::duration<double, std::milli>(now - since).count();
+    since = now;
+  };
   beginFrame(f, width, height);
+  took(&PassTimes::clear);
   if (setUpView(f, scene, options)) {
     gatherPieces(f, scene, options, stats);
+    took(&PassTimes::gather);
     if (f.sunShadows) shadowPass(f, stats, options.shadowMapSize);
+    took(&PassTimes::shadow);
     opaquePass(f, stats);
+    took(&PassTimes::opaque);
     // The sky after the opaque pieces, only where none lies: a fill-bound GPU shades each pixel once.
     skyPass(f, stats);
+    took(&PassTimes::sky);
     transparentPass(f, stats);
+    took(&PassTimes::transparent);
     stats.drawCalls += particles_->draw(scene, f.view, f.viewProj);
+    took(&PassTimes::effects);
     labelPass(f, scene, stats);
     if (options.debug && !options.debug->empty()) debugPass(f, *options.debug, stats);
+    took(&PassTimes::labels);
   }
   interfacePass(scene, width, height, options, stats);
+  took(&PassTimes::interface);
   glBindVertexArray(0);
   return stats;
 }

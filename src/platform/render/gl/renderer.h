@@ -34,11 +34,19 @@ struct FrameStats {
   int uiQuads = 0;
 };
 
+// Milliseconds each part of a frame took, with the GL finished after each so that the time is the
+// rasteriser's too. Only for measuring: the finishes stall the pipeline.
+struct PassTimes {
+  double clear = 0, gather = 0, shadow = 0, opaque = 0, sky = 0, transparent = 0, effects = 0, labels = 0, interface = 0;
+  double resolve = 0;  // the multisample resolve (the window's)
+};
+
 struct RenderOptions {
   const DebugDraw* debug = nullptr;        // lines and wire spheres to draw, or none
   const PointerDevice* pointer = nullptr;  // the joystick to draw while a drag is under way
   const AdsSdk* ads = nullptr;             // the banner and interstitial over the game
   const Input* input = nullptr;            // a scripted drag's joystick, when the device is idle
+  PassTimes* times = nullptr;              // when set, each pass is timed (and finished) into it
   bool shadows = true;
   int shadowMapSize = 1024;
   // Where the sea lies when the scene has no sea renderer of its own (MeshRenderer::sea).
