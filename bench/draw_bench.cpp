@@ -52,6 +52,9 @@ struct World : test::HeadlessWorld {
     services.headless = false;
     loadFile(scene);
     frames(60);
+    // A few frames drawn before any is timed: the driver compiles its shader variants on first use.
+    for (int i = 0; i < 3; ++i) window->drawFrame(this->scene(), services);
+    glFinish();
   }
   ~World() {
     endScene();

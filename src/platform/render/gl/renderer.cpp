@@ -32,10 +32,11 @@ struct Item {
 
 Program make(const shaders::Source& s) { return Program(s.name, s.vertex, s.fragment); }
 
-// The instance's kind of shading (flags.w): how the lit program tells surfaces apart.
-enum Kind { kWall = 0, kSea = 1, kGround = 2, kCharacter = 3 };
+// The instance's kind of shading (flags.w): which variant of the lit program draws it.
+enum Kind { kWall = 0, kSea = 1, kGround = 2, kCharacter = 3, kUnlit = 4 };
 float kindOf(const Material& m, const GameObject& o, bool sea) {
   if (sea) return kSea;
+  if (m.shader == Shader::Unlit) return kUnlit;
   switch (m.surface) {
     case Surface::Ground:
       return kGround;
@@ -50,20 +51,22 @@ float kindOf(const Material& m, const GameObject& o, bool sea) {
   if (o.compareTag("Player")) return kCharacter;
   return kWall;
 }
-bool isSea(const Instance& i) { return std::abs(i.flags.w - float(kSea)) < 0.5f; }
+int kindOf(const Instance& i) { return int(i.flags.w + 0.5f); }
+bool isSea(const Instance& i) { return kindOf(i) == kSea; }
 
 }  // namespace
 
 Renderer::Renderer()
-    : lit_(make(shaders::kLit)),
-      litMasked_(make(shaders::litMasked())),
-      shadow_(make(shaders::kShadow)),
+    : shadow_(make(shaders::kShadow)),
       sky_(make(shaders::kSky)),
       lines_(make(shaders::kLines)),
       text3d_(make(shaders::kText3D)),
       font_(std::make_unique<Font>()),
       painter_(std::make_unique<ui::Painter>(*font_)),
       particles_(std::make_unique<ParticleDrawer>()) {
+  for (int k = 0; k < shaders::kLitKinds; ++k)
+    for (bool masked : {false, true}) lit_.push_back(make(shaders::lit(k, masked)));
+  litFrame_.assign(lit_.size(), 0);
   glGenBuffers(1, &instanceBuffer_);
   geometry_ = std::make_unique<Geometry>(instanceBuffer_);
 
@@ -157,6 +160,7 @@ void Renderer::drawBatches(const std::vector<Batch>& batches, FrameStats& stats)
 FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptions& options) {
   FrameStats stats;
   Frame f;
+  ++frameNumber_;
   // Measuring only: each pass is finished and its time added to the slot it names.
   using Clock = std::chrono::steady_clock;
   Clock::time_point since = Clock::now();
@@ -313,35 +317,40 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
     f.maskOn = s > 0.05f;
   }
 
-  // Opaque pieces by shape, so that each shape is one instanced draw; the ground after the rest and the
-  // sea last, since they lie behind nearly everything and early depth rejection then spares most of their
-  // pixels (a fill-bound GPU shades each pixel about once). See-through pieces from far to near.
+  // Opaque pieces by kind of surface and shape, so that each shape of a kind is one instanced draw with its
+  // kind's program; the ground after the rest and the sea last, since they lie behind nearly everything and
+  // early depth rejection then spares most of their pixels (a fill-bound GPU shades each pixel about once).
+  // Inside a draw the pieces go from near to far, for the same reason. See-through pieces from far to near.
   std::vector<Item*> opaque, clear;
   for (Item& it : items) (it.transparent ? clear : opaque).push_back(&it);
-  // Pieces the mask may cut come first in their layer, apart, so that they are drawn with the program that
-  // can cut and the rest without. On the ground, the higher surfaces (grass, paths) before the lower ones
-  // they lie on, so the lower ones' hidden pixels are rejected before they are shaded.
-  auto layer = [](const Item* i) {
-    return isSea(i->inst) ? 2 : std::abs(i->inst.flags.w - float(kGround)) < 0.5f ? 1 : 0;
-  };
+  // While the mask is grown, the pieces it may cut come first in their layer, apart, so that they are drawn
+  // with the program that can cut and the rest without. On the ground, the higher surfaces (grass, paths)
+  // before the lower ones they lie on, so the lower ones' hidden pixels are rejected before they are shaded.
+  const bool maskOn = f.maskOn;
+  auto masked = [maskOn](const Item* i) { return maskOn && i->inst.flags.y > 0.5f; };
+  auto layer = [](const Item* i) { return isSea(i->inst) ? 2 : kindOf(i->inst) == kGround ? 1 : 0; };
   auto top = [](const Item* i) { return i->inst.model[3].y + 0.5f * glm::length(Vec3(i->inst.model[1])); };
   std::stable_sort(opaque.begin(), opaque.end(), [&](const Item* a, const Item* b) {
     const int la = layer(a), lb = layer(b);
     if (la != lb) return la < lb;
-    const bool ma = a->inst.flags.y > 0.5f, mb = b->inst.flags.y > 0.5f;
+    const bool ma = masked(a), mb = masked(b);
     if (ma != mb) return ma;
     if (la == 1 && std::abs(top(a) - top(b)) > 1e-3f) return top(a) > top(b);
-    return a->key < b->key;
+    const int ka = kindOf(a->inst), kb = kindOf(b->inst);
+    if (ka != kb) return ka < kb;
+    if (!(a->key == b->key)) return a->key < b->key;
+    return a->depth < b->depth;
   });
   std::stable_sort(clear.begin(), clear.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
   instances_.clear();
   auto batchUp = [&](const std::vector<Item*>& list, std::vector<Batch>& out, bool castersOnly) {
     for (const Item* it : list) {
       if (castersOnly && !it->casts) continue;
-      const bool sea = isSea(it->inst), masked = it->inst.flags.y > 0.5f && !castersOnly;
-      if (out.empty() || !(out.back().shape == it->key) || out.back().sea != sea || out.back().masked != masked ||
+      const int kind = castersOnly ? kWall : kindOf(it->inst);
+      const bool cut = !castersOnly && masked(it);
+      if (out.empty() || !(out.back().shape == it->key) || out.back().kind != kind || out.back().masked != cut ||
           out.back().first + out.back().count != instances_.size())
-        out.push_back({it->key, instances_.size(), 0, sea, masked});
+        out.push_back({it->key, instances_.size(), 0, kind, cut});
       instances_.push_back(it->inst);
       ++out.back().count;
     }
@@ -398,10 +407,21 @@ void Renderer::setLitUniforms(Program& p, const Frame& f) {
   p.set("uMaskOn", f.maskOn ? 1.0f : 0.0f);
 }
 
+Program& Renderer::litFor(const Frame& f, const Batch& b) {
+  const size_t i = size_t(b.kind) * 2 + (b.masked ? 1 : 0);
+  Program& p = lit_[i];
+  // Each variant gets the frame's uniforms when first used in it.
+  if (litFrame_[i] != frameNumber_) {
+    litFrame_[i] = frameNumber_;
+    setLitUniforms(p, f);
+  }
+  return p;
+}
+
 void Renderer::drawLit(const Frame& f, const std::vector<Batch>& batches, FrameStats& stats) {
   Program* current = nullptr;
   for (const Batch& b : batches) {
-    Program* want = f.maskOn && b.masked ? &litMasked_ : &lit_;
+    Program* want = &litFor(f, b);
     if (want != current) {
       want->use();
       current = want;
@@ -424,8 +444,6 @@ void Renderer::opaquePass(const Frame& f, FrameStats& stats) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glActiveTexture(GL_TEXTURE0);
-  setLitUniforms(lit_, f);
-  if (f.maskOn) setLitUniforms(litMasked_, f);
   drawLit(f, f.opaque, stats);
 }
 

@@ -71,8 +71,8 @@ class Renderer {
   struct Batch {
     ShapeKey shape;
     size_t first = 0, count = 0;
-    bool sea = false;
-    bool masked = false;  // its pieces may be cut by the view-clearing mask
+    int kind = 0;         // the kind of surface: which variant of the lit program draws it
+    bool masked = false;  // its pieces may be cut by the view-clearing mask (grown this frame)
   };
   // What every pass of one frame shares: the camera, the sun, the gathered pieces in their batches.
   struct Frame {
@@ -110,10 +110,15 @@ class Renderer {
   void bindInstanceRange(const MeshBuffer& mesh, size_t first);
 
   void setLitUniforms(Program& p, const Frame& f);
+  // The lit variant for a batch, with this frame's uniforms.
+  Program& litFor(const Frame& f, const Batch& b);
   // Draws lit batches, each with the program it needs: the masked variant only while the mask cuts.
   void drawLit(const Frame& f, const std::vector<Batch>& batches, FrameStats& stats);
 
-  Program lit_, litMasked_, shadow_, sky_, lines_, text3d_;
+  std::vector<Program> lit_;  // by kind of surface, each plain and with the mask's cut
+  std::vector<unsigned> litFrame_;  // the frame each variant last got its uniforms in
+  unsigned frameNumber_ = 0;
+  Program shadow_, sky_, lines_, text3d_;
   std::unique_ptr<Font> font_;
   std::unique_ptr<ui::Painter> painter_;
   std::unique_ptr<ParticleDrawer> particles_;
