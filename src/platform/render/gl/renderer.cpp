@@ -300,6 +300,8 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
       }
     }
   }
+  f.defaultSea = !ownSea;
+  f.seaLevel = options.seaLevel;
   if (!ownSea) {
     Item sea;
     sea.key = {MeshKind::Plane, 0};
@@ -447,7 +449,55 @@ void Renderer::opaquePass(const Frame& f, FrameStats& stats) {
   drawLit(f, f.opaque, stats);
 }
 
+bool Renderer::skyBox(const Frame& f, int box[4]) const {
+  box[0] = 0;
+  box[1] = 0;
+  box[2] = f.width;
+  box[3] = f.height;
+  // Only the game's own sea, which reaches past the far plane all round, is known to hide the sky below the
+  // horizon; and only from above it.
+  const float lowest = f.seaLevel - 0.25f;  // below the swell's troughs
+  if (!f.defaultSea || f.camPos.y <= lowest) return true;
+  // The sky shows where the far plane lies above the sea: a view ray that reaches the far plane above the
+  // sea never met it on the way. That part of the far plane, clipped by the sea's level, and its box on
+  // the screen.
+  const Mat4 toWorld = glm::inverse(f.viewProj);
+  Vec3 corner[4];
+  const Vec2 ndc[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    const Vec4 w = toWorld * Vec4(ndc[i], 1.0f, 1.0f);
+    corner[i] = Vec3(w) / w.w;
+  }
+  float x0 = 2.0f, y0 = 2.0f, x1 = -2.0f, y1 = -2.0f;
+  auto take = [&](const Vec3& p) {
+    const Vec4 c = f.viewProj * Vec4(p, 1.0f);
+    const float x = c.x / c.w, y = c.y / c.w;
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  };
+  for (int i = 0; i < 4; ++i) {
+    const Vec3 &a = corner[i], &b = corner[(i + 1) % 4];
+    if (a.y > lowest) take(a);
+    if ((a.y > lowest) != (b.y > lowest)) take(a + (b - a) * ((lowest - a.y) / (b.y - a.y)));
+  }
+  if (x1 < x0) return false;
+  // To pixels, a pixel wider all round.
+  auto px = [](float v, int size) { return std::clamp(int(std::floor((v * 0.5f + 0.5f) * size)), 0, size); };
+  box[0] = std::max(px(x0, f.width) - 1, 0);
+  box[1] = std::max(px(y0, f.height) - 1, 0);
+  box[2] = std::min(px(x1, f.width) + 2, f.width) - box[0];
+  box[3] = std::min(px(y1, f.height) + 2, f.height) - box[1];
+  return box[2] > 0 && box[3] > 0;
+}
+
 void Renderer::skyPass(const Frame& f, FrameStats& stats) {
+  // Only over the part of the screen where the sky can show: looking down on the island, often none.
+  int box[4];
+  if (!skyBox(f, box)) return;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box[0], box[1], box[2], box[3]);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
@@ -457,6 +507,7 @@ void Renderer::skyPass(const Frame& f, FrameStats& stats) {
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 6);
   ++stats.drawCalls;
+  glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
 }

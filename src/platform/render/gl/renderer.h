@@ -89,6 +89,8 @@ class Renderer {
     Mat4 lightViewProj{1.0f};
     bool sunShadows = false;
     bool maskOn = false;
+    bool defaultSea = false;  // the sea is the renderer's own, at seaLevel
+    float seaLevel = 0.0f;
     Mat4 maskWorld{1.0f};
     std::vector<Batch> opaque, casters, clear;
   };
@@ -106,6 +108,8 @@ class Renderer {
   void interfacePass(Scene& scene, int width, int height, const RenderOptions& options, FrameStats& stats);
 
   void ensureShadowMap(int size);
+  // The screen box (x, y, width, height in pixels) where the sky can show; false where it cannot at all.
+  bool skyBox(const Frame& f, int box[4]) const;
   void drawBatches(const std::vector<Batch>& batches, FrameStats& stats);
   void bindInstanceRange(const MeshBuffer& mesh, size_t first);
 
