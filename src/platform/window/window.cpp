@@ -197,18 +197,20 @@ gl::FrameStats Window::drawFrame(Scene& scene, Services& services, gl::PassTimes
     debug.collect(scene);
     options.debug = &debug;
   }
-  lastStats_ = renderer_->draw(scene, drawW_, drawH_, options);
+  // The world multisampled, resolved into the picture, then the interface and the tools panel straight into
+  // the picture: their shapes and text smooth their own edges, so they need no samples of their own.
+  lastStats_ = renderer_->drawWorld(scene, drawW_, drawH_, options);
+  const auto since = std::chrono::steady_clock::now();
+  target_->resolve();
+  if (times) {
+    glFinish();
+    times->resolve += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+  }
+  renderer_->drawInterface(scene, drawW_, drawH_, options, lastStats_);
   if (offscreen_) {
     // Offscreen the panel goes into the picture itself (screenshots of the tools).
     if (tools_) tools_->draw(scene, services, lastStats_);
-    const auto since = std::chrono::steady_clock::now();
-    target_->resolve();
-    if (times) {
-      glFinish();
-      times->resolve += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-    }
   } else {
-    target_->resolve();
     target_->blitToScreen();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (tools_) tools_->draw(scene, services, lastStats_);

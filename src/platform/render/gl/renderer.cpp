@@ -158,43 +158,68 @@ void Renderer::drawBatches(const std::vector<Batch>& batches, FrameStats& stats)
 }
 
 FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptions& options) {
+  FrameStats stats = drawWorld(scene, width, height, options);
+  drawInterface(scene, width, height, options, stats);
+  return stats;
+}
+
+namespace {
+
+// Measuring only: each pass is finished and its time added to the slot it names.
+class PassClock {
+ public:
+  explicit PassClock(PassTimes* times) : times_(times), since_(Clock::now()) {}
+  void took(double PassTimes::*slot) {
+    if (!times_) return;
+    glFinish();
+    const Clock::time_point now = Clock::now();
+    times_->*slot += std::chrono::duration<double, std::milli>(now - since_).count();
+    since_ = now;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  PassTimes* times_;
+  Clock::time_point since_;
+};
+
+}  // namespace
+
+FrameStats Renderer::drawWorld(Scene& scene, int width, int height, const RenderOptions& options) {
   FrameStats stats;
   Frame f;
   ++frameNumber_;
-  // Measuring only: each pass is finished and its time added to the slot it names.
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point since = Clock::now();
-  auto took = [&](double PassTimes::*slot) {
-    if (!options.times) return;
-    glFinish();
-    const Clock::time_point now = Clock::now();
-    options.times->*slot += std::chrono::duration<double, std::milli>(now - since).count();
-    since = now;
-  };
+  PassClock clock(options.times);
   beginFrame(f, width, height);
-  took(&PassTimes::clear);
+  clock.took(&PassTimes::clear);
   if (setUpView(f, scene, options)) {
     gatherPieces(f, scene, options, stats);
-    took(&PassTimes::gather);
+    clock.took(&PassTimes::gather);
     if (f.sunShadows) shadowPass(f, stats, options.shadowMapSize);
-    took(&PassTimes::shadow);
+    clock.took(&PassTimes::shadow);
     opaquePass(f, stats);
-    took(&PassTimes::opaque);
+    clock.took(&PassTimes::opaque);
     // The sky after the opaque pieces, only where none lies: a fill-bound GPU shades each pixel once.
     skyPass(f, stats);
-    took(&PassTimes::sky);
+    clock.took(&PassTimes::sky);
     transparentPass(f, stats);
-    took(&PassTimes::transparent);
+    clock.took(&PassTimes::transparent);
     stats.drawCalls += particles_->draw(scene, f.view, f.viewProj);
-    took(&PassTimes::effects);
+    clock.took(&PassTimes::effects);
     labelPass(f, scene, stats);
     if (options.debug && !options.debug->empty()) debugPass(f, *options.debug, stats);
-    took(&PassTimes::labels);
+    clock.took(&PassTimes::labels);
   }
-  interfacePass(scene, width, height, options, stats);
-  took(&PassTimes::interface);
   glBindVertexArray(0);
   return stats;
+}
+
+void Renderer::drawInterface(Scene& scene, int width, int height, const RenderOptions& options, FrameStats& stats) {
+  PassClock clock(options.times);
+  glViewport(0, 0, width, height);
+  interfacePass(scene, width, height, options, stats);
+  glBindVertexArray(0);
+  clock.took(&PassTimes::interface);
 }
 
 void Renderer::beginFrame(Frame& f, int width, int height) {

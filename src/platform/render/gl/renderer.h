@@ -62,8 +62,12 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Draws into the framebuffer now bound, `width` x `height` pixels.
+  // Draws into the framebuffer now bound, `width` x `height` pixels: the world, then the interface over it.
   FrameStats draw(Scene& scene, int width, int height, const RenderOptions& options = {});
+  // The two halves of draw(), for a window that draws the world multisampled and the interface (smooth by
+  // its own shading) after the resolve, into the plain picture: each into the framebuffer then bound.
+  FrameStats drawWorld(Scene& scene, int width, int height, const RenderOptions& options = {});
+  void drawInterface(Scene& scene, int width, int height, const RenderOptions& options, FrameStats& stats);
   Font& font() { return *font_; }
   const ParticleDrawer& particles() const { return *particles_; }
 
