@@ -152,7 +152,7 @@ void Renderer::drawBatches(const std::vector<Batch>& batches, FrameStats& stats)
   for (const Batch& b : batches) {
     const MeshBuffer& mesh = geometry_->get(b.shape);
     bindInstanceRange(mesh, b.first);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.count, static_cast<GLsizei>(b.count));
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(b.count));
     ++stats.drawCalls;
   }
 }
@@ -455,7 +455,7 @@ void Renderer::drawLit(const Frame& f, const std::vector<Batch>& batches, FrameS
     }
     const MeshBuffer& mesh = geometry_->get(b.shape);
     bindInstanceRange(mesh, b.first);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.count, static_cast<GLsizei>(b.count));
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(b.count));
     ++stats.drawCalls;
   }
 }
