@@ -9,6 +9,7 @@
 #include "platform/input/pointer.h"
 #include "platform/render/camera.h"
 #include "platform/render/debug_draw.h"
+#include "platform/render/gl/frustum.h"
 #include "platform/render/gl/particle_drawer.h"
 #include "platform/render/gl/shader_sources.h"
 #include "platform/render/gl/ui_painter.h"
@@ -25,6 +26,7 @@ namespace {
 struct Item {
   ShapeKey key;
   Instance inst;
+  bool seen = true;  // reaches into the view
   bool casts = false;
   bool transparent = false;
   float depth = 0.0f;
@@ -277,6 +279,9 @@ bool Renderer::setUpView(Frame& f, Scene& scene, const RenderOptions& options) {
 
 void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options, FrameStats& stats) {
   std::vector<Item> items;
+  // What lies wholly outside the view is not drawn, and what lies outside the sun's box casts nothing
+  // there: the GL need not transform either.
+  const Frustum view(f.viewProj), sunBox(f.lightViewProj);
   bool ownSea = false;
   const GameObject* mask = nullptr;
   for (const auto& up : scene.objects()) {
@@ -311,7 +316,11 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
         it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit &&
                    std::abs(it.inst.flags.w - float(kGround)) > 0.5f;
         it.depth = glm::dot(Vec3(model[3]) - f.camPos, f.camFwd);
-        items.push_back(it);
+        const Vec3 centre(model[3]);
+        const float radius = boundingRadius(model);
+        it.seen = view.reaches(centre, radius);
+        it.casts = it.casts && f.sunShadows && sunBox.reaches(centre, radius);
+        if (it.seen || it.casts) items.push_back(it);
       };
       const auto& mats = r->materials();
       if (r->model) {
@@ -350,6 +359,9 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
   // Inside a draw the pieces go from near to far, for the same reason. See-through pieces from far to near.
   std::vector<Item*> opaque, clear;
   for (Item& it : items) (it.transparent ? clear : opaque).push_back(&it);
+  std::vector<Item*> opaqueSeen;
+  for (Item* it : opaque)
+    if (it->seen) opaqueSeen.push_back(it);
   // While the mask is grown, the pieces it may cut come first in their layer, apart, so that they are drawn
   // with the program that can cut and the rest without. On the ground, the higher surfaces (grass, paths)
   // before the lower ones they lie on, so the lower ones' hidden pixels are rejected before they are shaded.
@@ -382,12 +394,13 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
       ++out.back().count;
     }
   };
-  batchUp(opaque, f.opaque, false);
+  batchUp(opaqueSeen, f.opaque, false);
+  std::erase_if(clear, [](const Item* i) { return !i->seen; });
   batchUp(clear, f.clear, false);
   if (f.sunShadows) batchUp(opaque, f.casters, true);
   f.sunShadows = f.sunShadows && !f.casters.empty();
   for (auto& b : f.casters) stats.shadowCasters += int(b.count);
-  stats.instances = int(opaque.size() + clear.size());
+  stats.instances = int(opaqueSeen.size() + clear.size());
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
                GL_STREAM_DRAW);
