@@ -29,9 +29,10 @@ uniform mat4 uLightViewProj;
 uniform float uTime;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColour;
-out vec4 vFlags;
-out vec4 vLight;
+// A piece's colour and flags are the same at all its corners: not interpolated.
+flat out vec4 vColour;
+flat out vec2 vFlags;
+out vec3 vLight;  // where the point lies in the sun's box (orthographic: no w)
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 world = m * vec4(aPos, 1.0);
@@ -44,8 +45,8 @@ void main() {
   vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
   vWorld = world.xyz;
   vColour = iColour;
-  vFlags = iFlags;
-  vLight = uLightViewProj * world;
+  vFlags = iFlags.xy;
+  vLight = (uLightViewProj * world).xyz;
   gl_Position = uViewProj * world;
 }
 )",
@@ -55,9 +56,9 @@ void main() {
 #endif
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColour;
-in vec4 vFlags;
-in vec4 vLight;
+flat in vec4 vColour;
+flat in vec2 vFlags;  // x: takes shadows, y: cut by the mask
+in vec3 vLight;
 uniform vec3 uSunDir;       // toward the sun
 uniform vec3 uSunColour;
 uniform vec3 uAmbient;
@@ -77,8 +78,7 @@ out vec4 fragColour;
 
 #if HEIST_KIND != 4
 float shadowAt(vec3 n) {
-  // The sun's box is orthographic: no divide by w.
-  vec3 p = vLight.xyz * 0.5 + 0.5;
+  vec3 p = vLight * 0.5 + 0.5;
   float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uSunDir), 0.0, 1.0));
   // One tap of the filtered comparison: the 2x2 texels around the point weighed by distance, so a shadow's
   // edge fades over a texel with no steps.
