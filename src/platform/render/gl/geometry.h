@@ -78,8 +78,8 @@ class Geometry {
 struct Instance {
   Mat4 model;
   Vec4 colour;
-  Vec4 flags;  // x: takes shadows, y: cut by the view-clearing mask, z: unlit, w: kind (0 wall, 1 sea, 2 ground, 3
-               // character)
+  Vec4 flags;  // x: takes shadows, y: cut by the view-clearing mask, z: the sea swells, w: kind (0 wall, 1 sea,
+               // 2 ground, 3 character, 4 unlit)
 };
 
 }  // namespace heist::gl

@@ -27,6 +27,7 @@ struct Item {
   ShapeKey key;
   Instance inst;
   bool seen = true;  // reaches into the view
+  float top = 0.0f;  // the highest any of it reaches (world y)
   bool casts = false;
   bool transparent = false;
   float depth = 0.0f;
@@ -309,8 +310,8 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
         it.key = key;
         it.inst.model = model;
         it.inst.colour = m.colour;
-        it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, r->cutByMask && !sea ? 1.0f : 0.0f,
-                             m.shader == Shader::Unlit ? 1.0f : 0.0f, kindOf(m, o, sea));
+        it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, r->cutByMask && !sea ? 1.0f : 0.0f, sea ? 1.0f : 0.0f,
+                             kindOf(m, o, sea));
         it.transparent = m.shader == Shader::Transparent || m.colour.w < 0.999f;
         // The ground has nothing beneath it to shade: it stays out of the shadow map, which it would fill.
         it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit &&
@@ -318,6 +319,7 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
         it.depth = glm::dot(Vec3(model[3]) - f.camPos, f.camFwd);
         const Vec3 centre(model[3]);
         const float radius = boundingRadius(model);
+        it.top = centre.y + 0.5f * (std::abs(model[0].y) + std::abs(model[1].y) + std::abs(model[2].y));
         it.seen = view.reaches(centre, radius);
         it.casts = it.casts && f.sunShadows && sunBox.reaches(centre, radius);
         if (it.seen || it.casts) items.push_back(it);
@@ -336,12 +338,19 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
   }
   f.defaultSea = !ownSea;
   f.seaLevel = options.seaLevel;
+  if (!ownSea && f.camPos.y > options.seaLevel) {
+    // Seen from above, the renderer's own sea hides all that lies wholly beneath it, and what such a piece
+    // would shade lies lower still: neither drawn nor casting (a software rasteriser with multisampling
+    // shades every fragment a piece covers, hidden or not).
+    std::erase_if(items, [&](const Item& i) { return i.top < options.seaLevel; });
+  }
   if (!ownSea) {
     Item sea;
     sea.key = {MeshKind::Plane, 0};
     sea.inst.model = glm::translate(Mat4(1.0f), Vec3(f.focus.x, options.seaLevel, f.focus.z)) *
                      glm::scale(Mat4(1.0f), Vec3(4000.0f, 1.0f, 4000.0f));
     sea.inst.colour = options.seaColour;
+    // Flat (no swell: a plane of four corners could only bob as a whole), so that it hides what lies beneath.
     sea.inst.flags = Vec4(1.0f, 0.0f, 0.0f, kSea);
     sea.depth = 1e9f;
     items.push_back(sea);

@@ -5,8 +5,8 @@
 namespace heist::gl::shaders {
 
 // Instance attributes shared by the lit and shadow programs: the model matrix in four columns, the
-// material colour and the flags (x: takes shadows, y: cut by the mask, z: unlit, w: the kind of surface:
-// 0 a wall or prop, 1 the sea, 2 the ground, 3 a character).
+// material colour and the flags (x: takes shadows, y: cut by the mask, z: the sea swells, w: the kind of
+// surface: 0 a wall or prop, 1 the sea, 2 the ground, 3 a character, 4 unlit).
 #define HEIST_INSTANCE_INPUTS               \
   "layout(location = 0) in vec3 aPos;\n"    \
   "layout(location = 1) in vec3 aNormal;\n" \
@@ -37,8 +37,9 @@ void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 world = m * vec4(aPos, 1.0);
 #if HEIST_KIND == 1
-  // The sea: a gentle swell, in world space so neighbouring tiles meet.
-  world.y += 0.08 * sin(world.x * 0.35 + uTime * 1.3) + 0.06 * sin(world.z * 0.5 + uTime * 0.9);
+  // The sea: a gentle swell, in world space so neighbouring tiles meet (flags.z: the scene's own sea swells,
+  // the renderer's flat one does not).
+  world.y += iFlags.z * (0.08 * sin(world.x * 0.35 + uTime * 1.3) + 0.06 * sin(world.z * 0.5 + uTime * 0.9));
 #endif
   // Normals through the inverse scale: M (n / s^2) = R S^-1 n for M = R S.
   vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
