@@ -1,7 +1,11 @@
-// How the renderer draws a frame, seen in the picture: the sky only where it can show, with nothing left
-// undrawn around it.
+// How the renderer draws a frame, seen in the picture and its counts: the sky only where it can show, with
+// nothing left undrawn around it; what the sea hides is left out.
+#include <functional>
+
 #include "offscreen_fixture.h"
 #include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/scene/scene.h"
 
 namespace heist::test {
@@ -11,15 +15,16 @@ class Draw : public OffscreenFixture {
  protected:
   // An empty island: the renderer's own sea under a camera 6 units up, tilted down by `tilt` degrees, with
   // an orange sky no part of the sea comes near.
-  Scene& seaAndSky(float tilt) {
+  Scene& seaAndSky(float tilt, float height = 6.0f, const std::function<void(Scene&)>& more = {}) {
     Scene& s = empty();
     GameObject& cam = s.create("camera");
     Camera& c = cam.add<Camera>();
     c.background = Vec4(1.0f, 0.45f, 0.1f, 1.0f);
     c.farClip = 150.0f;
     c.nearClip = 0.1f;
-    cam.setPosition(Vec3(0.0f, 6.0f, 0.0f));
+    cam.setPosition(Vec3(0.0f, height, 0.0f));
     cam.setRotation(eulerDegrees(Vec3(tilt, 0.0f, 0.0f)));
+    if (more) more(s);
     s.start();
     return s;
   }
@@ -50,6 +55,29 @@ TEST_F(Draw, SkyAndSeaLeaveNoPixelUndrawn) {
     EXPECT_EQ(sky > all / 50, c.skyShows) << sky << " sky pixels";
     EXPECT_EQ(sea > all / 50, c.seaShows) << sea << " sea pixels";
     (void)s;
+    endScene();
+  }
+}
+
+// Seen from above, a piece wholly beneath the renderer's own sea (at -0.35) is neither drawn nor cast; one
+// that reaches above it is, and so is everything seen from beneath the sea.
+TEST_F(Draw, WhatLiesWhollyBeneathTheSeaIsLeftOut) {
+  const struct {
+    float camera, tilt, boxTop;
+    bool drawn;
+  } cases[] = {{6.0f, 40.0f, -0.5f, false}, {6.0f, 40.0f, -0.3f, true}, {-2.0f, 0.0f, -0.5f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "camera at " << c.camera << ", box top at " << c.boxTop);
+    seaAndSky(c.tilt, c.camera, [&](Scene& s) {
+      GameObject& box = s.create("box");
+      box.setPosition(Vec3(0.0f, c.boxTop - 0.5f, 8.0f));
+      box.add<MeshRenderer>().size = Vec3(2.0f, 1.0f, 2.0f);
+      s.create("sun").add<Light>();
+    });
+    shoot("beneath_the_sea");
+    // The sea and the box, or the sea alone.
+    EXPECT_EQ(stats.instances, c.drawn ? 2 : 1);
+    EXPECT_EQ(stats.shadowCasters, c.drawn ? 1 : 0);
     endScene();
   }
 }
