@@ -19,6 +19,7 @@
 #include "houses/HousePrefab.h"
 #include "houses/tradehouse.h"
 #include "platform/input/input.h"
+#include "platform/render/gl/view_math.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/particle_system.h"
@@ -27,6 +28,9 @@
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
 #include "platform/ui/animator.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_panel.h"
+#include "platform/ui/ui_system.h"
 #include "platform/ui/ui_text.h"
 #include "player/RagdollController.h"
 #include "police/policeMenu.h"
@@ -174,6 +178,61 @@ TEST_F(Playthrough, ThePromptOfTheNextHouseIsShownOnTheApproachAndATapBuysIt) {
   EXPECT_FALSE(buy.get<Animator>()->getBool("go"));
 }
 
+// Where the robber stands to tap a prompt, the prompt shows clear of every control on the screen (the
+// LEVELS button, the level and the balance at the top, JUMP), on a 9:16 phone and on a 9:19.5 one: across
+// the house's approach from one side to the other, and on the trade house's doorstep with its icon shown.
+TEST_F(Playthrough, WorldPromptsNeverShowUnderAScreenControl) {
+  saved({{"lvl", 0}, {"RESmoney", 300}});
+  start();
+  auto clearOfControls = [&](GameObject& prompt, const char* where) {
+    SCOPED_TRACE(where);
+    ASSERT_GT(prompt.get<animlook>()->amount(), 0.9f) << "the prompt is shown";
+    const Camera& cam = *main().camerasc->thiscam;
+    UISystem& ui = *UISystem::of(scene());
+    for (Vec2 screen : {Vec2(1080, 1920), Vec2(1080, 2340)}) {
+      SCOPED_TRACE(::testing::Message() << screen.x << "x" << screen.y);
+      ui.setScreen(screen);
+      // The prompt's board as drawn: the corners of its box, through the camera.
+      const MeshRenderer& board = *prompt.get<MeshRenderer>();
+      ScreenRect r{Vec2(1e9f), Vec2(-1e9f)};
+      for (int i = 0; i < 8; ++i) {
+        const Vec3 corner = board.size * 0.5f * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        Vec2 at;
+        ASSERT_TRUE(gl::worldToScreen(cam, Vec3(prompt.localToWorld() * Vec4(corner, 1.0f)), screen, &at));
+        r.min = glm::min(r.min, at), r.max = glm::max(r.max, at);
+      }
+      int controls = 0;
+      for (UIRect* e : ui.elements()) {
+        auto* label = dynamic_cast<UIText*>(e);
+        if (label ? label->text().empty() : !dynamic_cast<UIButton*>(e) && !dynamic_cast<UIPanel*>(e)) continue;
+        ++controls;
+        const ScreenRect c = ui.rectOf(*e);
+        const bool overlap = r.min.x < c.max.x && c.min.x < r.max.x && r.min.y < c.max.y && c.min.y < r.max.y;
+        EXPECT_FALSE(overlap) << prompt.path() << " at " << r.min.x << "," << r.min.y << " .. " << r.max.x << ","
+                              << r.max.y << " lies under " << e->object().path() << " at " << c.min.x << ","
+                              << c.min.y << " .. " << c.max.x << "," << c.max.y;
+      }
+      EXPECT_GE(controls, 4) << "LEVELS, the level, the balance and JUMP are on the screen";
+    }
+  };
+  GameObject& buy = at("House1/Sign/Board/Buy");
+  const Vec3 approach = at("House1/Approach").position();
+  walkTo({{0, 0, 12}, {0, 0, 8}, {approach.x, 0, 8}});
+  ASSERT_TRUE(play(15.0, [&] { return finger->walk.empty(); }));
+  for (float dx : {-5.5f, 0.0f, 5.5f}) {
+    walkTo({{approach.x + dx, 0, approach.z}});
+    ASSERT_TRUE(play(10.0, [&] { return finger->walk.empty(); }));
+    play(2.0);  // the robber stands; the camera catches up
+    clearOfControls(buy, dx < 0 ? "the approach's west end" : dx > 0 ? "the approach's east end" : "the approach");
+  }
+  GameObject& icon = at("TradeHouse/Icon");
+  const Vec3 door = at("TradeHouse").position();
+  walkTo({{approach.x, 0, 8}, {door.x, 0, 8}, {door.x, 0, door.z - 4.5f}});
+  ASSERT_TRUE(play(25.0, [&] { return finger->walk.empty(); }));
+  play(1.0);
+  clearOfControls(icon, "before the trade house's door");
+}
+
 // The first gate closes the bridge: the purchase menu refuses one dollar short and the bars stay; at the
 // price the gate opens and the robber walks over.
 TEST_F(Playthrough, AGateRefusesOneDollarShortAndOpensAtItsPrice) {
@@ -293,18 +352,19 @@ TEST_F(Playthrough, ThePoliceCatchTheRobberAndARestartReplaysTheHouse) {
   EXPECT_EQ(store().getInt("money"), 250);
 }
 
-// A whole round by the built-in player, through the same input: the roof over the robber lifts, the loot
+// A whole round by the built-in player, through the same input: the roof over the robber lifts away, the loot
 // goes into the marked zone, money flies, the effects leave nothing behind, and the next round reads LVL 2.
 // DRIVE then takes the robber out by car: the car is shown around it, held level.
 TEST_F(Playthrough, ARoundPlayedThroughLiftsTheRoofPaysCountsAndDrivesAway) {
   saved({{"lvl", 0}});
   start(true);
-  GameObject& roof = at("House0/playable/walls2/Part");
+  GameObject& roof = at("House0/playable/roof/Part");
   const float rest = roof.position().y;
   size_t sparkles = 0;  // the delivered loot's find effect
   auto watchSparkles = [&] { sparkles = std::max(sparkles, ParticleSystem::of(scene())->aliveParticles()); };
   play(1.5, [&] { return watchSparkles(), false; });
   EXPECT_GT(roof.position().y, rest + 3.0f) << "the roof over the robber lifts";
+  EXPECT_FALSE(roof.get<MeshRenderer>()->visible()) << "and fades out of the camera's view as it rises";
   EXPECT_EQ(text(main().numberlevel), "LVL 1");
   size_t moneySeen = 0;
   ASSERT_TRUE(play(60.0, [&] {
