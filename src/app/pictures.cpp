@@ -423,20 +423,19 @@ std::vector<Moment> moments() {
       return main() && main()->housemenuscale && main()->housemenuscale->go &&
              settled(main()->housemenuscale->object());
     };
-    m.shots = {
-        {"gate",
-         [main, since = -1.0](Scene& s, Services&) mutable {
-           // At the bars with the menu closed again: the gate and its price in the middle of the picture,
-           // once the robber has stood a second.
-           Main* mm = main();
-           nextisland* g = mm ? nearestGate(s, robberAt(*mm)) : nullptr;
-           const Vec3 d = g ? g->object().position() - robberAt(*mm) : Vec3(1e9f);
-           if (!g || (mm->housemenuscale && mm->housemenuscale->go) || glm::length(Vec2(d.x, d.z)) > 2.6f)
-             return (since = -1.0, false);
-           if (since < 0.0) since = s.time().time;
-           return s.time().time >= since + 1.0;
-         }},
-        {"purchase_menu", menuOpen}};
+    m.shots = {{"gate",
+                [main, since = -1.0](Scene& s, Services&) mutable {
+                  // At the bars with the menu closed again: the gate and its price in the middle of the picture,
+                  // once the robber has stood a second.
+                  Main* mm = main();
+                  nextisland* g = mm ? nearestGate(s, robberAt(*mm)) : nullptr;
+                  const Vec3 d = g ? g->object().position() - robberAt(*mm) : Vec3(1e9f);
+                  if (!g || (mm->housemenuscale && mm->housemenuscale->go) || glm::length(Vec2(d.x, d.z)) > 2.6f)
+                    return (since = -1.0, false);
+                  if (since < 0.0) since = s.time().time;
+                  return s.time().time >= since + 1.0;
+                }},
+               {"purchase_menu", menuOpen}};
     list.push_back(std::move(m));
   }
   {

@@ -209,8 +209,8 @@ TEST_F(Playthrough, WorldPromptsNeverShowUnderAScreenControl) {
         const ScreenRect c = ui.rectOf(*e);
         const bool overlap = r.min.x < c.max.x && c.min.x < r.max.x && r.min.y < c.max.y && c.min.y < r.max.y;
         EXPECT_FALSE(overlap) << prompt.path() << " at " << r.min.x << "," << r.min.y << " .. " << r.max.x << ","
-                              << r.max.y << " lies under " << e->object().path() << " at " << c.min.x << ","
-                              << c.min.y << " .. " << c.max.x << "," << c.max.y;
+                              << r.max.y << " lies under " << e->object().path() << " at " << c.min.x << "," << c.min.y
+                              << " .. " << c.max.x << "," << c.max.y;
       }
       EXPECT_GE(controls, 4) << "LEVELS, the level, the balance and JUMP are on the screen";
     }

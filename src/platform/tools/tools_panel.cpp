@@ -120,8 +120,8 @@ void ToolsPanel::layout(Scene& scene, Services& services, const gl::FrameStats& 
       }
     }
     // Beside it when there is room, else below.
-    const float checkbox = ImGui::CalcTextSize("Debug drawing").x + ImGui::GetFrameHeight() +
-                           ImGui::GetStyle().ItemInnerSpacing.x;
+    const float checkbox =
+        ImGui::CalcTextSize("Debug drawing").x + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
     if (ImGui::GetContentRegionAvail().x - ImGui::GetItemRectSize().x - ImGui::GetStyle().ItemSpacing.x >= checkbox)
       ImGui::SameLine();
     ImGui::Checkbox("Debug drawing", &services.debugDraw);

@@ -1,12 +1,11 @@
-// The tools panel on a phone's screen, down to the narrowest the panel gets: every line of it, the
-// inspector's fields of every object of the
-// shipped island included, stays inside the panel, wrapped rather than cut off at its edge.
+// The tools panel on a phone's screen, down to the narrowest the panel gets: every line of it, with the
+// inspector's fields of every object of the shipped island, stays inside the panel, wrapped rather than
+// cut off at its edge.
 #include "platform/tools/tools_panel.h"
 
+#include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/render/gl/renderer.h"
 #include "platform/tools/inspector.h"
@@ -22,13 +21,13 @@ class ToolsPanelText : public ::testing::TestWithParam<bool> {};
 TEST_P(ToolsPanelText, EveryLineStaysInsideThePanelOnAPhone) {
   HeadlessWorld world;
   // Read, not started: the panel looks at the objects as the file sets them up.
-  auto read = GetParam() ? loadSceneFile(std::filesystem::path(HEIST_SOURCE_DIR) / "content/scenes/island.json",
-                                         world.services)
-                         : loadScene(nlohmann::json::parse(R"({"objects": [
+  auto read =
+      GetParam() ? loadSceneFile(std::filesystem::path(HEIST_SOURCE_DIR) / "content/scenes/island.json", world.services)
+                 : loadScene(nlohmann::json::parse(R"({"objects": [
       {"name": "Loader", "components": [{"type": "sceneloader",
        "sceneName": "levels/an/unusually/deep/folder/of/scenes/with/no/spaces/at/all/x"}]},
       {"name": "Another", "components": [{"type": "sceneloader", "sceneName": "s"}]}]})"),
-                                     "long.json", world.services);
+                             "long.json", world.services);
   Scene& scene = *read;
   const std::vector<std::string> objects = inspectableObjects(scene);
   ASSERT_GE(objects.size(), 2u);
