@@ -157,19 +157,22 @@ class Playthrough : public ::testing::Test {
   Handover* handover = nullptr;
 };
 
-// The prompt of a house the robber walks up to is drawn with its price, and a tap on it starts that house.
+// The prompt of a house the robber walks up to is drawn with its price, and a tap on it starts that house;
+// the house in play, left by its own approach, shows none.
 TEST_F(Playthrough, ThePromptOfTheNextHouseIsShownOnTheApproachAndATapBuysIt) {
   saved({{"lvl", 0}});
   start();
-  GameObject& buy = at("House1/Sign/Board/Buy");
+  GameObject& buy = at("House1/showcase/Board/Buy");
   play(1.0);
   EXPECT_LT(buy.get<animlook>()->amount(), 0.01f) << "hidden until the robber comes";
   walkTo({{0, 0, 12}, {0, 0, 8}, {30, 0, 8}, {30, 0, 11}});
   ASSERT_TRUE(play(15.0, [&] { return buy.get<Animator>()->getBool("go"); })) << "the approach shows the prompt";
   EXPECT_TRUE(play(1.0, [&] { return buy.get<animlook>()->amount() > 0.9f; })) << "drawn at full size";
+  EXPECT_FALSE(at("House0/showcase/Board/Buy").activeInHierarchy())
+      << "the house in play offers itself no more, though the robber walked out by its approach";
   play(1.5);
   EXPECT_TRUE(buy.get<Animator>()->getBool("go")) << "still shown while the robber stands at the house";
-  EXPECT_EQ(at("House1/Sign/Board/Buy/Price").get<TextMesh>()->text(), "150$");
+  EXPECT_EQ(at("House1/showcase/Board/Buy/Price").get<TextMesh>()->text(), "150$");
   runner->input().tap(buy.path());
   play(0.5);
   EXPECT_EQ(main().reservedHouse(), &at("House1"));
@@ -215,7 +218,7 @@ TEST_F(Playthrough, WorldPromptsNeverShowUnderAScreenControl) {
       EXPECT_GE(controls, 4) << "LEVELS, the level, the balance and JUMP are on the screen";
     }
   };
-  GameObject& buy = at("House1/Sign/Board/Buy");
+  GameObject& buy = at("House1/showcase/Board/Buy");
   const Vec3 approach = at("House1/Approach").position();
   walkTo({{0, 0, 12}, {0, 0, 8}, {approach.x, 0, 8}});
   ASSERT_TRUE(play(15.0, [&] { return finger->walk.empty(); }));
@@ -392,7 +395,7 @@ TEST_F(Playthrough, ARoundPlayedThroughLiftsTheRoofPaysCountsAndDrivesAway) {
   EXPECT_EQ(store().getInt("lvl"), 1) << "the getaway pays nothing twice";
   EXPECT_EQ(store().getInt("money"), 100);
   // Out by car to the next house's prompt, which starts the next round, read as LVL 2.
-  GameObject& buy = at("House1/Sign/Board/Buy");
+  GameObject& buy = at("House1/showcase/Board/Buy");
   handover->step = [&, tapped = false](Scene&, Input& in, const GameTime&) mutable {
     Vec3 at = hips();
     Vec3 goal(30.0f, 0.0f, 11.0f);
