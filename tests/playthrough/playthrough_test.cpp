@@ -182,26 +182,25 @@ TEST_F(Playthrough, ThePromptOfTheNextHouseIsShownOnTheApproachAndATapBuysIt) {
 }
 
 // Where the robber stands to tap a prompt, the prompt shows clear of every control on the screen (the
-// LEVELS button, the level and the balance at the top, JUMP), on a 9:16 phone and on a 9:19.5 one: across
-// the house's approach from one side to the other, and on the trade house's doorstep with its icon shown.
+// LEVELS button, the level and the balance at the top, JUMP, the purchase menu while it is open), on a 9:16
+// phone and on a 9:19.5 one: across the house's approach from one side to the other, on the trade house's
+// doorstep with its icon shown, and at a gate as its menu opens, with the gate's price.
 TEST_F(Playthrough, WorldPromptsNeverShowUnderAScreenControl) {
   saved({{"lvl", 0}, {"RESmoney", 300}});
   start();
-  auto clearOfControls = [&](GameObject& prompt, const char* where) {
-    SCOPED_TRACE(where);
-    ASSERT_GT(prompt.get<animlook>()->amount(), 0.9f) << "the prompt is shown";
+  // A box of the world (half its size each way about the centre of `world`) against the shown controls.
+  auto clearOfControls = [&](const Mat4& world, Vec3 half, const std::string& what) {
+    SCOPED_TRACE(what);
     const Camera& cam = *main().camerasc->thiscam;
     UISystem& ui = *UISystem::of(scene());
     for (Vec2 screen : {Vec2(1080, 1920), Vec2(1080, 2340)}) {
       SCOPED_TRACE(::testing::Message() << screen.x << "x" << screen.y);
       ui.setScreen(screen);
-      // The prompt's board as drawn: the corners of its box, through the camera.
-      const MeshRenderer& board = *prompt.get<MeshRenderer>();
       ScreenRect r{Vec2(1e9f), Vec2(-1e9f)};
       for (int i = 0; i < 8; ++i) {
-        const Vec3 corner = board.size * 0.5f * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        const Vec3 corner = half * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
         Vec2 at;
-        ASSERT_TRUE(gl::worldToScreen(cam, Vec3(prompt.localToWorld() * Vec4(corner, 1.0f)), screen, &at));
+        ASSERT_TRUE(gl::worldToScreen(cam, Vec3(world * Vec4(corner, 1.0f)), screen, &at));
         r.min = glm::min(r.min, at), r.max = glm::max(r.max, at);
       }
       int controls = 0;
@@ -211,12 +210,17 @@ TEST_F(Playthrough, WorldPromptsNeverShowUnderAScreenControl) {
         ++controls;
         const ScreenRect c = ui.rectOf(*e);
         const bool overlap = r.min.x < c.max.x && c.min.x < r.max.x && r.min.y < c.max.y && c.min.y < r.max.y;
-        EXPECT_FALSE(overlap) << prompt.path() << " at " << r.min.x << "," << r.min.y << " .. " << r.max.x << ","
-                              << r.max.y << " lies under " << e->object().path() << " at " << c.min.x << "," << c.min.y
-                              << " .. " << c.max.x << "," << c.max.y;
+        EXPECT_FALSE(overlap) << what << " at " << r.min.x << "," << r.min.y << " .. " << r.max.x << "," << r.max.y
+                              << " lies under " << e->object().path() << " at " << c.min.x << "," << c.min.y << " .. "
+                              << c.max.x << "," << c.max.y;
       }
       EXPECT_GE(controls, 4) << "LEVELS, the level, the balance and JUMP are on the screen";
     }
+  };
+  // A prompt's board as drawn: the box of its mesh.
+  auto boardClear = [&](GameObject& prompt, const char* where) {
+    ASSERT_GT(prompt.get<animlook>()->amount(), 0.9f) << where << ": the prompt is shown";
+    clearOfControls(prompt.localToWorld(), prompt.get<MeshRenderer>()->size * 0.5f, prompt.path() + ", " + where);
   };
   GameObject& buy = at("House1/showcase/Board/Buy");
   const Vec3 approach = at("House1/Approach").position();
@@ -226,14 +230,22 @@ TEST_F(Playthrough, WorldPromptsNeverShowUnderAScreenControl) {
     walkTo({{approach.x + dx, 0, approach.z}});
     ASSERT_TRUE(play(10.0, [&] { return finger->walk.empty(); }));
     play(2.0);  // the robber stands; the camera catches up
-    clearOfControls(buy, dx < 0 ? "the approach's west end" : dx > 0 ? "the approach's east end" : "the approach");
+    boardClear(buy, dx < 0 ? "the approach's west end" : dx > 0 ? "the approach's east end" : "the approach");
   }
-  GameObject& icon = at("TradeHouse/Icon");
   const Vec3 door = at("TradeHouse").position();
   walkTo({{approach.x, 0, 8}, {door.x, 0, 8}, {door.x, 0, door.z - 4.5f}});
   ASSERT_TRUE(play(25.0, [&] { return finger->walk.empty(); }));
   play(1.0);
-  clearOfControls(icon, "before the trade house's door");
+  boardClear(at("TradeHouse/Icon"), "before the trade house's door");
+  // The gate's price: a line of text with its capitals centred on its object, taken as a box a little
+  // larger than its letters (a "$" reaches a little above and below the capitals).
+  GameObject& gate = at("Gate1");
+  walkTo({{door.x, 0, 8}, {15, 0, 8}, {15, 0, 35}, {gate.position().x - 2.0f, 0, 35}});
+  ASSERT_TRUE(play(40.0, [&] { return main().housemenuscale->go; })) << "walking into the gate offers it";
+  play(1.0);  // the menu has grown in
+  const TextMesh& price = *at("Gate1/Price").get<TextMesh>();
+  const Vec3 letters(0.5f * price.size * float(price.text().size()), 0.75f * price.size, 0.1f);
+  clearOfControls(price.object().localToWorld(), letters, "the gate's price " + price.text());
 }
 
 // The first gate closes the bridge: the purchase menu refuses one dollar short and the bars stay; at the
