@@ -40,7 +40,9 @@ TEST_F(RoofFade, FollowsTheLiftAndLeavesTheSharedMaterialAlone) {
     liftTo(c.lift);
     EXPECT_NEAR(fade->amount(), c.amount, 1e-5f);
     EXPECT_EQ(renderer->visible(), c.drawn);
-    if (c.drawn) EXPECT_NEAR(renderer->material()->colour.w, c.amount, 1e-5f);
+    if (c.drawn) {
+      EXPECT_NEAR(renderer->material()->colour.w, c.amount, 1e-5f);
+    }
     EXPECT_FLOAT_EQ(shared->colour.w, 1.0f) << "every other roof of the colour stays whole";
   }
   liftTo(0.0f);
