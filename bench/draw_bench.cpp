@@ -83,6 +83,7 @@ void drawFrame(benchmark::State& state, const std::filesystem::path& scene) {
   }
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["pieces"] = stats.instances;
+  state.counters["sea_tiles"] = stats.seaTiles;
   state.counters["shadow_casters"] = stats.shadowCasters;
   state.counters["samples"] = world->window->samples();
 }

@@ -75,8 +75,8 @@ TEST_F(Draw, WhatLiesWhollyBeneathTheSeaIsLeftOut) {
       s.create("sun").add<Light>();
     });
     shoot("beneath_the_sea");
-    // The sea and the box, or the sea alone.
-    EXPECT_EQ(stats.instances, c.drawn ? 2 : 1);
+    EXPECT_EQ(stats.instances, c.drawn ? 1 : 0);
+    EXPECT_GT(stats.seaTiles, 0);
     EXPECT_EQ(stats.shadowCasters, c.drawn ? 1 : 0);
     endScene();
   }

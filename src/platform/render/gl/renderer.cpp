@@ -11,6 +11,7 @@
 #include "platform/render/debug_draw.h"
 #include "platform/render/gl/frustum.h"
 #include "platform/render/gl/particle_drawer.h"
+#include "platform/render/gl/sea_tiles.h"
 #include "platform/render/gl/shader_sources.h"
 #include "platform/render/gl/ui_painter.h"
 #include "platform/render/gl/view_math.h"
@@ -336,6 +337,13 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
       }
     }
   }
+  // The mask sphere cuts only once it has grown to something.
+  if (mask) {
+    const float s = std::min(
+        {glm::length(Vec3(f.maskWorld[0])), glm::length(Vec3(f.maskWorld[1])), glm::length(Vec3(f.maskWorld[2]))});
+    f.maskOn = s > 0.05f;
+  }
+
   f.defaultSea = !ownSea;
   f.seaLevel = options.seaLevel;
   if (!ownSea && f.camPos.y > options.seaLevel) {
@@ -345,23 +353,25 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
     std::erase_if(items, [&](const Item& i) { return i.top < options.seaLevel; });
   }
   if (!ownSea) {
-    Item sea;
-    sea.key = {MeshKind::Plane, 0};
-    sea.inst.model = glm::translate(Mat4(1.0f), Vec3(f.focus.x, options.seaLevel, f.focus.z)) *
-                     glm::scale(Mat4(1.0f), Vec3(4000.0f, 1.0f, 4000.0f));
-    sea.inst.colour = options.seaColour;
-    // Flat (no swell: a plane of four corners could only bob as a whole), so that it hides what lies beneath.
-    sea.inst.flags = Vec4(1.0f, 0.0f, 0.0f, kSea);
-    sea.depth = 1e9f;
-    items.push_back(sea);
+    // The renderer's own sea, in tiles over the part of its plane in view; none inside an island's ground.
+    // Flat (no swell: the tiles of a plane could only bob as a whole), so that it hides what lies beneath.
+    std::vector<Mat4> boxes;
+    for (const Item& i : items)
+      if (i.key.kind == MeshKind::Box && !i.transparent && !(f.maskOn && i.inst.flags.y > 0.5f))
+        boxes.push_back(i.inst.model);
+    const SeaTiles tiles = seaTiles(f.viewProj, options.seaLevel, boxes, f.camPos);
+    stats.seaTiles = int(tiles.centres.size());
+    for (const Vec2& c : tiles.centres) {
+      Item sea;
+      sea.key = {MeshKind::Plane, 0};
+      sea.inst.model = glm::translate(Mat4(1.0f), Vec3(c.x, options.seaLevel, c.y)) *
+                       glm::scale(Mat4(1.0f), Vec3(tiles.size, 1.0f, tiles.size));
+      sea.inst.colour = options.seaColour;
+      sea.inst.flags = Vec4(1.0f, 0.0f, 0.0f, kSea);
+      sea.depth = glm::dot(Vec3(c.x, options.seaLevel, c.y) - f.camPos, f.camFwd);
+      items.push_back(sea);
+    }
   }
-  // The mask sphere cuts only once it has grown to something.
-  if (mask) {
-    const float s = std::min(
-        {glm::length(Vec3(f.maskWorld[0])), glm::length(Vec3(f.maskWorld[1])), glm::length(Vec3(f.maskWorld[2]))});
-    f.maskOn = s > 0.05f;
-  }
-
   // Opaque pieces by kind of surface and shape, so that each shape of a kind is one instanced draw with its
   // kind's program; the ground after the rest and the sea last, since they lie behind nearly everything and
   // early depth rejection then spares most of their pixels (a fill-bound GPU shades each pixel about once).
@@ -409,7 +419,7 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
   if (f.sunShadows) batchUp(opaque, f.casters, true);
   f.sunShadows = f.sunShadows && !f.casters.empty();
   for (auto& b : f.casters) stats.shadowCasters += int(b.count);
-  stats.instances = int(opaqueSeen.size() + clear.size());
+  stats.instances = int(opaqueSeen.size() + clear.size()) - stats.seaTiles;
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
                GL_STREAM_DRAW);

@@ -29,7 +29,8 @@ class ParticleDrawer;
 
 struct FrameStats {
   int drawCalls = 0;
-  int instances = 0;  // mesh pieces drawn in the main pass
+  int instances = 0;  // mesh pieces drawn in the main pass (the renderer's own sea apart)
+  int seaTiles = 0;   // tiles of the renderer's own sea drawn
   int shadowCasters = 0;
   int uiQuads = 0;
 };
