@@ -82,5 +82,35 @@ TEST_F(Draw, WhatLiesWhollyBeneathTheSeaIsLeftOut) {
   }
 }
 
+// The shadow map is drawn again only when what it shows changes: a still picture keeps it, a moved caster
+// redraws it, and the picture with a kept map is the one a fresh renderer draws.
+TEST_F(Draw, TheShadowMapIsKeptWhileNothingCastingMoves) {
+  GameObject* box = nullptr;
+  seaAndSky(40.0f, 6.0f, [&](Scene& s) {
+    box = &s.create("box");
+    box->setPosition(Vec3(0.0f, 1.0f, 8.0f));
+    box->add<MeshRenderer>().size = Vec3(1.0f, 2.0f, 1.0f);
+    s.create("sun").add<Light>();
+  });
+  shoot("shadow_first");
+  EXPECT_TRUE(stats.shadowDrawn);
+  const Pixels kept = shoot("shadow_kept");
+  EXPECT_FALSE(stats.shadowDrawn);
+  box->setPosition(Vec3(0.5f, 1.0f, 8.0f));
+  const Pixels moved = shoot("shadow_moved");
+  EXPECT_TRUE(stats.shadowDrawn);
+  shoot("shadow_moved_kept");
+  EXPECT_FALSE(stats.shadowDrawn);
+  WindowOptions o;
+  o.offscreen = true;
+  o.tools = false;
+  Window fresh(o);
+  fresh.drawFrame(*scenes.current(), services);
+  const Pixels again = fresh.capture();
+  ASSERT_EQ(again.rgba.size(), moved.rgba.size());
+  EXPECT_TRUE(again.rgba == moved.rgba);
+  EXPECT_FALSE(kept.rgba == moved.rgba) << "the box and its shadow moved";
+}
+
 }  // namespace
 }  // namespace heist::test

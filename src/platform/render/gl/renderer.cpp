@@ -123,6 +123,7 @@ Renderer::~Renderer() {
 
 void Renderer::ensureShadowMap(int size) {
   if (shadowSize_ == size) return;
+  shadowKeyValid_ = false;
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (shadowTex_) glDeleteTextures(1, &shadowTex_);
   glGenTextures(1, &shadowTex_);
@@ -419,6 +420,22 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
   if (f.sunShadows) batchUp(opaque, f.casters, true);
   f.sunShadows = f.sunShadows && !f.casters.empty();
   for (auto& b : f.casters) stats.shadowCasters += int(b.count);
+  // What the shadow map shows: the sun's box and every caster's shape and place. The map is drawn again
+  // only when that changes (a moving robber, a camera that follows it), not for a still picture.
+  if (f.sunShadows) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t n) {
+      const auto* b = static_cast<const unsigned char*>(data);
+      for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    mix(&f.lightViewProj, sizeof(f.lightViewProj));
+    mix(&options.shadowMapSize, sizeof(options.shadowMapSize));
+    for (const Batch& b : f.casters) {
+      mix(&b.shape, sizeof(b.shape));
+      for (size_t i = b.first; i < b.first + b.count; ++i) mix(&instances_[i].model, sizeof(Mat4));
+    }
+    f.shadowKey = h;
+  }
   stats.instances = int(opaqueSeen.size() + clear.size()) - stats.seaTiles;
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
@@ -427,6 +444,10 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
 
 void Renderer::shadowPass(Frame& f, FrameStats& stats, int shadowMapSize) {
   ensureShadowMap(shadowMapSize);
+  if (shadowDrawnFor_ == f.shadowKey && shadowKeyValid_) return;  // the map already shows these casters
+  shadowDrawnFor_ = f.shadowKey;
+  shadowKeyValid_ = true;
+  stats.shadowDrawn = true;
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glViewport(0, 0, shadowSize_, shadowSize_);
   glEnable(GL_DEPTH_TEST);

@@ -4,6 +4,7 @@
 // only while its GL context is current.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct FrameStats {
   int instances = 0;  // mesh pieces drawn in the main pass (the renderer's own sea apart)
   int seaTiles = 0;   // tiles of the renderer's own sea drawn
   int shadowCasters = 0;
+  bool shadowDrawn = false;  // the shadow map was drawn this frame (not kept from an earlier one)
   int uiQuads = 0;
 };
 
@@ -93,6 +95,7 @@ class Renderer {
     Vec3 toSun{0.0f, 1.0f, 0.0f}, sunColour{1.0f}, ambient{0.5f};
     Mat4 lightViewProj{1.0f};
     bool sunShadows = false;
+    uint64_t shadowKey = 0;  // what the shadow map must show (sun's box, casters)
     bool maskOn = false;
     bool defaultSea = false;  // the sea is the renderer's own, at seaLevel
     float seaLevel = 0.0f;
@@ -138,6 +141,8 @@ class Renderer {
   GLuint textVao_ = 0, textVbo_ = 0;  // 3D labels
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   int shadowSize_ = 0;
+  uint64_t shadowDrawnFor_ = 0;  // the key of what the shadow map shows
+  bool shadowKeyValid_ = false;
   std::vector<Instance> instances_;
 };
 
