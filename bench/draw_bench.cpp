@@ -118,9 +118,9 @@ void BM_DrawIslandPasses(benchmark::State& state) {
   for (auto _ : state) world->window->drawFrame(world->scene(), world->services, &t);
   const double n = double(state.iterations());
   const std::pair<const char*, double> passes[] = {
-      {"clear", t.clear},       {"gather", t.gather}, {"shadow", t.shadow},
-      {"opaque", t.opaque},     {"sky", t.sky},       {"transparent", t.transparent},
-      {"effects", t.effects},   {"labels", t.labels}, {"interface", t.interface},
+      {"clear", t.clear},     {"gather", t.gather}, {"shadow", t.shadow},
+      {"opaque", t.opaque},   {"sky", t.sky},       {"transparent", t.transparent},
+      {"effects", t.effects}, {"labels", t.labels}, {"interface", t.interface},
       {"resolve", t.resolve}};
   for (const auto& [name, ms] : passes) state.counters[std::string("ms_") + name] = ms / n;
 }
@@ -145,11 +145,7 @@ BENCHMARK(BM_DrawIslandMoving)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(BM_DrawIslandPasses)
-    ->Args({540, 960, 4})
-    ->Args({540, 960, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_DrawIslandPasses)->Args({540, 960, 4})->Args({540, 960, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawTown)
     ->Args({540, 960, 4})
     ->Args({1080, 1920, 4})

@@ -1,10 +1,10 @@
 // Leaving out what the view cannot see: a sphere is kept while any part of it is inside the view, and the
 // sphere round a placed shape holds all its corners.
+#include "platform/render/gl/frustum.h"
+
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <gtest/gtest.h>
-
-#include "platform/render/gl/frustum.h"
 
 namespace heist::test {
 namespace {

@@ -1,10 +1,10 @@
 // The renderer's own sea in tiles: every point of the sea's plane in view lies on a tile or inside a box
 // that hides it, tiles meet on a grid of their own size, and none lies wholly inside an island's ground.
+#include "platform/render/gl/sea_tiles.h"
+
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <gtest/gtest.h>
-
-#include "platform/render/gl/sea_tiles.h"
 
 namespace heist::test {
 namespace {

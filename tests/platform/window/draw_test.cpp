@@ -36,7 +36,7 @@ TEST_F(Draw, SkyAndSeaLeaveNoPixelUndrawn) {
   const struct {
     float tilt;
     bool skyShows, seaShows;
-  } cases[] = {{-30.0f, true, false}, {0.0f, true, true}, {4.0f, true, true},
+  } cases[] = {{-30.0f, true, false}, {0.0f, true, true},   {4.0f, true, true},
                {25.0f, true, true},   {40.0f, false, true}, {90.0f, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tilt);

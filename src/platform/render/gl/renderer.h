@@ -40,7 +40,8 @@ struct FrameStats {
 // Milliseconds each part of a frame took, with the GL finished after each so that the time is the
 // rasteriser's too. Only for measuring: the finishes stall the pipeline.
 struct PassTimes {
-  double clear = 0, gather = 0, shadow = 0, opaque = 0, sky = 0, transparent = 0, effects = 0, labels = 0, interface = 0;
+  double clear = 0, gather = 0, shadow = 0, opaque = 0, sky = 0, transparent = 0, effects = 0, labels = 0,
+         interface = 0;
   double resolve = 0;  // the multisample resolve (the window's)
 };
 
@@ -127,7 +128,7 @@ class Renderer {
   // Draws lit batches, each with the program it needs: the masked variant only while the mask cuts.
   void drawLit(const Frame& f, const std::vector<Batch>& batches, FrameStats& stats);
 
-  std::vector<Program> lit_;  // by kind of surface, each plain and with the mask's cut
+  std::vector<Program> lit_;        // by kind of surface, each plain and with the mask's cut
   std::vector<unsigned> litFrame_;  // the frame each variant last got its uniforms in
   unsigned frameNumber_ = 0;
   Program shadow_, sky_, lines_, text3d_;
