@@ -4,7 +4,9 @@
 // ahead for 250, and so on). Each run is a fresh scene; it prints the cost per step (a whole game frame of
 // one step: input, the robber's hooks, the physics step and its events) and how calm the robber stayed.
 //
-//   bench_robber_peer [--runs N] [--steps N]
+//   bench_robber_peer [--runs N] [--steps N] [--substeps N] [--iterations N] [--joint-iterations N]
+//
+// The last three replace the scene's own physics settings, to measure what a setting costs.
 //
 // One RESULT line per run, then a SUMMARY line of medians.
 #include <algorithm>
@@ -50,9 +52,16 @@ Json box(float x, float y, float z, const Json& rotation) {
   return o;
 }
 
+struct Overrides {
+  int substeps = 0, iterations = 0, jointIterations = 0;  // 0: the scene's own
+};
+
 // The robber's flat scene with the peer's boxes added.
-Json workloadScene() {
+Json workloadScene(const Overrides& over) {
   Json doc = readJsonFile(kSceneFile);
+  if (over.substeps > 0) doc["physics"]["substeps"] = over.substeps;
+  if (over.iterations > 0) doc["physics"]["solverIterations"] = over.iterations;
+  if (over.jointIterations > 0) doc["physics"]["jointSolverIterations"] = over.jointIterations;
   Json& objects = doc["objects"];
   // The robber walks faster than the peer's ragdoll is pushed: ground wide enough for a minute of walking.
   for (Json& o : objects)
@@ -89,7 +98,7 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-Result runOnce(int steps) {
+Result runOnce(int steps, const Overrides& over) {
   GameTime time;
   Input input;
   Random random{3};
@@ -101,7 +110,7 @@ Result runOnce(int steps) {
   services.audio = &audio;
   SceneManager scenes(services, {});
   GameLoop loop(services, scenes);
-  scenes.adopt(loadScene(workloadScene(), kSceneFile, services));
+  scenes.adopt(loadScene(workloadScene(over), kSceneFile, services));
   Scene& scene = *scenes.current();
   RagdollController& robber = *scene.findFirst<RagdollController>();
   btDiscreteDynamicsWorld& bullet = physicsOf(scene).bullet();
@@ -170,19 +179,38 @@ Result runOnce(int steps) {
 
 int main(int argc, char** argv) {
   int runs = 5, steps = 3000;
+  Overrides over;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-      runs = std::max(1, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc)
-      steps = std::max(1, std::atoi(argv[++i]));
-    else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--steps N]\n", argv[0]);
+    auto number = [&](int lo, int hi, int& out) {
+      if (i + 1 >= argc) return false;
+      char* end = nullptr;
+      long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < lo || n > hi) return false;
+      out = int(n);
+      return true;
+    };
+    bool ok = false;
+    if (!std::strcmp(argv[i], "--runs"))
+      ok = number(1, 1000, runs);
+    else if (!std::strcmp(argv[i], "--steps"))
+      ok = number(1, 1000000, steps);
+    else if (!std::strcmp(argv[i], "--substeps"))
+      ok = number(1, 16, over.substeps);
+    else if (!std::strcmp(argv[i], "--iterations"))
+      ok = number(1, 200, over.iterations);
+    else if (!std::strcmp(argv[i], "--joint-iterations"))
+      ok = number(1, 200, over.jointIterations);
+    if (!ok) {
+      std::fprintf(stderr,
+                   "usage: %s [--runs N] [--steps N] [--substeps 1..16] [--iterations 1..200] "
+                   "[--joint-iterations 1..200]\n",
+                   argv[0]);
       return 2;
     }
   }
   std::vector<double> mean, after, first, calm;
   for (int i = 0; i < runs; ++i) {
-    Result r = runOnce(steps);
+    Result r = runOnce(steps, over);
     std::printf(
         "RESULT run=%d steps=%d us_per_step=%.1f median_us_after5s=%.1f first5s_ms=%.1f "
         "hips_final=(%.3f,%.3f,%.3f) median_part_angvel=%.3f max_standing_angvel=%.3f "
