@@ -4,9 +4,10 @@
 // ahead for 250, and so on). Each run is a fresh scene; it prints the cost per step (a whole game frame of
 // one step: input, the robber's hooks, the physics step and its events) and how calm the robber stayed.
 //
-//   bench_robber_peer [--runs N] [--steps N] [--substeps N] [--iterations N] [--joint-iterations N]
+//   bench_robber_peer [--runs N] [--steps N] [--substeps N] [--iterations N] [--joint-iterations N] [--no-boxes]
 //
-// The last three replace the scene's own physics settings, to measure what a setting costs.
+// The substeps and iterations replace the scene's own physics settings, to measure what a setting costs;
+// --no-boxes leaves the 250 boxes out, to measure what they cost.
 //
 // One RESULT line per run, then a SUMMARY line of medians.
 #include <algorithm>
@@ -54,6 +55,7 @@ Json box(float x, float y, float z, const Json& rotation) {
 
 struct Overrides {
   int substeps = 0, iterations = 0, jointIterations = 0;  // 0: the scene's own
+  bool boxes = true;                                      // false: the robber alone, what the boxes cost
 };
 
 // The robber's flat scene with the peer's boxes added.
@@ -66,6 +68,7 @@ Json workloadScene(const Overrides& over) {
   // The robber walks faster than the peer's ragdoll is pushed: ground wide enough for a minute of walking.
   for (Json& o : objects)
     if (o.value("id", "") == "ground") o["components"][0]["size"] = {2000, 1, 2000};
+  if (!over.boxes) return doc;
   // 200 boxes at rest: a 20 x 10 grid 1 apart at x -40..-21, z -5..4, on the ground.
   for (int i = 0; i < 20; ++i)
     for (int k = 0; k < 10; ++k) objects.push_back(box(-40.0f + float(i), 0.25f, -5.0f + float(k), nullptr));
@@ -200,10 +203,12 @@ int main(int argc, char** argv) {
       ok = number(1, 200, over.iterations);
     else if (!std::strcmp(argv[i], "--joint-iterations"))
       ok = number(1, 200, over.jointIterations);
+    else if (!std::strcmp(argv[i], "--no-boxes"))
+      ok = !(over.boxes = false);
     if (!ok) {
       std::fprintf(stderr,
                    "usage: %s [--runs N] [--steps N] [--substeps 1..16] [--iterations 1..200] "
-                   "[--joint-iterations 1..200]\n",
+                   "[--joint-iterations 1..200] [--no-boxes]\n",
                    argv[0]);
       return 2;
     }
