@@ -10,6 +10,34 @@
 // --no-boxes leaves the 250 boxes out, to measure what they cost.
 //
 // One RESULT line per run, then a SUMMARY line of medians.
+//
+// Where a step goes (perf record -e cpu-clock, call graphs by dwarf, steps after the first 5 s; a busy
+// shared machine, so shares rather than microseconds):
+// - At the rig's first settings (4 substeps, 20 iterations on contacts and joints) the solver took 64 % of
+//   a step: its iterations 41 % (nearly all on the joints' rows: the robber has 15 joints of 87 to 90 rows
+//   and at most a few contact points at a run), its set-up 11 % (Bullet's row set-up 9 %, our rows'
+//   measure 4 %). Collision detection took 21 %: bounds updates 9 % (each moving part leaves its fat box
+//   every substep and is re-inserted and re-tested in the broadphase), pair processing 11 %. Islands 7 %,
+//   integration and prediction 4 %, the robber's hooks 2 % (its ground ray 1.6 %), our own step 1 %.
+// - Per substep the robber alone costs about 47 us here (--no-boxes at 2 substeps: 94 us a step), about
+//   half of it the 20 passes over the joint rows.
+// - The 250 sleeping boxes cost 32 us a step at 2 substeps (126 against 94 with --no-boxes), all of it
+//   in work Bullet repeats for every object each substep: the islands (built, sorted and walked over all
+//   266 objects and all 250 box-ground contacts), every pair's dispatch, and our step's walk over every
+//   body for forces. Gathering no sleeping prop's ground contact for the islands and walking only the
+//   bodies that were pushed took that to about 21 us.
+//
+// Figures: five interleaved runs each of the peer (`shared/peers/godot-ragdoll/run.sh --lean --runs 1`),
+// this benchmark as it was at 4 substeps, and as it is (2 substeps and the step's changes); medians.
+//
+// | | median step after 5 s | mean step | against the peer (median; mean) |
+// |---|---|---|---|
+// | peer (Godot 3.2.3, its Bullet) | 100 us | 126 us | |
+// | robber at 4 substeps, before | 238 us | 344 us | 2.38x; 2.73x |
+// | robber at 2 substeps, now | 118 us | 174 us | 1.18x; 1.38x |
+//
+// The robber now: joints 2.2 hundredths of a unit apart at the median, 9.1 at worst; its parts turn at
+// 5.6 rad/s on average at a full run (the peer's ragdoll: 18.7, pivots 15 cm apart).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
