@@ -5,6 +5,7 @@
 #include "offscreen_fixture.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/scene/scene.h"
 
@@ -80,6 +81,41 @@ TEST_F(Draw, WhatLiesWhollyBeneathTheSeaIsLeftOut) {
     EXPECT_EQ(stats.shadowCasters, c.drawn ? 1 : 0);
     endScene();
   }
+}
+
+// A scene's own sea renderer gives the sea its level and colour, and a new colour shows at once (the renewed
+// world repaints its water): the renderer draws it in tiles, never the shape itself, and what lies wholly
+// beneath its top is left out while what reaches above is drawn.
+TEST_F(Draw, ASceneSeaRendererSetsTheSeasLevelAndColour) {
+  MeshRenderer* water = nullptr;
+  seaAndSky(90.0f, 6.0f, [&](Scene& s) {
+    GameObject& sea = s.create("water");
+    sea.setPosition(Vec3(0.0f, -1.5f, 0.0f));  // top at -1
+    water = &sea.add<MeshRenderer>();
+    water->size = Vec3(400.0f, 1.0f, 400.0f);
+    water->sea = true;
+    auto red = std::make_shared<Material>();
+    red->colour = Vec4(0.9f, 0.1f, 0.1f, 1.0f);
+    water->setMaterial(red);
+    for (float top : {-1.2f, -0.7f}) {  // beneath the sea's top, and above it (though beneath the default's)
+      GameObject& box = s.create("box");
+      box.setPosition(Vec3(top < -1.0f ? -1.5f : 1.5f, top - 0.5f, 0.0f));
+      box.add<MeshRenderer>().size = Vec3(1.0f, 1.0f, 1.0f);
+    }
+  });
+  Pixels p = shoot("scene_sea");
+  EXPECT_EQ(stats.instances, 1);  // the box above the sea; neither the sea's shape nor the sunken box
+  EXPECT_GT(stats.seaTiles, 0);
+  const uint8_t* corner = p.at(2, 2);
+  EXPECT_GT(int(corner[0]), int(corner[2]) + 60) << "the sea takes its renderer's red";
+
+  auto teal = std::make_shared<Material>();
+  teal->colour = Vec4(0.1f, 0.7f, 0.7f, 1.0f);
+  water->setMaterial(teal);
+  p = shoot("scene_sea_renewed");
+  corner = p.at(2, 2);
+  EXPECT_GT(int(corner[2]), int(corner[0]) + 60) << "and its new colour once repainted";
+  endScene();
 }
 
 // The shadow map is drawn again only when what it shows changes: a still picture keeps it, a moved caster

@@ -38,8 +38,7 @@ Program make(const shaders::Source& s) { return Program(s.name, s.vertex, s.frag
 
 // The instance's kind of shading (flags.w): which variant of the lit program draws it.
 enum Kind { kWall = 0, kSea = 1, kGround = 2, kCharacter = 3, kUnlit = 4 };
-float kindOf(const Material& m, const GameObject& o, bool sea) {
-  if (sea) return kSea;
+float kindOf(const Material& m, const GameObject& o) {
   if (m.shader == Shader::Unlit) return kUnlit;
   switch (m.surface) {
     case Surface::Ground:
@@ -287,7 +286,11 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
   // What lies wholly outside the view is not drawn, and what lies outside the sun's box casts nothing
   // there: the GL need not transform either.
   const Frustum view(f.viewProj), sunBox(f.lightViewProj);
-  bool ownSea = false;
+  // The sea: a scene may mark one renderer as its sea, whose top surface and colour the sea takes; it is
+  // drawn like the renderer's own, in tiles, so that its colour can change (a renewed world) while what
+  // lies beneath stays hidden and unshaded.
+  float seaLevel = options.seaLevel;
+  Vec4 seaColour = options.seaColour;
   const GameObject* mask = nullptr;
   for (const auto& up : scene.objects()) {
     const GameObject& o = *up;
@@ -295,8 +298,14 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
     for (MeshRenderer* r : o.getAll<MeshRenderer>()) {
       if (!r->visible()) continue;
       const Mat4 world = o.localToWorld();
-      const bool sea = r->sea;
-      ownSea |= sea;
+      if (r->sea) {
+        const Mat4 model = world * glm::scale(Mat4(1.0f), r->size);
+        seaLevel = model[3].y;
+        if (r->mesh != MeshKind::Plane)
+          seaLevel += 0.5f * (std::abs(model[0].y) + std::abs(model[1].y) + std::abs(model[2].y));
+        if (const MaterialRef& m = r->material()) seaColour = m->colour;
+        continue;
+      }
       auto add = [&](MeshKind kind, const Vec3& size, const Mat4& local, const MaterialRef& mat) {
         Material fallback;
         const Material& m = mat ? *mat : fallback;
@@ -314,11 +323,10 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
         it.key = key;
         it.inst.model = model;
         it.inst.colour = m.colour;
-        it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, r->cutByMask && !sea ? 1.0f : 0.0f, sea ? 1.0f : 0.0f,
-                             kindOf(m, o, sea));
+        it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, r->cutByMask ? 1.0f : 0.0f, 0.0f, kindOf(m, o));
         it.transparent = m.shader == Shader::Transparent || m.colour.w < 0.999f;
         // The ground has nothing beneath it to shade: it stays out of the shadow map, which it would fill.
-        it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit &&
+        it.casts = r->castShadows && !it.transparent && m.shader != Shader::Unlit &&
                    std::abs(it.inst.flags.w - float(kGround)) > 0.5f;
         it.depth = glm::dot(Vec3(model[3]) - f.camPos, f.camFwd);
         const Vec3 centre(model[3]);
@@ -347,31 +355,31 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
     f.maskOn = s > 0.05f;
   }
 
-  f.defaultSea = !ownSea;
-  f.seaLevel = options.seaLevel;
-  if (!ownSea && f.camPos.y > options.seaLevel) {
+  f.defaultSea = true;
+  f.seaLevel = seaLevel;
+  if (f.camPos.y > seaLevel) {
     // Seen from above, the renderer's own sea hides all that lies wholly beneath it, and what such a piece
     // would shade lies lower still: neither drawn nor casting (a software rasteriser with multisampling
     // shades every fragment a piece covers, hidden or not).
-    std::erase_if(items, [&](const Item& i) { return i.top < options.seaLevel; });
+    std::erase_if(items, [&](const Item& i) { return i.top < seaLevel; });
   }
-  if (!ownSea) {
+  {
     // The renderer's own sea, in tiles over the part of its plane in view; none inside an island's ground.
     // Flat (no swell: the tiles of a plane could only bob as a whole), so that it hides what lies beneath.
     std::vector<Mat4> boxes;
     for (const Item& i : items)
       if (i.key.kind == MeshKind::Box && !i.transparent && !(f.maskOn && i.inst.flags.y > 0.5f))
         boxes.push_back(i.inst.model);
-    const SeaTiles tiles = seaTiles(f.viewProj, options.seaLevel, boxes, f.camPos);
+    const SeaTiles tiles = seaTiles(f.viewProj, seaLevel, boxes, f.camPos);
     stats.seaTiles = int(tiles.centres.size());
     for (const Vec2& c : tiles.centres) {
       Item sea;
       sea.key = {MeshKind::Plane, 0};
-      sea.inst.model = glm::translate(Mat4(1.0f), Vec3(c.x, options.seaLevel, c.y)) *
+      sea.inst.model = glm::translate(Mat4(1.0f), Vec3(c.x, seaLevel, c.y)) *
                        glm::scale(Mat4(1.0f), Vec3(tiles.size, 1.0f, tiles.size));
-      sea.inst.colour = options.seaColour;
+      sea.inst.colour = seaColour;
       sea.inst.flags = Vec4(1.0f, 0.0f, 0.0f, kSea);
-      sea.depth = glm::dot(Vec3(c.x, options.seaLevel, c.y) - f.camPos, f.camFwd);
+      sea.depth = glm::dot(Vec3(c.x, seaLevel, c.y) - f.camPos, f.camFwd);
       items.push_back(sea);
     }
   }
