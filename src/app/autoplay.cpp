@@ -13,6 +13,7 @@
 #include <deque>
 #include <iomanip>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
 
@@ -24,6 +25,8 @@
 #include "houses/popupclick.h"
 #include "houses/tradehouse.h"
 #include "platform/input/input.h"
+#include "platform/physics/contact.h"
+#include "platform/physics/physics_world.h"
 #include "platform/scene/scene.h"
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
@@ -126,6 +129,20 @@ class RobberAutoplay final : public Autoplay {
       stuckAfter_ = std::uniform_real_distribution<double>(3.0, 5.0)(rng_);
     }
     Vec3 to = holding || time.time < backOffUntil_ ? m->object().position() : nearestLoot(*m, from);
+    // An item knocked out of the house (or a robber who came from the trade house) may have a wall
+    // between it and the robber: go round by the streets and the house's open front.
+    if (wallBetween(scene, from, to)) {
+      if (detour_.empty() || glm::distance(detourGoal_, to) > 1.0f || time.time - detourAt_ > 12.0) {
+        detour_ = route(scene, *m, from, to);
+        detourGoal_ = to;
+        detourAt_ = time.time;
+      }
+      while (detour_.size() > 1 && glm::distance(Vec2(from.x, from.z), Vec2(detour_.front().x, detour_.front().z)) < 2.5f)
+        detour_.pop_front();
+      to = detour_.front();
+    } else {
+      detour_.clear();
+    }
     steer(input, to - from, false);
   }
 
@@ -201,6 +218,18 @@ class RobberAutoplay final : public Autoplay {
   }
 
   double pause() { return std::uniform_real_distribution<double>(0.1, 0.9)(rng_); }
+
+  // Whether something fixed (a wall, a fence) stands on the straight way at knee height: the robber
+  // cannot walk through it. Its own parts, delivered loot and triggers do not count.
+  static bool wallBetween(Scene& scene, Vec3 from, Vec3 to) {
+    Vec3 a(from.x, kKneeHeight, from.z), d(to.x - from.x, 0.0f, to.z - from.z);
+    float len = glm::length(d);
+    if (len < 1.0f) return false;
+    uint32_t mask = kAllLayers & ~((1u << 2) | (1u << 11) | (1u << 12) | (1u << 13));
+    std::optional<RaycastHit> hit = physicsOf(scene).raycast(a, d, len - 0.5f, mask);
+    return hit && hit->body == nullptr;
+  }
+  static constexpr float kKneeHeight = 0.6f;  // above the island's ground, under the low front walls' tops
 
   static Vec3 nearestLoot(const Main& m, const Vec3& from) {
     float best = std::numeric_limits<float>::max();
@@ -481,6 +510,9 @@ class RobberAutoplay final : public Autoplay {
   int jitterFrames_ = 0;
   std::deque<Errand> errands_;
   std::deque<Vec3> route_;
+  std::deque<Vec3> detour_;  // round a house's walls to an item or the zone on the other side
+  Vec3 detourGoal_{0.0f};
+  double detourAt_ = 0.0;
   Ref<GameObject> pendingGate_;
 };
 

@@ -137,6 +137,7 @@ void PhysicsWorld::rebuildShape(RigidBody& rb) {
   b->setCollisionShape(shape ? shape.get() : emptyShape_.get());
   rb.shape_ = std::move(shape);
   rb.parts_ = std::move(parts);
+  b->setUserIndex3(-1);  // a new shape: the trigger memo (physics_events.cpp) tests it afresh
   rb.shapeDirty_ = false;
   rb.applied_.mass = -1;  // inertia follows the shape
   applyBodySettings(rb);
