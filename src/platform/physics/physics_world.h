@@ -106,6 +106,7 @@ class PhysicsWorld : public SceneSystem {
   void removeBody(RigidBody& rb);
   void applyBodySettings(RigidBody& rb);
   void rebuildShape(RigidBody& rb);
+  bool reshape(RigidBody& rb);  // the same colliders moved or scaled: the shape follows in place, or false
   void teleport(RigidBody& rb);
   void addCollider(Collider& c);
   void removeCollider(Collider& c);
