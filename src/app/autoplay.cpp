@@ -137,7 +137,8 @@ class RobberAutoplay final : public Autoplay {
         detourGoal_ = to;
         detourAt_ = time.time;
       }
-      while (detour_.size() > 1 && glm::distance(Vec2(from.x, from.z), Vec2(detour_.front().x, detour_.front().z)) < 2.5f)
+      while (detour_.size() > 1 &&
+             glm::distance(Vec2(from.x, from.z), Vec2(detour_.front().x, detour_.front().z)) < 2.5f)
         detour_.pop_front();
       to = detour_.front();
     } else {

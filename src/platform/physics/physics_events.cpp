@@ -1,13 +1,13 @@
 // What the physics step tells the behaviours: trigger volumes tested after each step, contacts that
 // began, joints that broke, delivered in their fixed order; and zone exits of colliders destroyed in a frame.
 #include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <array>
-#include <cassert>
-#include <cmath>
 
 #include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>

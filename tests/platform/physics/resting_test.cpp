@@ -20,11 +20,11 @@ Json crate(const std::string& name, Vec3 p, float size) {
 }
 
 Json zone(const std::string& name, Vec3 p, Vec3 size) {
-  return {{"name", name},
-          {"position", {p.x, p.y, p.z}},
-          {"components",
-           {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}, {"isTrigger", true}},
-            {{"type", "Recorder"}}}}};
+  return {
+      {"name", name},
+      {"position", {p.x, p.y, p.z}},
+      {"components",
+       {{{"type", "BoxCollider"}, {"size", {size.x, size.y, size.z}}, {"isTrigger", true}}, {{"type", "Recorder"}}}}};
 }
 
 // A ball asleep on the ground that reaches over the corner of a zone, and what is done to one of them once
@@ -38,12 +38,18 @@ struct ChangeCase {
 
 std::string changeName(Change c) {
   switch (c) {
-    case Change::None: return "Nothing";
-    case Change::ShrinkZone: return "ShrinkZone";
-    case Change::MoveZone: return "MoveZone";
-    case Change::LayerThatDoesNotMeet: return "OtherLayer";
-    case Change::ShrinkBall: return "ShrinkBall";
-    case Change::DisableBall: return "DisableBall";
+    case Change::None:
+      return "Nothing";
+    case Change::ShrinkZone:
+      return "ShrinkZone";
+    case Change::MoveZone:
+      return "MoveZone";
+    case Change::LayerThatDoesNotMeet:
+      return "OtherLayer";
+    case Change::ShrinkBall:
+      return "ShrinkBall";
+    case Change::DisableBall:
+      return "DisableBall";
   }
   return "?";
 }
@@ -53,11 +59,11 @@ class RestingInZone : public ::testing::TestWithParam<ChangeCase> {};
 TEST_P(RestingInZone, EveryChangeThatMovesItOutIsHeard) {
   // The zone's top corner (1.5, 0.1, 1.5) lies 0.574 from the ball's centre: inside a radius of 0.6, outside
   // one of 0.5. Without gravity the ball stays exactly where it is whatever is done to it.
-  Json ball = {{"name", "Ball"},
-               {"position", {1.7f, 0.6f, 1.7f}},
-               {"components",
-                {{{"type", "RigidBody"}, {"mass", 1}, {"useGravity", false}},
-                 {{"type", "SphereCollider"}, {"radius", 0.6f}}}}};
+  Json ball = {
+      {"name", "Ball"},
+      {"position", {1.7f, 0.6f, 1.7f}},
+      {"components",
+       {{{"type", "RigidBody"}, {"mass", 1}, {"useGravity", false}}, {{"type", "SphereCollider"}, {"radius", 0.6f}}}}};
   SceneRun run(sceneWith({ball, zone("Zone", {0, -0.4f, 0}, {3, 1, 3})}));
   run.physics().setLayerCollision(0, 7, false);
   Recorder& z = run.get<Recorder>("Zone");
