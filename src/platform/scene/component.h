@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/scene/handle.h"
+#include "platform/scene/recycled_memory.h"
 #include "platform/scene/type_info.h"
 
 namespace heist {
@@ -34,6 +35,10 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   virtual const TypeInfo& typeInfo() const = 0;
+
+  // Components come and go during play (a grab's joint, an effect's parts): their memory is recycled.
+  static void* operator new(std::size_t bytes) { return recycled::take(bytes); }
+  static void operator delete(void* block, std::size_t bytes) noexcept { recycled::give(block, bytes); }
 
   GameObject& object() const { return *object_; }
   Scene& scene() const;

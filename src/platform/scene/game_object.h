@@ -10,6 +10,7 @@
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 #include "platform/scene/math.h"
+#include "platform/scene/recycled_memory.h"
 
 namespace heist {
 
@@ -20,6 +21,9 @@ class GameObject {
   ~GameObject();
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
+  // Copies of templates come and go during play (a delivery's effect): their memory is recycled.
+  static void* operator new(std::size_t bytes) { return recycled::take(bytes); }
+  static void operator delete(void* block, std::size_t bytes) noexcept { recycled::give(block, bytes); }
 
   Scene& scene() const { return *scene_; }
   Handle handle() const { return handle_; }

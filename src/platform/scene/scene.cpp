@@ -64,6 +64,20 @@ GameObject& Scene::create(std::string name, GameObject* parent) {
   return o;
 }
 
+// Lists a pass works through, lent from a spare kept by the scene so the pass allocates none once the
+// spare has grown to the scene's needs; a pass inside a pass gets a list of its own.
+template <class T>
+static std::vector<T> borrowList(std::vector<T>& spare) {
+  std::vector<T> list = std::move(spare);
+  list.clear();
+  return list;
+}
+template <class T>
+static void returnList(std::vector<T>& spare, std::vector<T>& list) {
+  list.clear();
+  if (list.capacity() > spare.capacity()) spare.swap(list);
+}
+
 void Scene::componentAdded(Component& c) {
   if (c.typeInfo().isBehaviour) behaviours_.push_back(&c);
   if (loading_) return;
@@ -81,10 +95,11 @@ void Scene::createBehaviour(Component& c) {
 void Scene::activityChanged(GameObject& object) {
   if (loading_) return;
   // Behaviours that were inactive until now are created at once and started before their first frame.
-  std::vector<Component*> list;
+  std::vector<Component*> list = borrowList(spareComponents_);
   for (auto& c : object.components_)
     if (c->typeInfo().isBehaviour && !c->created_ && c->isActive()) list.push_back(c.get());
   for (Component* c : list) createBehaviour(*c);
+  returnList(spareComponents_, list);
 }
 
 void Scene::start() {
@@ -108,13 +123,14 @@ void Scene::start() {
 
 void Scene::runStarts() {
   while (!pendingStart_.empty()) {
-    std::vector<Component*> list;
+    std::vector<Component*> list = borrowList(spareComponents_);
     list.swap(pendingStart_);
     for (Component* c : list)
       if (!c->started_ && !c->destroyed()) {
         c->started_ = true;
         c->onStart();
       }
+    returnList(spareComponents_, list);
   }
 }
 
@@ -196,17 +212,26 @@ void Scene::destroyNow(GameObject& object) {
 
 void Scene::flushDestroyed() {
   while (!componentQueue_.empty()) {
-    std::vector<Component*> list;
+    std::vector<Component*> list = borrowList(spareComponents_);
     list.swap(componentQueue_);
     for (Component* c : list)
       if (componentSlots().get(c->handle())) destroyComponentNow(c->object(), *c);
+    returnList(spareComponents_, list);
   }
   while (!destroyQueue_.empty()) {
-    std::vector<Handle> list;
+    std::vector<Handle> list = borrowList(spareHandles_);
     list.swap(destroyQueue_);
     for (Handle h : list)
       if (auto* o = static_cast<GameObject*>(objectSlots().get(h))) destroyNow(*o);
+    returnList(spareHandles_, list);
   }
+}
+
+// Every field of the kind, the base kinds' first (as TypeInfo::allFields lists them), without making a list.
+template <class F>
+static void forEachField(const TypeInfo& type, F&& visit) {
+  if (type.base) forEachField(*type.base, visit);
+  for (const FieldInfo& f : type.fields) visit(f);
 }
 
 void Scene::copyTree(const GameObject& from, GameObject* parent,
@@ -225,7 +250,7 @@ void Scene::copyTree(const GameObject& from, GameObject* parent,
   for (auto& c : from.components_) {
     if (c->destroyed()) continue;
     Component& copy = to.add(c->typeInfo());
-    for (const FieldInfo* f : c->typeInfo().allFields()) f->copy(copy, *c);
+    forEachField(c->typeInfo(), [&](const FieldInfo& f) { f.copy(copy, *c); });
     if (c->typeInfo().isBehaviour)
       static_cast<Behaviour&>(copy).setEnabled(static_cast<const Behaviour&>(*c).enabled());
     components.push_back({c.get(), &copy});
@@ -234,18 +259,50 @@ void Scene::copyTree(const GameObject& from, GameObject* parent,
     if (!child->destroyed()) copyTree(*child, &to, objects, components);
 }
 
+struct Scene::CopyScratch {
+  std::vector<std::pair<const GameObject*, GameObject*>> objects;
+  std::vector<std::pair<const Component*, Component*>> components;
+  RemapTable table;
+  std::vector<Component*> all;
+  std::vector<GameObject*> stack;
+};
+
+// Lends the scratch lists of the current level of copying for the span of one instantiate.
+class Scene::CopyScratchLease {
+ public:
+  explicit CopyScratchLease(Scene& scene) : scene_(scene) {
+    if (scene.copyScratch_.size() <= scene.copyDepth_) scene.copyScratch_.push_back(std::make_unique<CopyScratch>());
+    lists = scene.copyScratch_[scene.copyDepth_++].get();
+    lists->objects.clear();
+    lists->components.clear();
+    lists->table.objects.clear();
+    lists->table.components.clear();
+    lists->all.clear();
+    lists->stack.clear();
+  }
+  ~CopyScratchLease() { --scene_.copyDepth_; }
+  CopyScratchLease(const CopyScratchLease&) = delete;
+  CopyScratchLease& operator=(const CopyScratchLease&) = delete;
+  CopyScratch* lists;
+
+ private:
+  Scene& scene_;
+};
+
 GameObject& Scene::instantiate(const GameObject& original, GameObject* parent) {
   bool wasLoading = loading_;
   loading_ = true;  // hooks wait until every field of the copy is set
-  std::vector<std::pair<const GameObject*, GameObject*>> objects;
-  std::vector<std::pair<const Component*, Component*>> components;
+  CopyScratchLease lease(*this);
+  auto& objects = lease.lists->objects;
+  auto& components = lease.lists->components;
+  RemapTable& table = lease.lists->table;
   copyTree(original, parent, objects, components);
-  RemapTable table;
   for (auto& [from, to] : objects) table.objects.push_back({from, to});
   for (auto& [from, to] : components) table.components.push_back({from, to});
   for (auto& [from, to] : components)
-    for (const FieldInfo* f : to->typeInfo().allFields())
-      if (f->remap) f->remap(*to, table);
+    forEachField(to->typeInfo(), [&, to = to](const FieldInfo& f) {
+      if (f.remap) f.remap(*to, table);
+    });
   loading_ = wasLoading;
   GameObject& root = *objects.front().second;
   if (!loading_) {
@@ -264,8 +321,10 @@ GameObject& Scene::instantiate(const GameObject& original, const Vec3& position,
   root.setPositionAndRotation(position, rotation);
   loading_ = wasLoading;
   if (!loading_) {
-    std::vector<Component*> all;
-    std::vector<GameObject*> stack{&root};
+    CopyScratchLease lease(*this);
+    std::vector<Component*>& all = lease.lists->all;
+    std::vector<GameObject*>& stack = lease.lists->stack;
+    stack.push_back(&root);
     while (!stack.empty()) {
       GameObject* o = stack.back();
       stack.pop_back();

@@ -104,6 +104,13 @@ class Scene {
                 std::vector<std::pair<const GameObject*, GameObject*>>& objects,
                 std::vector<std::pair<const Component*, Component*>>& components);
 
+  // The lists a copy of a template works with, kept between copies (an effect at each delivery) so a copy
+  // allocates none of them; one set per level of copies made from inside a copy's hooks.
+  struct CopyScratch;
+  class CopyScratchLease;
+  std::vector<std::unique_ptr<CopyScratch>> copyScratch_;
+  size_t copyDepth_ = 0;
+
   Services& services_;
   std::string name_;
   Scheduler scheduler_;
@@ -113,6 +120,8 @@ class Scene {
   std::vector<Component*> pendingStart_;
   std::vector<Handle> destroyQueue_;
   std::vector<Component*> componentQueue_;
+  std::vector<Component*> spareComponents_;  // room for the passes' lists (see borrowList)
+  std::vector<Handle> spareHandles_;
   std::vector<std::unique_ptr<SceneSystem>> systems_;  // made in sceneSystemFactoriesInOrder()'s order
   std::array<std::vector<SceneSystem*>, kFramePhases.size()> byPhase_;
   bool loading_ = false;

@@ -19,6 +19,8 @@ using std::experimental::suspend_never;
 #include <exception>
 #include <utility>
 
+#include "platform/scene/recycled_memory.h"
+
 namespace heist {
 
 class Scheduler;
@@ -35,6 +37,9 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+    // A routine's frame is recycled for the next routine of its size (a hand's re-arm, an item's shrink).
+    static void* operator new(std::size_t bytes) { return recycled::take(bytes); }
+    static void operator delete(void* frame, std::size_t bytes) noexcept { recycled::give(frame, bytes); }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

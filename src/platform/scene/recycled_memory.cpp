@@ -1,0 +1,69 @@
+#include "platform/scene/recycled_memory.h"
+
+#include <array>
+#include <new>
+
+namespace heist::recycled {
+
+namespace {
+
+constexpr std::size_t kGrain = alignof(std::max_align_t);  // every block keeps operator new's alignment
+constexpr std::size_t kLargest = 4096;                      // larger blocks go straight to the heap
+constexpr std::size_t kClasses = kLargest / kGrain;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// The blocks given back on this thread, by size class. Plain data, so it stays usable while the thread's
+// other objects are torn down.
+struct Shelves {
+  std::array<FreeBlock*, kClasses + 1> heads{};
+  bool closed = false;  // the thread is ending: blocks go straight back to the heap
+};
+thread_local Shelves tShelves;
+
+// Returns the kept blocks to the heap when the thread ends.
+struct Closer {
+  bool armed = false;
+  ~Closer() {
+    tShelves.closed = true;
+    for (FreeBlock*& head : tShelves.heads)
+      while (head) {
+        FreeBlock* b = head;
+        head = b->next;
+        ::operator delete(b);
+      }
+  }
+};
+thread_local Closer tCloser;
+
+std::size_t sizeClass(std::size_t bytes) { return (bytes + kGrain - 1) / kGrain; }
+
+}  // namespace
+
+void* take(std::size_t bytes) {
+  std::size_t c = sizeClass(bytes);
+  if (c == 0 || c > kClasses) return ::operator new(bytes);
+  tCloser.armed = true;  // registers the hand-back at the thread's end
+  FreeBlock*& head = tShelves.heads[c];
+  if (FreeBlock* b = head) {
+    head = b->next;
+    return b;
+  }
+  return ::operator new(c * kGrain);
+}
+
+void give(void* block, std::size_t bytes) noexcept {
+  if (block == nullptr) return;
+  std::size_t c = sizeClass(bytes);
+  if (c == 0 || c > kClasses || tShelves.closed) {
+    ::operator delete(block);
+    return;
+  }
+  auto* b = static_cast<FreeBlock*>(block);
+  b->next = tShelves.heads[c];
+  tShelves.heads[c] = b;
+}
+
+}  // namespace heist::recycled
