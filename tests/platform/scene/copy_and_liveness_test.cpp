@@ -57,6 +57,47 @@ TEST_F(Copy, CopyAtAPlace) {
   EXPECT_EQ(hookLog().back(), "lid:create");
 }
 
+// A copy whose behaviour makes another copy while it is created: both copies come out whole, each with
+// its own inner references, and every behaviour of the outer copy is still created after the inner one.
+// Copies are made again and again, so the lists they work with are kept and reused between them.
+constexpr const char* kNested = R"({"objects": [], "templates": [
+  {"id": "a", "name": "Outer",
+   "components": [{"type": "Recorder", "label": "a", "spawnOnCreate": true, "spawnTemplate": "b"}],
+   "children": [
+     {"id": "a2", "name": "OuterPart", "components": [{"type": "Recorder", "label": "a2", "target": "a"}]}
+   ]},
+  {"id": "b", "name": "Inner",
+   "components": [{"type": "Recorder", "label": "b", "target": "b2"}],
+   "children": [
+     {"id": "b2", "name": "InnerPart", "components": [{"type": "Recorder", "label": "b2", "target": "b"}]}
+   ]}
+]})";
+
+TEST_F(Copy, CopiesMadeWhileACopyIsCreatedComeOutWhole) {
+  Scene& s = load(kNested);
+  GameObject* outer = nullptr;
+  for (auto& o : s.objects())
+    if (o->isTemplate() && o->name() == "Outer") outer = o.get();
+  ASSERT_NE(outer, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    hookLog().clear();
+    GameObject& a = s.instantiate(*outer, Vec3(float(round), 0, 0), kIdentity);
+    EXPECT_EQ(hookLog(), (std::vector<std::string>{"a:create", "b:create", "b2:create", "a2:create"}));
+    EXPECT_EQ(a.findChild("OuterPart")->get<Recorder>()->target.get(), &a);
+    EXPECT_EQ(a.position(), Vec3(float(round), 0, 0));
+    // The newest inner copy points inside itself.
+    GameObject* b = nullptr;
+    for (auto& o : s.objects())
+      if (!o->isTemplate() && !o->destroyed() && o->name() == "Inner") b = o.get();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->get<Recorder>()->target.get(), b->findChild("InnerPart"));
+    EXPECT_EQ(b->findChild("InnerPart")->get<Recorder>()->target.get(), b);
+    s.destroy(a);
+    s.destroy(*b);
+    s.flushDestroyed();
+  }
+}
+
 class Liveness : public SceneFixture {};
 
 TEST_F(Liveness, DestroyedReadsAsNoneAfterTheFrame) {

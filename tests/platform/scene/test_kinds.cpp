@@ -15,11 +15,15 @@ HEIST_REGISTER(Recorder) {
       .field("count", &Recorder::count)
       .field("speed", &Recorder::speed)
       .field("spawnOnFrame", &Recorder::spawnOnFrame)
+      .field("spawnOnCreate", &Recorder::spawnOnCreate)
       .field("spawnTemplate", &Recorder::spawnTemplate)
       .operation("Ping", &Recorder::Ping);
 }
 
-void Recorder::onCreate() { hookLog().push_back(label + ":create"); }
+void Recorder::onCreate() {
+  hookLog().push_back(label + ":create");
+  if (spawnOnCreate && spawnTemplate) scene().instantiate(*spawnTemplate);
+}
 void Recorder::onStart() { hookLog().push_back(label + ":start"); }
 void Recorder::onFrame() {
   hookLog().push_back(label + ":frame");

@@ -20,6 +20,7 @@ class Recorder : public Behaviour {
   int32_t count = 0;
   float speed = 1.5f;
   bool spawnOnFrame = false;
+  bool spawnOnCreate = false;  // copies spawnTemplate from inside its own onCreate
   Ref<GameObject> spawnTemplate;
 
   void onCreate() override;
