@@ -7,6 +7,7 @@
 #include "platform/render/gl/ui_painter.h"
 #include "platform/render/gl/view_math.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/ui_button.h"
 #include "platform/ui/ui_system.h"
 
 namespace heist {
@@ -27,10 +28,12 @@ ScreenRay screenRay(const Scene& scene, Vec2 pixels, Vec2 screen) {
 
 PointerHit pickAt(Scene& scene, Vec2 pixels, Vec2 screen) {
   PointerHit hit;
-  if (UISystem* ui = UISystem::of(scene); ui && ui->buttonAt(pixels)) {
-    hit.onButton = true;
-    return hit;
-  }
+  if (UISystem* ui = UISystem::of(scene))
+    if (UIButton* button = ui->buttonAt(pixels)) {
+      hit.onButton = true;
+      hit.objectPath = button->object().path();
+      return hit;
+    }
   const ScreenRay ray = screenRay(scene, pixels, screen);
   if (!ray.valid) return hit;
   PhysicsWorld& world = physicsOf(scene);
