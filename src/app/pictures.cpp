@@ -122,15 +122,20 @@ class Errand : public Autoplay {
   Step step_;
 };
 
-// Walks to the prompt of the house after the one in play (on the same island, before any gate); once the
-// prompt shows, taps it when `tap` is set.
+// The approach of the house after the one in play (on the same island, before any gate), or null.
+housetrigger* nextApproach(Scene& scene, const Main& m) {
+  GameObject* next = size_t(m.lvl + 1) < m.houses.size() ? m.houses[size_t(m.lvl + 1)].get() : nullptr;
+  housetrigger* best = nullptr;
+  for (housetrigger* t : scene.findAll<housetrigger>())
+    if (next && t->popup && t->object().activeInHierarchy() && t->object().isDescendantOf(*next)) best = t;
+  return best;
+}
+
+// Walks to the prompt of the house after the one in play; once the prompt shows, taps it when `tap` is set.
 Errand::Step walkToPrompt(bool tap) {
   return [tap, tapped = false, outside = false](Scene& scene, Input& input, Main& m) mutable {
     if (leavingHouse(outside, input, m)) return;
-    GameObject* next = size_t(m.lvl + 1) < m.houses.size() ? m.houses[size_t(m.lvl + 1)].get() : nullptr;
-    housetrigger* best = nullptr;
-    for (housetrigger* t : scene.findAll<housetrigger>())
-      if (next && t->popup && t->object().activeInHierarchy() && t->object().isDescendantOf(*next)) best = t;
+    housetrigger* best = nextApproach(scene, m);
     if (!best) return input.setPointer(false);
     Animator& popup = *best->popup;
     const Vec3 d = best->object().position() - robberAt(m);
@@ -151,20 +156,39 @@ Errand::Step walkToPrompt(bool tap) {
   };
 }
 
-// Walks out of the house in play by its exit, then to the nearest gate.
+// The nearest gate still locked, or null.
+nextisland* nearestGate(Scene& scene, Vec3 at) {
+  nextisland* best = nullptr;
+  float bestDistance = 1e9f;
+  for (nextisland* g : scene.findAll<nextisland>()) {
+    if (!g->object().activeInHierarchy()) continue;
+    float d = glm::length(g->object().position() - at);
+    if (d < bestDistance) bestDistance = d, best = g;
+  }
+  return best;
+}
+
+// Walks out of the house in play by its exit, then to the nearest gate. Once its purchase menu has stood
+// open a second, closes it and steps up to the bars, where the camera frames the gate and its price.
 Errand::Step walkToGate() {
-  return [outside = false](Scene& scene, Input& input, Main& m) mutable {
+  return [outside = false, menuSince = -1.0, closed = false](Scene& scene, Input& input, Main& m) mutable {
     if (leavingHouse(outside, input, m)) return;
     const Vec3 at = robberAt(m);
-    nextisland* best = nullptr;
-    float bestDistance = 1e9f;
-    for (nextisland* g : scene.findAll<nextisland>()) {
-      if (!g->object().activeInHierarchy()) continue;
-      float d = glm::length(g->object().position() - at);
-      if (d < bestDistance) bestDistance = d, best = g;
+    nextisland* gate = nearestGate(scene, at);
+    if (!gate) return input.setPointer(false);
+    const bool menu = m.housemenuscale && m.housemenuscale->go;
+    if (menu) {
+      input.setPointer(false);
+      if (menuSince < 0.0 && settled(m.housemenuscale->object())) menuSince = scene.time().time;
+      if (menuSince >= 0.0 && scene.time().time > menuSince + 1.0 && !closed) {
+        input.tap("UI/BuyMenu/No");
+        closed = true;
+      }
+      return;
     }
-    if (!best || (m.housemenuscale && m.housemenuscale->go)) return input.setPointer(false);
-    steer(input, best->object().position() - at);
+    const Vec3 bars = gate->object().position() - Vec3(1.5f, 0.0f, 0.0f);
+    if (closed && glm::length(Vec2(bars.x - at.x, bars.z - at.z)) < 0.8f) return input.setPointer(false);
+    steer(input, (closed ? bars : gate->object().position()) - at);
   };
 }
 
@@ -376,18 +400,21 @@ std::vector<Moment> moments() {
     m.title = "a walk to the next house's prompt";
     m.errand = [] { return walkToPrompt(false); };
     m.seconds = 90.0;
-    m.shots = {{"prompt", [main](Scene& s, Services&) {
-                  for (housetrigger* t : s.findAll<housetrigger>()) {
-                    if (!main() || !t->popup || !t->popup->getBool("go") || t->popup->showAmount() < 1.0f) continue;
-                    const Vec3 d = t->object().position() - robberAt(*main());
-                    if (glm::length(Vec2(d.x, d.z)) < 2.0f) return true;
-                  }
-                  return false;
+    // The next house's own prompt (the one of the house in play shows too as the robber walks out by it),
+    // once the robber has stood at it a second and a half, back on his feet and framed.
+    m.shots = {{"prompt", [main, since = -1.0](Scene& s, Services&) mutable {
+                  housetrigger* t = main() ? nextApproach(s, *main()) : nullptr;
+                  const Vec3 d = t ? t->object().position() - robberAt(*main()) : Vec3(1e9f);
+                  if (!t || !t->popup->getBool("go") || t->popup->showAmount() < 1.0f ||
+                      glm::length(Vec2(d.x, d.z)) > 2.0f)
+                    return (since = -1.0, false);
+                  if (since < 0.0) since = s.time().time;
+                  return s.time().time >= since + 1.5;
                 }}};
     list.push_back(std::move(m));
   }
   {
-    // The gate shows its price as the robber comes near; walking into it opens the purchase menu.
+    // Walking into the gate opens the purchase menu; closed again, the robber steps up to the bars.
     Moment m;
     m.title = "a walk to the gate of the next island";
     m.errand = [] { return walkToGate(); };
@@ -396,16 +423,19 @@ std::vector<Moment> moments() {
       return main() && main()->housemenuscale && main()->housemenuscale->go &&
              settled(main()->housemenuscale->object());
     };
-    m.shots = {
-        {"gate",
-         [main, menuOpen](Scene& s, Services& v) {
-           if (!main()) return false;
-           for (nextisland* g : s.findAll<nextisland>())
-             if (g->object().activeInHierarchy() && glm::length(g->object().position() - robberAt(*main())) < 9.0f)
-               return true;
-           return menuOpen(s, v);
-         }},
-        {"purchase_menu", menuOpen}};
+    m.shots = {{"gate",
+                [main, since = -1.0](Scene& s, Services&) mutable {
+                  // At the bars with the menu closed again: the gate and its price in the middle of the picture,
+                  // once the robber has stood a second.
+                  Main* mm = main();
+                  nextisland* g = mm ? nearestGate(s, robberAt(*mm)) : nullptr;
+                  const Vec3 d = g ? g->object().position() - robberAt(*mm) : Vec3(1e9f);
+                  if (!g || (mm->housemenuscale && mm->housemenuscale->go) || glm::length(Vec2(d.x, d.z)) > 2.6f)
+                    return (since = -1.0, false);
+                  if (since < 0.0) since = s.time().time;
+                  return s.time().time >= since + 1.0;
+                }},
+               {"purchase_menu", menuOpen}};
     list.push_back(std::move(m));
   }
   {

@@ -19,6 +19,7 @@
 #include "houses/HousePrefab.h"
 #include "houses/tradehouse.h"
 #include "platform/input/input.h"
+#include "platform/render/gl/view_math.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/particle_system.h"
@@ -27,6 +28,9 @@
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
 #include "platform/ui/animator.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_panel.h"
+#include "platform/ui/ui_system.h"
 #include "platform/ui/ui_text.h"
 #include "player/RagdollController.h"
 #include "police/policeMenu.h"
@@ -153,25 +157,95 @@ class Playthrough : public ::testing::Test {
   Handover* handover = nullptr;
 };
 
-// The prompt of a house the robber walks up to is drawn with its price, and a tap on it starts that house.
+// The prompt of a house the robber walks up to is drawn with its price, and a tap on it starts that house;
+// the house in play, left by its own approach, shows none.
 TEST_F(Playthrough, ThePromptOfTheNextHouseIsShownOnTheApproachAndATapBuysIt) {
   saved({{"lvl", 0}});
   start();
-  GameObject& buy = at("House1/Sign/Board/Buy");
+  GameObject& buy = at("House1/showcase/Board/Buy");
   play(1.0);
   EXPECT_LT(buy.get<animlook>()->amount(), 0.01f) << "hidden until the robber comes";
   walkTo({{0, 0, 12}, {0, 0, 8}, {30, 0, 8}, {30, 0, 11}});
   ASSERT_TRUE(play(15.0, [&] { return buy.get<Animator>()->getBool("go"); })) << "the approach shows the prompt";
   EXPECT_TRUE(play(1.0, [&] { return buy.get<animlook>()->amount() > 0.9f; })) << "drawn at full size";
+  EXPECT_FALSE(at("House0/showcase/Board/Buy").activeInHierarchy())
+      << "the house in play offers itself no more, though the robber walked out by its approach";
   play(1.5);
   EXPECT_TRUE(buy.get<Animator>()->getBool("go")) << "still shown while the robber stands at the house";
-  EXPECT_EQ(at("House1/Sign/Board/Buy/Price").get<TextMesh>()->text(), "150$");
+  EXPECT_EQ(at("House1/showcase/Board/Buy/Price").get<TextMesh>()->text(), "150$");
   runner->input().tap(buy.path());
   play(0.5);
   EXPECT_EQ(main().reservedHouse(), &at("House1"));
   Vec3 spawn = at("House1/PlayerSpawn").position();
   EXPECT_LT(std::hypot(hips().x - spawn.x, hips().z - spawn.z), 3.5f) << "the robber is in the new house, by its spawn";
   EXPECT_FALSE(buy.get<Animator>()->getBool("go"));
+}
+
+// Where the robber stands to tap a prompt, the prompt shows clear of every control on the screen (the
+// LEVELS button, the level and the balance at the top, JUMP, the purchase menu while it is open), on a 9:16
+// phone and on a 9:19.5 one: across the house's approach from one side to the other, on the trade house's
+// doorstep with its icon shown, and at a gate as its menu opens, with the gate's price.
+TEST_F(Playthrough, WorldPromptsNeverShowUnderAScreenControl) {
+  saved({{"lvl", 0}, {"RESmoney", 300}});
+  start();
+  // A box of the world (half its size each way about the centre of `world`) against the shown controls.
+  auto clearOfControls = [&](const Mat4& world, Vec3 half, const std::string& what) {
+    SCOPED_TRACE(what);
+    const Camera& cam = *main().camerasc->thiscam;
+    UISystem& ui = *UISystem::of(scene());
+    for (Vec2 screen : {Vec2(1080, 1920), Vec2(1080, 2340)}) {
+      SCOPED_TRACE(::testing::Message() << screen.x << "x" << screen.y);
+      ui.setScreen(screen);
+      ScreenRect r{Vec2(1e9f), Vec2(-1e9f)};
+      for (int i = 0; i < 8; ++i) {
+        const Vec3 corner = half * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        Vec2 at;
+        ASSERT_TRUE(gl::worldToScreen(cam, Vec3(world * Vec4(corner, 1.0f)), screen, &at));
+        r.min = glm::min(r.min, at), r.max = glm::max(r.max, at);
+      }
+      int controls = 0;
+      for (UIRect* e : ui.elements()) {
+        auto* label = dynamic_cast<UIText*>(e);
+        if (label ? label->text().empty() : !dynamic_cast<UIButton*>(e) && !dynamic_cast<UIPanel*>(e)) continue;
+        ++controls;
+        const ScreenRect c = ui.rectOf(*e);
+        const bool overlap = r.min.x < c.max.x && c.min.x < r.max.x && r.min.y < c.max.y && c.min.y < r.max.y;
+        EXPECT_FALSE(overlap) << what << " at " << r.min.x << "," << r.min.y << " .. " << r.max.x << "," << r.max.y
+                              << " lies under " << e->object().path() << " at " << c.min.x << "," << c.min.y << " .. "
+                              << c.max.x << "," << c.max.y;
+      }
+      EXPECT_GE(controls, 4) << "LEVELS, the level, the balance and JUMP are on the screen";
+    }
+  };
+  // A prompt's board as drawn: the box of its mesh.
+  auto boardClear = [&](GameObject& prompt, const char* where) {
+    ASSERT_GT(prompt.get<animlook>()->amount(), 0.9f) << where << ": the prompt is shown";
+    clearOfControls(prompt.localToWorld(), prompt.get<MeshRenderer>()->size * 0.5f, prompt.path() + ", " + where);
+  };
+  GameObject& buy = at("House1/showcase/Board/Buy");
+  const Vec3 approach = at("House1/Approach").position();
+  walkTo({{0, 0, 12}, {0, 0, 8}, {approach.x, 0, 8}});
+  ASSERT_TRUE(play(15.0, [&] { return finger->walk.empty(); }));
+  for (float dx : {-5.5f, 0.0f, 5.5f}) {
+    walkTo({{approach.x + dx, 0, approach.z}});
+    ASSERT_TRUE(play(10.0, [&] { return finger->walk.empty(); }));
+    play(2.0);  // the robber stands; the camera catches up
+    boardClear(buy, dx < 0 ? "the approach's west end" : dx > 0 ? "the approach's east end" : "the approach");
+  }
+  const Vec3 door = at("TradeHouse").position();
+  walkTo({{approach.x, 0, 8}, {door.x, 0, 8}, {door.x, 0, door.z - 4.5f}});
+  ASSERT_TRUE(play(25.0, [&] { return finger->walk.empty(); }));
+  play(1.0);
+  boardClear(at("TradeHouse/Icon"), "before the trade house's door");
+  // The gate's price: a line of text with its capitals centred on its object, taken as a box a little
+  // larger than its letters (a "$" reaches a little above and below the capitals).
+  GameObject& gate = at("Gate1");
+  walkTo({{door.x, 0, 8}, {15, 0, 8}, {15, 0, 35}, {gate.position().x - 2.0f, 0, 35}});
+  ASSERT_TRUE(play(40.0, [&] { return main().housemenuscale->go; })) << "walking into the gate offers it";
+  play(1.0);  // the menu has grown in
+  const TextMesh& price = *at("Gate1/Price").get<TextMesh>();
+  const Vec3 letters(0.5f * price.size * float(price.text().size()), 0.75f * price.size, 0.1f);
+  clearOfControls(price.object().localToWorld(), letters, "the gate's price " + price.text());
 }
 
 // The first gate closes the bridge: the purchase menu refuses one dollar short and the bars stay; at the
@@ -293,18 +367,19 @@ TEST_F(Playthrough, ThePoliceCatchTheRobberAndARestartReplaysTheHouse) {
   EXPECT_EQ(store().getInt("money"), 250);
 }
 
-// A whole round by the built-in player, through the same input: the roof over the robber lifts, the loot
+// A whole round by the built-in player, through the same input: the roof over the robber lifts away, the loot
 // goes into the marked zone, money flies, the effects leave nothing behind, and the next round reads LVL 2.
 // DRIVE then takes the robber out by car: the car is shown around it, held level.
 TEST_F(Playthrough, ARoundPlayedThroughLiftsTheRoofPaysCountsAndDrivesAway) {
   saved({{"lvl", 0}});
   start(true);
-  GameObject& roof = at("House0/playable/walls2/Part");
+  GameObject& roof = at("House0/playable/roof/Part");
   const float rest = roof.position().y;
   size_t sparkles = 0;  // the delivered loot's find effect
   auto watchSparkles = [&] { sparkles = std::max(sparkles, ParticleSystem::of(scene())->aliveParticles()); };
   play(1.5, [&] { return watchSparkles(), false; });
   EXPECT_GT(roof.position().y, rest + 3.0f) << "the roof over the robber lifts";
+  EXPECT_FALSE(roof.get<MeshRenderer>()->visible()) << "and fades out of the camera's view as it rises";
   EXPECT_EQ(text(main().numberlevel), "LVL 1");
   size_t moneySeen = 0;
   ASSERT_TRUE(play(60.0, [&] {
@@ -332,7 +407,7 @@ TEST_F(Playthrough, ARoundPlayedThroughLiftsTheRoofPaysCountsAndDrivesAway) {
   EXPECT_EQ(store().getInt("lvl"), 1) << "the getaway pays nothing twice";
   EXPECT_EQ(store().getInt("money"), 100);
   // Out by car to the next house's prompt, which starts the next round, read as LVL 2.
-  GameObject& buy = at("House1/Sign/Board/Buy");
+  GameObject& buy = at("House1/showcase/Board/Buy");
   handover->step = [&, tapped = false](Scene&, Input& in, const GameTime&) mutable {
     Vec3 at = hips();
     Vec3 goal(30.0f, 0.0f, 11.0f);

@@ -23,18 +23,22 @@ ToolsPanel::ToolsPanel(SDL_Window* window, SDL_GLContext context) {
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // nothing written beside the game
   ImGui::StyleColorsDark();
+  if (window == nullptr) return;
   ImGui_ImplSDL2_InitForOpenGL(window, context);
   ImGui_ImplOpenGL3_Init(gl::contextIsES() ? "#version 300 es" : "#version 330 core");
+  hasBackend_ = true;
 }
 
 ToolsPanel::~ToolsPanel() {
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplSDL2_Shutdown();
+  if (hasBackend_) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+  }
   ImGui::DestroyContext();
 }
 
 bool ToolsPanel::handle(const SDL_Event& event) {
-  if (!visible_) return false;
+  if (!visible_ || !hasBackend_) return false;
   ImGui_ImplSDL2_ProcessEvent(&event);
   const ImGuiIO& io = ImGui::GetIO();
   switch (event.type) {
@@ -61,6 +65,9 @@ void ToolsPanel::inspector(Scene& scene) {
     return;
   }
   if (std::find(objects.begin(), objects.end(), selected_) == objects.end()) selected_ = objects.front();
+  // The list as wide as the panel leaves beside its label: a long path is cut inside the list's frame.
+  const float label = ImGui::CalcTextSize("object").x + ImGui::GetStyle().ItemInnerSpacing.x;
+  ImGui::SetNextItemWidth(std::max(40.0f, ImGui::GetContentRegionAvail().x - label));
   if (ImGui::BeginCombo("object", selected_.c_str())) {
     for (const std::string& path : objects)
       if (ImGui::Selectable(path.c_str(), path == selected_)) selected_ = path;
@@ -83,10 +90,16 @@ void ToolsPanel::inspector(Scene& scene) {
 }
 
 void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& stats) {
-  if (!visible_) return;
+  if (!visible_ || !hasBackend_) return;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
+  layout(scene, services, stats);
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void ToolsPanel::layout(Scene& scene, Services& services, const gl::FrameStats& stats) {
   // The panel spans the phone's width less a margin, so its lines wrap inside it rather than run off.
   const ImVec2 screen = ImGui::GetIO().DisplaySize;
   const float margin = 10.0f, width = std::max(160.0f, screen.x - 2 * margin);
@@ -94,7 +107,7 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
   ImGui::SetNextWindowSize(ImVec2(width, std::min(420.0f, screen.y - 2 * margin)), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSizeConstraints(
       ImVec2(160, 120), ImVec2(std::max(160.0f, screen.x - 2 * margin), std::max(120.0f, screen.y - 2 * margin)));
-  if (ImGui::Begin("Tools (F1)")) {
+  if (ImGui::Begin(kTitle)) {
     if (ImGui::Button("Delete Save")) {
       if (deleteSave) {
         deleteSave();
@@ -106,9 +119,14 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
         status_ = "no saved progress is open";
       }
     }
-    ImGui::SameLine();
+    // Beside it when there is room, else below.
+    const float checkbox =
+        ImGui::CalcTextSize("Debug drawing").x + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
+    if (ImGui::GetContentRegionAvail().x - ImGui::GetItemRectSize().x - ImGui::GetStyle().ItemSpacing.x >= checkbox)
+      ImGui::SameLine();
     ImGui::Checkbox("Debug drawing", &services.debugDraw);
     if (saveRecording && ImGui::Button("Save recording")) status_ = saveRecording();
+    // Wrapped lines break inside a word too long for a line of its own (a path), so none runs off.
     if (!status_.empty()) ImGui::TextWrapped("%s", status_.c_str());
     ImGui::Separator();
     const GameTime& t = scene.time();
@@ -120,8 +138,6 @@ void ToolsPanel::draw(Scene& scene, Services& services, const gl::FrameStats& st
     inspector(scene);
   }
   ImGui::End();
-  ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 }  // namespace heist

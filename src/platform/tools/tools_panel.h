@@ -19,6 +19,7 @@ struct FrameStats;
 
 class ToolsPanel {
  public:
+  // With no window the panel has no back end: it lays itself out (layout()) but draws nothing.
   ToolsPanel(SDL_Window* window, SDL_GLContext context);
   ~ToolsPanel();
   ToolsPanel(const ToolsPanel&) = delete;
@@ -30,6 +31,12 @@ class ToolsPanel {
   bool handle(const SDL_Event& event);
   // Draws over what the frame drew.
   void draw(Scene& scene, Services& services, const gl::FrameStats& stats);
+  // The panel's window and everything in it, for one frame of the panel's own (between ImGui's NewFrame
+  // and Render): what draw() draws.
+  void layout(Scene& scene, Services& services, const gl::FrameStats& stats);
+  // The object the inspector looks into, by path (one that carries a behaviour; another is ignored).
+  void select(std::string path) { selected_ = std::move(path); }
+  static constexpr const char* kTitle = "Tools (F1)";
 
   // What a button press did, for the panel's status line.
   const char* status() const { return status_.c_str(); }
@@ -43,6 +50,7 @@ class ToolsPanel {
 
  private:
   void inspector(Scene& scene);
+  bool hasBackend_ = false;
   bool visible_ = false;
   std::string status_;
   std::string selected_;  // the path of the object looked into
