@@ -287,6 +287,30 @@ test('a write that reached only localStorage before the tab closed wins, and goe
   await context.close();
 });
 
+test('a journal the database already holds, left by a tab closed before it was cleared, goes at the next start', async () => {
+  const context = await freshContext();
+  const first = await openGame(context, url);
+  // What a tab closed between IndexedDB's commit and the journal's clearing leaves: the same write in both.
+  const written = JSON.stringify({format: 'island-heist-progress', version: 1, sequence: 1000, values: {lvl: 2, money: 250}});
+  await first.page.evaluate(text => new Promise((resolve, reject) => {
+    localStorage.setItem('island-heist/progress/journal', text);
+    const open = indexedDB.open('island-heist', 1);
+    open.onsuccess = () => {
+      const tx = open.result.transaction(['progress'], 'readwrite');
+      tx.objectStore('progress').put(text, 'progress');
+      tx.oncomplete = () => resolve();
+      tx.onerror = () => reject(tx.error);
+    };
+  }), written);
+  await first.page.close();
+  const next = await openGame(context, url);
+  const st = await state(next.page);
+  assert.equal(mainFields(st).lvl, 2);
+  assert.ok(shownTexts(st).includes('250$'), `shown texts: ${shownTexts(st)}`);
+  assert.equal(await next.page.evaluate(() => localStorage.getItem('island-heist/progress/journal')), null);
+  await context.close();
+});
+
 // A browser that keeps part of its storage from the page (a private window, a site setting). Each runs in the
 // page on its own, so each is whole.
 const noIndexedDB = () => Object.defineProperty(window, 'indexedDB', {get() { throw new DOMException('denied', 'SecurityError'); }});
