@@ -4,9 +4,40 @@
 // ahead for 250, and so on). Each run is a fresh scene; it prints the cost per step (a whole game frame of
 // one step: input, the robber's hooks, the physics step and its events) and how calm the robber stayed.
 //
-//   bench_robber_peer [--runs N] [--steps N]
+//   bench_robber_peer [--runs N] [--steps N] [--substeps N] [--iterations N] [--joint-iterations N] [--no-boxes]
+//
+// The substeps and iterations replace the scene's own physics settings, to measure what a setting costs;
+// --no-boxes leaves the 250 boxes out, to measure what they cost.
 //
 // One RESULT line per run, then a SUMMARY line of medians.
+//
+// Where a step goes (perf record -e cpu-clock, call graphs by dwarf, steps after the first 5 s; a busy
+// shared machine, so shares rather than microseconds):
+// - At the rig's first settings (4 substeps, 20 iterations on contacts and joints) the solver took 64 % of
+//   a step: its iterations 41 % (nearly all on the joints' rows: the robber has 15 joints of 87 to 90 rows
+//   and at most a few contact points at a run), its set-up 11 % (Bullet's row set-up 9 %, our rows'
+//   measure 4 %). Collision detection took 21 %: bounds updates 9 % (each moving part leaves its fat box
+//   every substep and is re-inserted and re-tested in the broadphase), pair processing 11 %. Islands 7 %,
+//   integration and prediction 4 %, the robber's hooks 2 % (its ground ray 1.6 %), our own step 1 %.
+// - Per substep the robber alone costs about 47 us here (--no-boxes at 2 substeps: 94 us a step), about
+//   half of it the 20 passes over the joint rows.
+// - The 250 sleeping boxes cost 32 us a step at 2 substeps (126 against 94 with --no-boxes), all of it
+//   in work Bullet repeats for every object each substep: the islands (built, sorted and walked over all
+//   266 objects and all 250 box-ground contacts), every pair's dispatch, and our step's walk over every
+//   body for forces. Gathering no sleeping prop's ground contact for the islands and walking only the
+//   bodies that were pushed took that to about 21 us.
+//
+// Figures: five interleaved runs each of the peer (`shared/peers/godot-ragdoll/run.sh --lean --runs 1`),
+// this benchmark as it was at 4 substeps, and as it is (2 substeps and the step's changes); medians.
+//
+// | | median step after 5 s | mean step | against the peer (median; mean) |
+// |---|---|---|---|
+// | peer (Godot 3.2.3, its Bullet) | 100 us | 126 us | |
+// | robber at 4 substeps, before | 238 us | 344 us | 2.38x; 2.73x |
+// | robber at 2 substeps, now | 118 us | 174 us | 1.18x; 1.38x |
+//
+// The robber now: joints 2.2 hundredths of a unit apart at the median, 9.1 at worst; its parts turn at
+// 5.6 rad/s on average at a full run (the peer's ragdoll: 18.7, pivots 15 cm apart).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -50,13 +81,22 @@ Json box(float x, float y, float z, const Json& rotation) {
   return o;
 }
 
+struct Overrides {
+  int substeps = 0, iterations = 0, jointIterations = 0;  // 0: the scene's own
+  bool boxes = true;                                      // false: the robber alone, what the boxes cost
+};
+
 // The robber's flat scene with the peer's boxes added.
-Json workloadScene() {
+Json workloadScene(const Overrides& over) {
   Json doc = readJsonFile(kSceneFile);
+  if (over.substeps > 0) doc["physics"]["substeps"] = over.substeps;
+  if (over.iterations > 0) doc["physics"]["solverIterations"] = over.iterations;
+  if (over.jointIterations > 0) doc["physics"]["jointSolverIterations"] = over.jointIterations;
   Json& objects = doc["objects"];
   // The robber walks faster than the peer's ragdoll is pushed: ground wide enough for a minute of walking.
   for (Json& o : objects)
     if (o.value("id", "") == "ground") o["components"][0]["size"] = {2000, 1, 2000};
+  if (!over.boxes) return doc;
   // 200 boxes at rest: a 20 x 10 grid 1 apart at x -40..-21, z -5..4, on the ground.
   for (int i = 0; i < 20; ++i)
     for (int k = 0; k < 10; ++k) objects.push_back(box(-40.0f + float(i), 0.25f, -5.0f + float(k), nullptr));
@@ -89,7 +129,7 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-Result runOnce(int steps) {
+Result runOnce(int steps, const Overrides& over) {
   GameTime time;
   Input input;
   Random random{3};
@@ -101,7 +141,7 @@ Result runOnce(int steps) {
   services.audio = &audio;
   SceneManager scenes(services, {});
   GameLoop loop(services, scenes);
-  scenes.adopt(loadScene(workloadScene(), kSceneFile, services));
+  scenes.adopt(loadScene(workloadScene(over), kSceneFile, services));
   Scene& scene = *scenes.current();
   RagdollController& robber = *scene.findFirst<RagdollController>();
   btDiscreteDynamicsWorld& bullet = physicsOf(scene).bullet();
@@ -170,19 +210,40 @@ Result runOnce(int steps) {
 
 int main(int argc, char** argv) {
   int runs = 5, steps = 3000;
+  Overrides over;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-      runs = std::max(1, std::atoi(argv[++i]));
-    else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc)
-      steps = std::max(1, std::atoi(argv[++i]));
-    else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--steps N]\n", argv[0]);
+    auto number = [&](int lo, int hi, int& out) {
+      if (i + 1 >= argc) return false;
+      char* end = nullptr;
+      long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < lo || n > hi) return false;
+      out = int(n);
+      return true;
+    };
+    bool ok = false;
+    if (!std::strcmp(argv[i], "--runs"))
+      ok = number(1, 1000, runs);
+    else if (!std::strcmp(argv[i], "--steps"))
+      ok = number(1, 1000000, steps);
+    else if (!std::strcmp(argv[i], "--substeps"))
+      ok = number(1, 16, over.substeps);
+    else if (!std::strcmp(argv[i], "--iterations"))
+      ok = number(1, 200, over.iterations);
+    else if (!std::strcmp(argv[i], "--joint-iterations"))
+      ok = number(1, 200, over.jointIterations);
+    else if (!std::strcmp(argv[i], "--no-boxes"))
+      ok = !(over.boxes = false);
+    if (!ok) {
+      std::fprintf(stderr,
+                   "usage: %s [--runs N] [--steps N] [--substeps 1..16] [--iterations 1..200] "
+                   "[--joint-iterations 1..200] [--no-boxes]\n",
+                   argv[0]);
       return 2;
     }
   }
   std::vector<double> mean, after, first, calm;
   for (int i = 0; i < runs; ++i) {
-    Result r = runOnce(steps);
+    Result r = runOnce(steps, over);
     std::printf(
         "RESULT run=%d steps=%d us_per_step=%.1f median_us_after5s=%.1f first5s_ms=%.1f "
         "hips_final=(%.3f,%.3f,%.3f) median_part_angvel=%.3f max_standing_angvel=%.3f "

@@ -65,17 +65,27 @@ TEST_P(LeftAlone, StandsStillForTwoMinutes) {
   RigWorld w = facing(GetParam());
   w.frame();
   Vec3 start = w.hips().position();
-  float worstTilt = 0, drift = 0;
+  float worstTilt = 0, drift = 0, worstMeanSpin = 0, fastestSpin = 0;
   bool alwaysBalanced = true;
+  int frame = 0;
   w.run(120.0, [&] {
     worstTilt = std::max(worstTilt, w.hipsTilt());
     drift = std::max(drift, glm::length(flat(w.hips().position() - start)));
     alwaysBalanced = alwaysBalanced && w.player().balanced;
+    // Settled after a second: from then on the body is still, a foot ticking on the ground at most.
+    if (++frame > 60) {
+      worstMeanSpin = std::max(worstMeanSpin, w.meanSpin());
+      fastestSpin = std::max(fastestSpin, w.fastestSpin());
+    }
   });
-  std::printf("facing %s: worst hips tilt %.1f deg, drift %.3f units\n", name(GetParam()).c_str(), worstTilt, drift);
+  std::printf(
+      "facing %s: worst hips tilt %.1f deg, drift %.3f units, parts turning at most %.3f rad/s on average "
+      "(fastest part %.2f)\n",
+      name(GetParam()).c_str(), worstTilt, drift, worstMeanSpin, fastestSpin);
   EXPECT_LT(worstTilt, 15.0f);
   EXPECT_TRUE(alwaysBalanced);
   EXPECT_LT(drift, 0.3f);
+  EXPECT_LT(worstMeanSpin, 0.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(EightHeadings, LeftAlone,

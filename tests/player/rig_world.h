@@ -97,6 +97,23 @@ struct RigWorld {
   }
   float hipsTilt() const { return tilt(hips()); }
   float torsoTilt() const { return tilt(*player().Body); }
+  // How fast the rig's parts turn, radians/s: the mean over the parts, and the fastest one.
+  float meanSpin() const {
+    float sum = 0;
+    int n = 0;
+    for (int i = 0; i < kPartCount; ++i)
+      if (RigidBody* b = player().bodyOf(i)) {
+        sum += glm::length(b->angularVelocity());
+        ++n;
+      }
+    return n ? sum / float(n) : 0.0f;
+  }
+  float fastestSpin() const {
+    float w = 0;
+    for (int i = 0; i < kPartCount; ++i)
+      if (RigidBody* b = player().bodyOf(i)) w = std::max(w, glm::length(b->angularVelocity()));
+    return w;
+  }
   // The fastest part of the rig, units/s.
   float fastestPart() const {
     float v = 0;

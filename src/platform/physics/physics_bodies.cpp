@@ -83,6 +83,12 @@ void PhysicsWorld::removeBody(RigidBody& rb) {
   // Joints first: no constraint may outlive the body it holds.
   for (Joint* j : joints_)
     if (j->constraint_ && (j->ownUsed_ == &rb || j->connectedUsed_ == &rb)) dropConstraint(*j);
+  if (rb.forceQueued_) {
+    std::erase(forced_, &rb);
+    rb.forceQueued_ = false;
+  }
+  rb.pendingForce_ = Vec3(0.0f);
+  rb.pendingTorque_ = Vec3(0.0f);
   rb.savedVelocity_ = toGlm(b->getLinearVelocity());
   rb.savedAngular_ = toGlm(b->getAngularVelocity());
   world_->removeRigidBody(b);

@@ -33,7 +33,15 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
     int kind = co->getUserIndex();
     if (kind == kForeign) return false;
-    return kind != kTrigger || hitTriggers;
+    if (kind == kTrigger && !hitTriggers) return false;
+    // An object of one collider on a masked-out layer is passed over before the ray meets its shape
+    // (the ground ray starts inside the robber, whose parts it ignores). A compound body's colliders
+    // may lie on different layers: those are sorted out hit by hit.
+    if (!co->getCollisionShape()->isCompound()) {
+      Collider* c = colliderOf(co, -1);
+      if (c == nullptr || !((mask >> c->object().layer()) & 1u)) return false;
+    }
+    return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;

@@ -79,6 +79,14 @@ class Dispatcher : public btCollisionDispatcher {
     if (restingOn(a, b) || restingOn(b, a)) return false;
     return btCollisionDispatcher::needsCollision(a, b);
   }
+  // Bullet gathers every manifold with an awake side for the islands' solve, each substep, and a fixed
+  // collider counts as awake: without this, every sleeping prop's contact with the ground is gathered
+  // and sorted only to be dropped with its sleeping island. A body that wakes is no longer resting, so
+  // its contacts are gathered again from that substep on.
+  bool needsResponse(const btCollisionObject* a, const btCollisionObject* b) override {
+    if (restingOn(a, b) || restingOn(b, a)) return false;
+    return btCollisionDispatcher::needsResponse(a, b);
+  }
 
  private:
   static bool restingOn(const btCollisionObject* body, const btCollisionObject* fixed) {
@@ -246,8 +254,8 @@ void PhysicsWorld::physicsStep(float seconds) {
   const float h = seconds / float(n);
   for (int s = 0; s < n; ++s) {
     // Bullet clears forces after every step; the game's continuous forces last the whole physics step.
-    for (RigidBody* rb : bodies_) {
-      if (rb->pendingForce_ == Vec3(0.0f) && rb->pendingTorque_ == Vec3(0.0f)) continue;
+    // Only the bodies that were given one are visited: a scene of many resting props pays nothing here.
+    for (RigidBody* rb : forced_) {
       rb->body_->applyCentralForce(toBt(rb->pendingForce_));
       rb->body_->applyTorque(toBt(rb->pendingTorque_));
     }
@@ -255,12 +263,20 @@ void PhysicsWorld::physicsStep(float seconds) {
     for (Joint* j : joints_)
       if (j->constraint_ && j->constraint_->broken && !j->broken_) breakJoint(*j);
   }
-  for (RigidBody* rb : bodies_) {
+  for (RigidBody* rb : forced_) {
     rb->pendingForce_ = Vec3(0.0f);
     rb->pendingTorque_ = Vec3(0.0f);
+    rb->forceQueued_ = false;
   }
+  forced_.clear();
   writeBack(seconds);
   updateTriggers(seconds);
+}
+
+void PhysicsWorld::queueForce(RigidBody& rb) {
+  if (rb.forceQueued_) return;
+  rb.forceQueued_ = true;
+  forced_.push_back(&rb);
 }
 
 void PhysicsWorld::writeBack(float seconds) {

@@ -112,6 +112,7 @@ class PhysicsWorld : public SceneSystem {
   void colliderMoved(Collider& c);
   void addJoint(Joint& j);
   void removeJoint(Joint& j);
+  void queueForce(RigidBody& rb);
 
   void sync();
   void syncJoints();
@@ -139,6 +140,7 @@ class PhysicsWorld : public SceneSystem {
   std::unique_ptr<btCollisionShape> emptyShape_;
 
   std::vector<RigidBody*> bodies_;      // in the world, in the order they came
+  std::vector<RigidBody*> forced_;      // with a force or torque for the next step, in the order they got it
   std::vector<RigidBody*> writeOrder_;  // parents before children
   bool writeOrderDirty_ = false;
   std::vector<Collider*> colliders_;  // in the world, in the order they came

@@ -112,9 +112,11 @@ void RigidBody::addForce(const Vec3& f, ForceMode mode) {
   switch (mode) {
     case ForceMode::Force:
       pendingForce_ += f;
+      world_->queueForce(*this);
       break;
     case ForceMode::Acceleration:
       pendingForce_ += f * std::max(mass, 1e-4f);
+      world_->queueForce(*this);
       break;
     case ForceMode::Impulse:
       body_->applyCentralImpulse(toBt(f));
@@ -131,11 +133,13 @@ void RigidBody::addTorque(const Vec3& t, ForceMode mode) {
   switch (mode) {
     case ForceMode::Force:
       pendingTorque_ += t;
+      world_->queueForce(*this);
       break;
     case ForceMode::Acceleration: {
       // Torque that gives this angular acceleration: the world inertia tensor times it.
       btMatrix3x3 inertia = body_->getInvInertiaTensorWorld();
       if (inertia.determinant() != 0) pendingTorque_ += toGlm(inertia.inverse() * toBt(t));
+      world_->queueForce(*this);
       break;
     }
     case ForceMode::Impulse:

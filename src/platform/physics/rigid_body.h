@@ -86,6 +86,7 @@ class RigidBody : public Component {
   Vec3 savedVelocity_{0.0f}, savedAngular_{0.0f};  // while not in the world
   PhysicsWorld* world_ = nullptr;
   bool inWorld_ = false;
+  bool forceQueued_ = false;  // in the world's list of bodies with a force or torque for the next step
   bool shapeDirty_ = false;
   bool kinematicMoved_ = false;
   bool hasBodyAbove_ = false;  // a dynamic body moves this one's object through the hierarchy

@@ -65,6 +65,32 @@ TEST(Forces, EachModeChangesVelocityAsItShould) {
   }
 }
 
+TEST(Forces, AForceOnABodyThatLeavesPlayIsDropped) {
+  // Pushed, then taken out of play before the step (set inactive, or destroyed): the push does not wait
+  // for its return, and a destroyed body leaves nothing behind for the step to touch.
+  Json ball = ballAt("Ball", {0, 5, 0});
+  ball["components"][0] = {{"type", "RigidBody"}, {"mass", 2}, {"useGravity", false}};
+  Json other = ballAt("Other", {3, 5, 0});
+  other["components"][0] = {{"type", "RigidBody"}, {"mass", 2}, {"useGravity", false}};
+  SceneRun run(sceneWith({ball, other}, {}, false));
+  RigidBody& rb = run.get<RigidBody>("Ball");
+  rb.addForce({10, 0, 0}, ForceMode::Force);
+  rb.addTorque({0, 1, 0}, ForceMode::Acceleration);
+  run.find("Ball").setActive(false);
+  run.step();
+  run.find("Ball").setActive(true);
+  run.step();
+  EXPECT_EQ(rb.velocity(), Vec3(0.0f));
+  EXPECT_EQ(rb.angularVelocity(), Vec3(0.0f));
+
+  RigidBody& o = run.get<RigidBody>("Other");
+  o.addForce({10, 0, 0}, ForceMode::Force);
+  rb.addForce({10, 0, 0}, ForceMode::Force);
+  run.scene().destroy(run.find("Ball"));
+  run.step();
+  EXPECT_NEAR(o.velocity().x, 10.0f / 2 * 0.02f, 1e-4) << "the other body's push still counts";
+}
+
 TEST(Bodies, TransformWritesTeleportAndPhysicsOwnsThePose) {
   SceneRun run(sceneWith({ballAt("Ball", {0, 3, 0})}));
   GameObject& ball = run.find("Ball");
