@@ -1,7 +1,8 @@
 // Drawing one frame offscreen as the game draws it (Mesa llvmpipe here): the shipped island where a round
 // begins, and the test town as a second case, at a phone's 540 x 960 and 1080 x 1920. The whole frame of the
 // window: shadow map, instanced batches, labels, interface, the multisample resolve, finished with glFinish
-// so the time is the GPU's too. Counters: draw calls, mesh pieces and shadow casters per frame.
+// so the time is the GPU's too. Counters: draw calls, mesh pieces, sea tiles and shadow casters per frame, and
+// how often the shadow map was drawn (a still picture keeps it; the moving case draws it each frame).
 //
 // Run with four rasteriser threads, as the figures are quoted:
 //   LP_NUM_THREADS=4 build/release/bench_draw_bench
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/input/input.h"
+#include "platform/render/camera.h"
 #include "platform/render/gl/gl.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_file.h"
@@ -52,6 +54,9 @@ struct World : test::HeadlessWorld {
     services.headless = false;
     loadFile(scene);
     frames(60);
+    // A few frames drawn before any is timed: the driver compiles its shader variants on first use.
+    for (int i = 0; i < 3; ++i) window->drawFrame(this->scene(), services);
+    glFinish();
   }
   ~World() {
     endScene();
@@ -62,7 +67,9 @@ struct World : test::HeadlessWorld {
   }
 };
 
-void drawFrame(benchmark::State& state, const std::filesystem::path& scene) {
+// `moving`: the camera shifts a hair before each frame, as it does while it follows the robber, so that
+// nothing drawn can be kept from the frame before (the shadow map is drawn again each frame).
+void drawFrame(benchmark::State& state, const std::filesystem::path& scene, bool moving = false) {
   if (const char* threads = std::getenv("LP_NUM_THREADS")) state.SetLabel(std::string("LP_NUM_THREADS=") + threads);
   std::unique_ptr<World> world;
   try {
@@ -74,17 +81,52 @@ void drawFrame(benchmark::State& state, const std::filesystem::path& scene) {
   }
   Scene& s = world->scene();
   gl::FrameStats stats;
+  GameObject* camera = nullptr;
+  if (Camera* c = Camera::main(s)) camera = &c->object();
+  int shadowDraws = 0;
+  float shift = 1e-3f;
   for (auto _ : state) {
+    if (moving && camera) {
+      camera->setPosition(camera->position() + Vec3(shift, 0.0f, 0.0f));
+      shift = -shift;
+    }
     stats = world->window->drawFrame(s, world->services);
     glFinish();
+    shadowDraws += stats.shadowDrawn;
   }
+  state.counters["shadow_draws"] = benchmark::Counter(shadowDraws, benchmark::Counter::kAvgIterations);
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["pieces"] = stats.instances;
+  state.counters["sea_tiles"] = stats.seaTiles;
   state.counters["shadow_casters"] = stats.shadowCasters;
   state.counters["samples"] = world->window->samples();
 }
 
+// The same frame with the GL finished after each pass, each pass's milliseconds as a counter: where the
+// time goes (the stalls make the whole slower than the frame above).
+void BM_DrawIslandPasses(benchmark::State& state) {
+  if (const char* threads = std::getenv("LP_NUM_THREADS")) state.SetLabel(std::string("LP_NUM_THREADS=") + threads);
+  std::unique_ptr<World> world;
+  try {
+    world = std::make_unique<World>(kSource / "content/scenes/island.json", static_cast<int>(state.range(0)),
+                                    static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  gl::PassTimes t;
+  for (auto _ : state) world->window->drawFrame(world->scene(), world->services, &t);
+  const double n = double(state.iterations());
+  const std::pair<const char*, double> passes[] = {
+      {"clear", t.clear},     {"gather", t.gather}, {"shadow", t.shadow},
+      {"opaque", t.opaque},   {"sky", t.sky},       {"transparent", t.transparent},
+      {"effects", t.effects}, {"labels", t.labels}, {"interface", t.interface},
+      {"resolve", t.resolve}};
+  for (const auto& [name, ms] : passes) state.counters[std::string("ms_") + name] = ms / n;
+}
+
 void BM_DrawIsland(benchmark::State& state) { drawFrame(state, kSource / "content/scenes/island.json"); }
+void BM_DrawIslandMoving(benchmark::State& state) { drawFrame(state, kSource / "content/scenes/island.json", true); }
 void BM_DrawTown(benchmark::State& state) { drawFrame(state, kSource / "tests/platform/window/scenes/town.json"); }
 
 // Width, height and samples per pixel: the game's 4, and none for the cost of smooth edges.
@@ -96,6 +138,14 @@ BENCHMARK(BM_DrawIsland)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+BENCHMARK(BM_DrawIslandMoving)
+    ->Args({540, 960, 4})
+    ->Args({1080, 1920, 4})
+    ->Args({540, 960, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_DrawIslandPasses)->Args({540, 960, 4})->Args({540, 960, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawTown)
     ->Args({540, 960, 4})
     ->Args({1080, 1920, 4})

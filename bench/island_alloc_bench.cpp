@@ -2,8 +2,11 @@
 // grabbing, carrying, the interface, events) and every heap allocation of the process is counted — ours,
 // Bullet's and the libraries' — by putting this program's malloc family in front of the C library's. The
 // frames are told apart by the frame source, so each frame's count is known. Frames at a scene load (and
-// the second after it) are reported apart: a load may allocate. With --sites, the call stacks of the
-// steady state's allocations are kept and the commonest printed (addresses for addr2line).
+// the second after it) are reported apart: a load may allocate; so are a round's end (from the last item's
+// delivery, while the list stays empty, for at most 6 s: the clear, its save, the panel, the money income,
+// and the continue that starts the next round)
+// and a lost round until its reload. With --sites, the call stacks of the steady state's allocations are
+// kept and the commonest printed (addresses for addr2line).
 //
 //   bench_island_alloc [--seconds S] [--warmup S] [--sites]
 #include <algorithm>
@@ -24,6 +27,7 @@
 
 #include "app/frame_source.h"
 #include "app/runner.h"
+#include "flow/Main.h"
 
 // --- Every allocation of the process is counted. ---
 extern "C" {
@@ -101,19 +105,36 @@ class CountingFrames final : public FrameSource {
   explicit CountingFrames(size_t frames) {
     marks.reserve(frames + 16);
     loads.reserve(frames + 16);
+    roundEnds.reserve(frames + 16);
   }
   bool headless() const override { return true; }
   void open(Services& services) override { services_ = &services; }
   std::optional<float> nextFrame() override {
     marks.push_back(gCount.load(std::memory_order_relaxed));
     loads.push_back(services_ && services_->scenes ? services_->scenes->loads() : 0);
+    // The frame that just ran: a round's end or a lost round?
+    bool ending = false;
+    if (Main* m = Main::main.get()) {
+      size_t listed = m->levelStealItems.size();
+      if (listed == 0 && listedBefore_ > 0) endingFor_ = kRoundEndFrames;
+      // The frame whose continue starts the next round still belongs to the end of the last.
+      ending = m->loose || endingFor_ > 0;
+      if (listed > 0) endingFor_ = 0;
+      listedBefore_ = listed;
+      if (endingFor_ > 0) --endingFor_;
+    }
+    roundEnds.push_back(ending);
     return HeadlessFrames::kFrameSeconds;
   }
   std::vector<uint64_t> marks;
   std::vector<int> loads;
+  std::vector<bool> roundEnds;  // [f]: frame f - 1 was part of a round's end
 
  private:
+  static constexpr int kRoundEndFrames = 360;
   Services* services_ = nullptr;
+  size_t listedBefore_ = 0;
+  int endingFor_ = 0;
 };
 
 }  // namespace
@@ -166,7 +187,11 @@ int main(int argc, char** argv) {
 
   const auto& m = source.marks;
   const auto& l = source.loads;
-  uint64_t steady = 0, nearLoad = 0;
+  const auto& ends = source.roundEnds;
+  // Frame f ran between marks f and f + 1; whether it belonged to a round's end was noted at mark f + 1.
+  auto atRoundEnd = [&](size_t f) { return f + 1 < ends.size() && ends[f + 1]; };
+  uint64_t steady = 0, nearLoad = 0, roundEnd = 0;
+  int roundEndFrames = 0;
   int steadyFrames = 0, framesWithAlloc = 0, worst = 0, worstFrame = -1;
   int lastLoad = -1000000;
   std::vector<std::pair<int, uint64_t>> allocating;
@@ -176,6 +201,11 @@ int main(int argc, char** argv) {
     if (int(f) < firstCounted) continue;
     if (int(f) - lastLoad < 60) {
       nearLoad += n;
+      continue;
+    }
+    if (atRoundEnd(f)) {
+      roundEnd += n;
+      ++roundEndFrames;
       continue;
     }
     ++steadyFrames;
@@ -188,9 +218,10 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "RESULT frames=%d steady_frames=%d steady_allocs=%llu allocs_per_frame=%.4f frames_with_allocs=%d "
-      "worst_frame=%d(%d) allocs_near_loads=%llu scene_loads=%d\n",
+      "worst_frame=%d(%d) allocs_near_loads=%llu scene_loads=%d round_end_frames=%d allocs_at_round_ends=%llu\n",
       int(m.size()), steadyFrames, (unsigned long long)steady, steadyFrames ? double(steady) / steadyFrames : 0.0,
-      framesWithAlloc, worstFrame, worst, (unsigned long long)nearLoad, l.empty() ? 0 : l.back());
+      framesWithAlloc, worstFrame, worst, (unsigned long long)nearLoad, l.empty() ? 0 : l.back(), roundEndFrames,
+      (unsigned long long)roundEnd);
   std::printf("allocating frames (frame:count):");
   for (auto& [f, n] : allocating) std::printf(" %d:%llu", f, (unsigned long long)n);
   std::printf("\n");
@@ -208,7 +239,7 @@ int main(int argc, char** argv) {
         ++f;
         if (l[f] != l[f - 1]) lastLoad2 = int(f);
       }
-      if (int(f) < firstCounted || int(f) - lastLoad2 < 60 || f + 1 >= m.size()) continue;
+      if (int(f) < firstCounted || int(f) - lastLoad2 < 60 || f + 1 >= m.size() || atRoundEnd(f)) continue;
       counts[std::vector<void*>(gSites[i].pc + 1, gSites[i].pc + gSites[i].n)]++;
     }
     std::vector<std::pair<int, std::vector<void*>>> order;

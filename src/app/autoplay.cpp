@@ -13,6 +13,7 @@
 #include <deque>
 #include <iomanip>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <random>
 
@@ -24,6 +25,8 @@
 #include "houses/popupclick.h"
 #include "houses/tradehouse.h"
 #include "platform/input/input.h"
+#include "platform/physics/contact.h"
+#include "platform/physics/physics_world.h"
 #include "platform/scene/scene.h"
 #include "platform/store/save_store.h"
 #include "platform/time/game_time.h"
@@ -126,6 +129,21 @@ class RobberAutoplay final : public Autoplay {
       stuckAfter_ = std::uniform_real_distribution<double>(3.0, 5.0)(rng_);
     }
     Vec3 to = holding || time.time < backOffUntil_ ? m->object().position() : nearestLoot(*m, from);
+    // An item knocked out of the house (or a robber who came from the trade house) may have a wall
+    // between it and the robber: go round by the streets and the house's open front.
+    if (wallBetween(scene, from, to)) {
+      if (detour_.empty() || glm::distance(detourGoal_, to) > 1.0f || time.time - detourAt_ > 12.0) {
+        route(scene, *m, from, to, detour_);
+        detourGoal_ = to;
+        detourAt_ = time.time;
+      }
+      while (detour_.size() > 1 &&
+             glm::distance(Vec2(from.x, from.z), Vec2(detour_.front().x, detour_.front().z)) < 2.5f)
+        detour_.pop_front();
+      to = detour_.front();
+    } else {
+      detour_.clear();
+    }
     steer(input, to - from, false);
   }
 
@@ -193,14 +211,26 @@ class RobberAutoplay final : public Autoplay {
            settled(m.losePanelAnim->object());
   }
   static bool settled(const GameObject& panel) {
-    for (const UIButton* b : panel.getAll<UIButton>())
-      if (!b->settled()) return false;
+    for (const auto& c : panel.components())  // asked every frame a panel is up: no list made
+      if (auto* b = dynamic_cast<const UIButton*>(c.get()); b && !c->destroyed() && !b->settled()) return false;
     for (const GameObject* c : panel.children())
       if (!settled(*c)) return false;
     return true;
   }
 
   double pause() { return std::uniform_real_distribution<double>(0.1, 0.9)(rng_); }
+
+  // Whether something fixed (a wall, a fence) stands on the straight way at knee height: the robber
+  // cannot walk through it. Its own parts, delivered loot and triggers do not count.
+  static bool wallBetween(Scene& scene, Vec3 from, Vec3 to) {
+    Vec3 a(from.x, kKneeHeight, from.z), d(to.x - from.x, 0.0f, to.z - from.z);
+    float len = glm::length(d);
+    if (len < 1.0f) return false;
+    uint32_t mask = kAllLayers & ~((1u << 2) | (1u << 11) | (1u << 12) | (1u << 13));
+    std::optional<RaycastHit> hit = physicsOf(scene).raycast(a, d, len - 0.5f, mask);
+    return hit && hit->body == nullptr;
+  }
+  static constexpr float kKneeHeight = 0.6f;  // above the island's ground, under the low front walls' tops
 
   static Vec3 nearestLoot(const Main& m, const Vec3& from) {
     float best = std::numeric_limits<float>::max();
@@ -283,7 +313,7 @@ class RobberAutoplay final : public Autoplay {
     }
     Vec3 goal = errandGoal(scene, e, from);
     if (route_.empty() || time.time - routedAt_ > 12.0) {  // plan again now and then: a ragdoll strays
-      route_ = route(scene, m, from, goal);
+      route(scene, m, from, goal, route_);
       routedAt_ = time.time;
     }
     if (e.kind == Errand::Prompt) {
@@ -340,19 +370,25 @@ class RobberAutoplay final : public Autoplay {
   // The island's streets: one south of the front row of houses, one between the rows that runs over the
   // bridges, and an avenue between each pair of neighbouring houses. Fences and walls stand only between
   // them, so a path of straight legs along them is clear.
-  std::deque<Vec3> route(Scene& scene, Main& m, Vec3 from, Vec3 to) {
+  // Into `pts` (emptied first; its storage kept, so a route planned every few frames makes no new lists).
+  void route(Scene& scene, Main& m, Vec3 from, Vec3 to, std::deque<Vec3>& pts) {
     float frontRow = std::numeric_limits<float>::max();
-    std::vector<float> xs;
+    std::vector<float>& xs = xs_;  // kept between routes, so planning one makes no new lists
+    xs.clear();
     for (const Ref<GameObject>& h : m.houses)
       if (h) frontRow = std::min(frontRow, h->position().z);
     for (const Ref<GameObject>& h : m.houses)
       if (h && std::abs(h->position().z - frontRow) < 1.0f) xs.push_back(h->position().x);
     std::sort(xs.begin(), xs.end());
     float mid = frontRow + 15.0f;
-    for (nextisland* g : scene.findAll<nextisland>()) mid = g->object().position().z;
+    for (auto& obj : scene.objects())  // the last gate's, as findAll's order would give
+      if (!obj->destroyed() && !obj->isTemplate())
+        for (auto& comp : obj->components())
+          if (dynamic_cast<nextisland*>(comp.get()) && !comp->destroyed()) mid = obj->position().z;
     const float south = frontRow - 12.0f;
     // Avenues: halfway between neighbours on one island, 15 units past the ends of each island's row.
-    std::vector<std::pair<float, int>> avenues;  // x and island
+    std::vector<std::pair<float, int>>& avenues = avenues_;  // x and island
+    avenues.clear();
     int island = 0;
     for (size_t i = 0; i < xs.size(); ++i) {
       if (i == 0 || xs[i] - xs[i - 1] > 40.0f) {
@@ -378,7 +414,7 @@ class RobberAutoplay final : public Autoplay {
       return best;
     };
     auto streetOf = [&](Vec3 p) { return p.z < (frontRow + mid) / 2.0f ? south : mid; };
-    std::deque<Vec3> pts;
+    pts.clear();
     // Out of a house by its open front first.
     for (const Ref<GameObject>& h : m.houses)
       if (h && std::abs(from.x - h->position().x) < 6.5f && std::abs(from.z - h->position().z) < 6.5f) {
@@ -401,7 +437,6 @@ class RobberAutoplay final : public Autoplay {
       pts.push_back({to.x, 0.0f, s2});
     }
     pts.push_back(to);
-    return pts;
   }
 
   // A drag on the joystick toward `d` (world x to the knob's right, world z to its top): full travel when
@@ -481,6 +516,11 @@ class RobberAutoplay final : public Autoplay {
   int jitterFrames_ = 0;
   std::deque<Errand> errands_;
   std::deque<Vec3> route_;
+  std::vector<float> xs_;
+  std::vector<std::pair<float, int>> avenues_;
+  std::deque<Vec3> detour_;  // round a house's walls to an item or the zone on the other side
+  Vec3 detourGoal_{0.0f};
+  double detourAt_ = 0.0;
   Ref<GameObject> pendingGate_;
 };
 

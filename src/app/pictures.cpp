@@ -369,10 +369,11 @@ std::vector<Moment> moments() {
     m.shots = {{"start", at(1.5)},
                {"carrying",
                 [main, since = -1.0](Scene& s, Services&) mutable {
-                  // A quarter of a second into the carry: the item is off the ground.
+                  // A tenth of a second into the carry: the item is off the ground. (The zone lies close to
+                  // the loot in the first houses: a carry there lasts a few tenths of a second.)
                   if (!main() || !holding(*main())) return (since = -1.0, false);
                   if (since < 0.0) since = s.time().time;
-                  return s.time().time >= since + 0.25;
+                  return s.time().time >= since + 0.1;
                 }},
                {"finish", [main](Scene&, Services&) { return main() && panelOpen(main()->finishPanelAnim); }}};
     list.push_back(std::move(m));

@@ -31,7 +31,9 @@ void animlook::onFrame() {
     amount_ = a->pulsing() ? std::sin(std::clamp(a->pulseProgress(), 0.0f, 1.0f) * 3.14159265f) : 0.0f;
   }
   if (a->pulsing() && a->hasBool("go")) amount_ *= 1.0f + 0.25f * std::sin(a->pulseProgress() * 3.14159265f);
-  object().setLocalScale(full_ * std::max(amount_, kHiddenScale));
+  // Written only when it changes: a write moves the prompt's collider in the broadphase, every frame.
+  const Vec3 scale = full_ * std::max(amount_, kHiddenScale);
+  if (scale != object().localScale()) object().setLocalScale(scale);
   // A hidden prompt is not there to be tapped.
   for (auto& comp : object().components())  // walked in place: no list made every frame
     if (auto* c = dynamic_cast<Collider*>(comp.get()); c && !c->destroyed() && c->enabled != tappable)

@@ -106,12 +106,37 @@ void BoxCollider::setSize(const Vec3& s) {
   shapeChanged();
 }
 
+namespace {
+
+Vec3 halfExtents(const Vec3& size, const Vec3& scale) { return glm::max(glm::abs(size * scale) * 0.5f, Vec3(1e-4f)); }
+
+// Bullet rounds a box's corners by its margin; keep small boxes (hands, feet) boxy.
+float boxMargin(const Vec3& half) { return std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})); }
+
+float sphereRadius(float radius, const Vec3& scale) {
+  float s = std::max({scale.x, scale.y, scale.z});
+  return std::max(std::abs(radius) * s, 1e-4f);
+}
+
+}  // namespace
+
 std::unique_ptr<btCollisionShape> BoxCollider::makeShape(const Vec3& scale) const {
-  Vec3 half = glm::max(glm::abs(size * scale) * 0.5f, Vec3(1e-4f));
+  Vec3 half = halfExtents(size, scale);
   auto box = std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z));
-  // Bullet rounds a box's corners by its margin; keep small boxes (hands, feet) boxy.
-  box->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+  box->setMargin(boxMargin(half));
   return box;
+}
+
+bool BoxCollider::resizeShape(btCollisionShape& shape, const Vec3& scale) const {
+  if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  // The box makeShape would make, on the stack, gives its numbers to the one in use: exactly the same shape.
+  Vec3 half = halfExtents(size, scale);
+  btBoxShape fresh(btVector3(half.x, half.y, half.z));
+  fresh.setMargin(boxMargin(half));
+  auto& box = static_cast<btBoxShape&>(shape);
+  box.setMargin(fresh.getMargin());
+  box.setImplicitShapeDimensions(fresh.getImplicitShapeDimensions());
+  return true;
 }
 
 void SphereCollider::setRadius(float r) {
@@ -120,8 +145,13 @@ void SphereCollider::setRadius(float r) {
 }
 
 std::unique_ptr<btCollisionShape> SphereCollider::makeShape(const Vec3& scale) const {
-  float s = std::max({scale.x, scale.y, scale.z});
-  return std::make_unique<btSphereShape>(std::max(std::abs(radius) * s, 1e-4f));
+  return std::make_unique<btSphereShape>(sphereRadius(radius, scale));
+}
+
+bool SphereCollider::resizeShape(btCollisionShape& shape, const Vec3& scale) const {
+  if (shape.getShapeType() != SPHERE_SHAPE_PROXYTYPE) return false;
+  static_cast<btSphereShape&>(shape).setUnscaledRadius(sphereRadius(radius, scale));
+  return true;
 }
 
 void CapsuleCollider::setSize(float r, float h) {

@@ -39,6 +39,9 @@ class Collider : public Component {
 
   // The shape at the object's scale (absolute values), centred on the origin.
   virtual std::unique_ptr<btCollisionShape> makeShape(const Vec3& scale) const = 0;
+  // Makes `shape` (one makeShape made, at another scale) what makeShape(scale) makes, in place: a collider
+  // that grows or shrinks every step needs no new shape. False when this kind cannot (a new one is made).
+  virtual bool resizeShape(btCollisionShape& shape, const Vec3& scale) const { return false; }
 
   void onAttach() override;
   void onDetach() override;
@@ -78,6 +81,7 @@ class BoxCollider : public Collider {
   Vec3 size{1.0f};  // full extents, units
   void setSize(const Vec3& s);
   std::unique_ptr<btCollisionShape> makeShape(const Vec3& scale) const override;
+  bool resizeShape(btCollisionShape& shape, const Vec3& scale) const override;
 
  protected:
   std::array<float, 4> shapeKey() const override { return {size.x, size.y, size.z, 0}; }
@@ -89,6 +93,7 @@ class SphereCollider : public Collider {
   float radius = 0.5f;
   void setRadius(float r);
   std::unique_ptr<btCollisionShape> makeShape(const Vec3& scale) const override;
+  bool resizeShape(btCollisionShape& shape, const Vec3& scale) const override;
 
  protected:
   std::array<float, 4> shapeKey() const override { return {radius, 0, 0, 0}; }

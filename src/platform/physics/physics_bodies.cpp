@@ -143,10 +143,55 @@ void PhysicsWorld::rebuildShape(RigidBody& rb) {
   b->setCollisionShape(shape ? shape.get() : emptyShape_.get());
   rb.shape_ = std::move(shape);
   rb.parts_ = std::move(parts);
+  b->setUserIndex3(-1);  // a new shape: the trigger memo (physics_events.cpp) tests it afresh
   rb.shapeDirty_ = false;
   rb.applied_.mass = -1;  // inertia follows the shape
   applyBodySettings(rb);
   if (wasIn) world_->addRigidBody(b);
+}
+
+// Colliders of a body that moved within it or changed scale, with no collider come or gone (those rebuild at
+// once): the shape in use follows them, a child's place updated and a size changed in place, so a collider
+// that moves or shrinks every step costs no new shape and no new broadphase entry; its contacts go on.
+bool PhysicsWorld::reshape(RigidBody& rb) {
+  btRigidBody* b = rb.body_.get();
+  if (!rb.shape_) return false;
+  const GameObject& o = rb.object();
+  if (rb.parts_.empty()) {
+    // One collider on the body's own object, at its origin: only its scale can have changed.
+    if (rb.colliders_.size() != 1 || &rb.colliders_[0]->object() != &o || rb.colliders_[0]->center != Vec3(0.0f))
+      return false;
+    Collider* c = rb.colliders_[0];
+    Vec3 scale = absScale(o);
+    if (scale != c->scale_ && !c->resizeShape(*rb.shape_, scale)) return false;
+    c->scale_ = scale;
+  } else {
+    if (!rb.shape_->isCompound() || rb.parts_.size() != rb.colliders_.size()) return false;
+    auto* compound = static_cast<btCompoundShape*>(rb.shape_.get());
+    btTransform toBody = poseOf(o).inverse();
+    // A collider that cannot resize leaves the rest half done: the rebuild that follows makes all anew.
+    for (size_t i = 0; i < rb.colliders_.size(); ++i) {
+      Collider* c = rb.colliders_[i];
+      const GameObject& co = c->object();
+      Vec3 scale = absScale(co);
+      if (scale != c->scale_) {
+        if (!c->resizeShape(*rb.parts_[i], scale)) return false;
+        c->scale_ = scale;
+      }
+      btTransform local =
+          toBody * btTransform(toBt(normalisedOrIdentity(co.rotation())), toBt(co.transformPoint(c->center)));
+      c->bodyOffset_ = toGlm(local.getOrigin());
+      c->bodyRotation_ = toGlm(local.getRotation());
+      compound->updateChildTransform(int(i), local, false);
+    }
+    compound->recalculateLocalAabb();
+  }
+  rb.shapeDirty_ = false;
+  b->setUserIndex3(-1);   // a new shape for the trigger memo (physics_events.cpp)
+  rb.applied_.mass = -1;  // inertia follows the shape
+  applyBodySettings(rb);
+  if (rb.inWorld_ && b->getBroadphaseHandle()) world_->updateSingleAabb(b);
+  return true;
 }
 
 void PhysicsWorld::applyBodySettings(RigidBody& rb) {

@@ -1,8 +1,13 @@
 // What the physics step tells the behaviours: trigger volumes tested after each step, contacts that
 // began, joints that broke, delivered in their fixed order; and zone exits of colliders destroyed in a frame.
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
 
 #include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
@@ -44,40 +49,90 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
   }
 };
 
+// A pose as plain numbers, to tell whether an object has moved since it was last looked at.
+std::array<float, 12> poseKey(const btTransform& t) {
+  const btMatrix3x3& b = t.getBasis();
+  const btVector3& o = t.getOrigin();
+  return {b[0][0], b[0][1], b[0][2], b[1][0], b[1][1], b[1][2], b[2][0], b[2][1], b[2][2], o.x(), o.y(), o.z()};
+}
+
 }  // namespace
 
 void PhysicsWorld::updateTriggers(float seconds) {
   insideNow_.clear();
+  memoNow_.clear();
+  memoHitsNow_.clear();
+  // A collision object's stamp names it in the memo: an object made anew (where an old one was, perhaps)
+  // and a body whose shape was rebuilt get a new one.
+  auto stampOf = [this](btCollisionObject* o) {
+    if (o->getUserIndex3() < 0) o->setUserIndex3(nextStamp_++);
+    return o->getUserIndex3();
+  };
+  auto before = [](const TriggerMemo& m, int trigger, int other) {
+    return m.triggerStamp != trigger ? m.triggerStamp < trigger : m.otherStamp < other;
+  };
   for (Collider* t : triggers_) {
     if (t->destroyed() || !t->own_) continue;
+    btCollisionObject* zone = t->own_.get();
     if (t->body_ && t->body_->inWorld_) {
       btTransform local(toBt(t->bodyRotation_), toBt(t->bodyOffset_));
-      t->own_->setWorldTransform(t->body_->body_->getWorldTransform() * local);
-      world_->updateSingleAabb(t->own_.get());
+      btTransform now = t->body_->body_->getWorldTransform() * local;
+      // The trigger of a body at rest stays put, and so do its bounds in the broadphase.
+      if (!(now == zone->getWorldTransform())) {
+        zone->setWorldTransform(now);
+        world_->updateSingleAabb(zone);
+      }
     }
     btVector3 lo, hi;
-    t->own_->getCollisionShape()->getAabb(t->own_->getWorldTransform(), lo, hi);
+    zone->getCollisionShape()->getAabb(zone->getWorldTransform(), lo, hi);
     btVector3 grow(maxMove_, maxMove_, maxMove_);
     candidates_.clear();
     CandidateCollector collect;
     collect.out = &candidates_;
     broadphase_->aabbTest(lo - grow, hi + grow, collect);
+    const int zoneStamp = stampOf(zone);
+    const std::array<float, 12> zonePose = poseKey(zone->getWorldTransform());
     for (btCollisionObject* co : candidates_) {
       int kind = co->getUserIndex();
       if (kind != kBody && kind != kStatic) continue;
       if (kind == kBody && static_cast<RigidBody*>(co->getUserPointer()) == t->body_) continue;
       if (kind == kStatic && t->body_ == nullptr) continue;  // two fixed things never meet
       touched_.clear();
-      OverlapCollector overlap;
-      overlap.other = co;
-      overlap.out = &touched_;
-      world_->contactPairTest(t->own_.get(), co, overlap);
+      const int otherStamp = stampOf(co);
+      const std::array<float, 12> otherPose = poseKey(co->getWorldTransform());
+      auto seen = std::lower_bound(memo_.begin(), memo_.end(), zoneStamp,
+                                   [&](const TriggerMemo& m, int) { return before(m, zoneStamp, otherStamp); });
+      if (seen != memo_.end() && seen->triggerStamp == zoneStamp && seen->otherStamp == otherStamp &&
+          seen->triggerPose == zonePose && seen->otherPose == otherPose) {
+        // Neither has moved nor changed shape since the last pass (a shape rebuilt or an object made anew
+        // has a new stamp): what was inside still is, and nothing else.
+        touched_.assign(memoHits_.begin() + seen->first, memoHits_.begin() + seen->first + seen->count);
+      } else {
+        // Bounds (now, not the broadphase's of the last substep) that do not meet cannot overlap; the slack
+        // keeps pairs that only just touch for the exact test.
+        btVector3 olo, ohi;
+        co->getCollisionShape()->getAabb(co->getWorldTransform(), olo, ohi);
+        const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
+        if (TestAabbAgainstAabb2(lo - slack, hi + slack, olo, ohi)) {
+          OverlapCollector overlap;
+          overlap.other = co;
+          overlap.out = &touched_;
+          world_->contactPairTest(zone, co, overlap);
+        }
+      }
+      memoNow_.push_back(
+          {zoneStamp, otherStamp, zonePose, otherPose, uint32_t(memoHitsNow_.size()), uint32_t(touched_.size())});
+      memoHitsNow_.insert(memoHitsNow_.end(), touched_.begin(), touched_.end());
       for (Collider* c : touched_) {
         if (c->destroyed() || !layersCollide(t->object().layer(), c->object().layer())) continue;
         insideNow_.push_back({t->serial_, c->serial_, Ref<Collider>(t), Ref<Collider>(c)});
       }
     }
   }
+  std::sort(memoNow_.begin(), memoNow_.end(),
+            [&](const TriggerMemo& a, const TriggerMemo& b) { return before(a, b.triggerStamp, b.otherStamp); });
+  memo_.swap(memoNow_);
+  memoHits_.swap(memoHitsNow_);
   std::sort(insideNow_.begin(), insideNow_.end());
   insideNow_.erase(std::unique(insideNow_.begin(), insideNow_.end(),
                                [](const Inside& a, const Inside& b) { return !(a < b) && !(b < a); }),

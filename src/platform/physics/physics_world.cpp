@@ -197,7 +197,7 @@ void PhysicsWorld::sync() {
                   glm::length(toGlm(local.getOrigin()) - c->bodyOffset_) > 1e-5f ||
                   std::abs(glm::dot(toGlm(local.getRotation()), c->bodyRotation_)) < 1 - 1e-6f;
       }
-      if (changed) rebuildShape(*rb);
+      if (changed && !reshape(*rb)) rebuildShape(*rb);
       rb->shapeDirty_ = false;
     }
     applyBodySettings(*rb);

@@ -106,6 +106,7 @@ class PhysicsWorld : public SceneSystem {
   void removeBody(RigidBody& rb);
   void applyBodySettings(RigidBody& rb);
   void rebuildShape(RigidBody& rb);
+  bool reshape(RigidBody& rb);  // the same colliders moved or scaled: the shape follows in place, or false
   void teleport(RigidBody& rb);
   void addCollider(Collider& c);
   void removeCollider(Collider& c);
@@ -155,6 +156,16 @@ class PhysicsWorld : public SceneSystem {
   std::vector<Inside> inside_, insideNow_;
   std::vector<btCollisionObject*> candidates_;
   std::vector<Collider*> touched_;
+  // What the last trigger pass found for each pair it tested, with both objects' poses then: a pair
+  // where neither has moved since (a resting item in a fixed zone) is not tested again (physics_events.cpp).
+  struct TriggerMemo {
+    int triggerStamp, otherStamp;  // the collision objects, by stamps never given twice
+    std::array<float, 12> triggerPose, otherPose;
+    uint32_t first, count;  // its colliders inside, in memoHits_
+  };
+  std::vector<TriggerMemo> memo_, memoNow_;
+  std::vector<Collider*> memoHits_, memoHitsNow_;
+  int nextStamp_ = 0;
   float maxMove_ = 0.0f;  // farthest any body moved in the last step, for trigger candidate bounds
   float stepSeconds_ = 0.02f;
 };

@@ -26,8 +26,9 @@ class MeshRenderer : public Component {
   // The view-clearing mask may cut it away (false for what must always show through: the ground the robber
   // stands on, the robber himself).
   bool cutByMask = true;
-  // Drawn as the sea: behind everything else, lit but casting no shadow and never cut. A scene with no sea
-  // renderer of its own gets the renderer's default sea.
+  // The scene's sea: the renderer draws its sea at this renderer's top surface and in its colour (flat, in
+  // tiles over the part in view, hiding all beneath), instead of the shape itself. A scene with no sea
+  // renderer gets the renderer's default sea.
   bool sea = false;
 
   // Material slots: one per part of the mesh that has its own material (a composed model's parts name

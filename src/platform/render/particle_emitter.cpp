@@ -114,6 +114,8 @@ void ParticleEmitter::spawn(int count) {
   const Vec3 side = glm::normalize(glm::cross(helper, axis));
   const Vec3 other = glm::cross(axis, side);
   const float cosSpread = std::cos(glm::radians(spread));
+  // Room for as many as may live at once, taken the first time: an effect that plays costs one list.
+  if (count > 0 && particles_.capacity() < size_t(maxParticles)) particles_.reserve(size_t(maxParticles));
   for (int i = 0; i < count && int(particles_.size()) < maxParticles; ++i) {
     // Uniform over the cap of the sphere within `spread` of the axis.
     const float c = 1.0f - random01() * (1.0f - cosSpread);

@@ -2,7 +2,10 @@
 // Internal to the store; SaveStore and defaultSavePath own the paths they pass in.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -27,6 +30,15 @@ void syncFolder(const std::filesystem::path& folder);
 // holder's process id, for the message, and is removed when the last store of the process closes.
 class SaveLock {
  public:
+  // The save's values as this process last read or wrote them. Every store of the process on the file shares
+  // them and the lock keeps every other process off the file, so a read need not go to the file; a write goes
+  // to the file first and lands here once the file has it.
+  struct Values {
+    bool loaded = false;
+    std::map<std::string, int64_t, std::less<>> byKey;
+  };
+  Values& values() { return values_; }
+
   // Takes (or shares) the lock. Throws StoreError naming the other process when one holds it, or the real reason
   // when the lock file cannot be made (a read-only folder, a file system that takes no new files).
   static std::shared_ptr<SaveLock> acquire(const std::filesystem::path& file);
@@ -38,6 +50,7 @@ class SaveLock {
   SaveLock(std::filesystem::path lockFile, int fd) : lockFile_(std::move(lockFile)), fd_(fd) {}
   std::filesystem::path lockFile_;
   int fd_;
+  Values values_;
 };
 
 }  // namespace heist::store_files

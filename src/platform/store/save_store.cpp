@@ -267,14 +267,24 @@ std::unique_ptr<SaveStore> SaveStore::open(const fs::path& file, std::ostream& r
 SaveStore::SaveStore(fs::path file, sqlite3* db, std::shared_ptr<store_files::SaveLock> lock)
     : file_(std::move(file)), lock_(std::move(lock)), db_(db) {
   try {
-    select_ = prepare(db_, "SELECT value FROM progress WHERE key = ?1").release();
     upsert_ = prepare(db_,
                       "INSERT INTO progress (key, value) VALUES (?1, ?2) "
                       "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
                   .release();
     clear_ = prepare(db_, "DELETE FROM progress").release();
+    // The first store of the process on this file reads every value once; later reads come from memory.
+    store_files::SaveLock::Values& values = lock_->values();
+    if (!values.loaded) {
+      Statement all = prepare(db_, "SELECT key, value FROM progress");
+      int rc;
+      while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(all.get(), 0));
+        values.byKey[key ? key : ""] = sqlite3_column_int64(all.get(), 1);
+      }
+      if (rc != SQLITE_DONE) throw SqliteFailure{rc, describe(db_, rc)};
+      values.loaded = true;
+    }
   } catch (const SqliteFailure& f) {
-    sqlite3_finalize(select_);
     sqlite3_finalize(upsert_);
     sqlite3_finalize(clear_);
     sqlite3_close(db_);
@@ -283,7 +293,6 @@ SaveStore::SaveStore(fs::path file, sqlite3* db, std::shared_ptr<store_files::Sa
 }
 
 SaveStore::~SaveStore() {
-  sqlite3_finalize(select_);
   sqlite3_finalize(upsert_);
   sqlite3_finalize(clear_);
   // The last connection to close checkpoints the log into the database and removes it.
@@ -303,14 +312,17 @@ std::string_view SaveStore::stored(std::string_view key) const {
   return it == keyNames_.end() ? key : std::string_view(it->second);
 }
 
-bool SaveStore::hasKey(std::string_view key) const {
-  key = stored(key);
-  ResetOnExit reset{select_};
-  bindKey(select_, key);
-  const int rc = sqlite3_step(select_);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail("cannot read \"" + std::string(key) + "\"");
-  return rc == SQLITE_ROW;
+const int64_t* SaveStore::lookUp(std::string_view key) const {
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+    if (it->key.empty()) return nullptr;  // erased in this group
+    if (it->key == key) return &it->value;
+  }
+  const auto& byKey = lock_->values().byKey;
+  auto it = byKey.find(key);
+  return it == byKey.end() ? nullptr : &it->second;
 }
+
+bool SaveStore::hasKey(std::string_view key) const { return lookUp(stored(key)) != nullptr; }
 
 std::vector<std::pair<std::string, int32_t>> SaveStore::entries() const {
   std::vector<std::pair<std::string, int32_t>> out;
@@ -330,32 +342,56 @@ std::vector<std::pair<std::string, int32_t>> SaveStore::entries() const {
 
 int32_t SaveStore::getInt(std::string_view key) const {
   key = stored(key);
-  ResetOnExit reset{select_};
-  bindKey(select_, key);
-  const int rc = sqlite3_step(select_);
-  if (rc == SQLITE_ROW) {
-    // The table's CHECK keeps values in 32 bits; a value beyond them is never cut down to fit.
-    const int64_t v = sqlite3_column_int64(select_, 0);
-    if (v < INT32_MIN || v > INT32_MAX)
-      throw StoreError("save file " + quoted(file_) + ": \"" + std::string(key) + "\" holds " + std::to_string(v) +
-                       ", beyond a 32-bit value");
-    return static_cast<int32_t>(v);
-  }
-  if (rc != SQLITE_DONE) fail("cannot read \"" + std::string(key) + "\"");
-  return 0;
+  const int64_t* found = lookUp(key);
+  if (found == nullptr) return 0;
+  // The table's CHECK keeps values in 32 bits; a value beyond them is never cut down to fit.
+  const int64_t v = *found;
+  if (v < INT32_MIN || v > INT32_MAX)
+    throw StoreError("save file " + quoted(file_) + ": \"" + std::string(key) + "\" holds " + std::to_string(v) +
+                     ", beyond a 32-bit value");
+  return static_cast<int32_t>(v);
 }
 
 void SaveStore::setInt(std::string_view key, int32_t value) {
   key = stored(key);
-  ResetOnExit reset{upsert_};
-  bindKey(upsert_, key);
-  sqlite3_bind_int(upsert_, 2, value);
-  if (sqlite3_step(upsert_) != SQLITE_DONE) fail("cannot save \"" + std::string(key) + "\"");
+  {
+    ResetOnExit reset{upsert_};
+    bindKey(upsert_, key);
+    sqlite3_bind_int(upsert_, 2, value);
+    if (sqlite3_step(upsert_) != SQLITE_DONE) fail("cannot save \"" + std::string(key) + "\"");
+  }
+  // The file has it now (in a group: once the group commits); so does memory.
+  if (groupDepth_ > 0) {
+    pending_.push_back({std::string(key), value});
+    return;
+  }
+  auto& byKey = lock_->values().byKey;
+  if (auto it = byKey.find(key); it != byKey.end())
+    it->second = value;
+  else
+    byKey.emplace(std::string(key), value);
 }
 
 void SaveStore::deleteAll() {
-  ResetOnExit reset{clear_};
-  if (sqlite3_step(clear_) != SQLITE_DONE) fail("cannot erase the saved progress");
+  {
+    ResetOnExit reset{clear_};
+    if (sqlite3_step(clear_) != SQLITE_DONE) fail("cannot erase the saved progress");
+  }
+  if (groupDepth_ > 0)
+    pending_.push_back({std::string(), 0});
+  else
+    lock_->values().byKey.clear();
+}
+
+void SaveStore::commitPending() {
+  auto& byKey = lock_->values().byKey;
+  for (Pending& p : pending_) {
+    if (p.key.empty())
+      byKey.clear();
+    else
+      byKey[p.key] = p.value;
+  }
+  pending_.clear();
 }
 
 void SaveStore::exec(const char* sql) {
@@ -367,6 +403,7 @@ void SaveStore::group(const std::function<void()>& writes) {
   // meet a lock half-way. A nested group is a savepoint inside it: it commits only with the outer group, and when
   // its own writes throw, only its part is undone (the outer group may catch and carry on).
   const bool outer = groupDepth_ == 0;
+  const size_t mark = pending_.size();
   const std::string savepoint = "heist_group_" + std::to_string(groupDepth_);
   if (outer)
     exec("BEGIN IMMEDIATE");
@@ -383,6 +420,7 @@ void SaveStore::group(const std::function<void()>& writes) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     else
       sqlite3_exec(db_, ("ROLLBACK TO " + savepoint + "; RELEASE " + savepoint).c_str(), nullptr, nullptr, nullptr);
+    pending_.resize(mark);
     throw;
   }
   --groupDepth_;
@@ -390,8 +428,10 @@ void SaveStore::group(const std::function<void()>& writes) {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
       const std::string why = describe(db_, sqlite3_errcode(db_));
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      pending_.clear();
       throw StoreError("save file " + quoted(file_) + ": cannot save a group of writes: " + why);
     }
+    commitPending();
   } else {
     exec(("RELEASE " + savepoint).c_str());
   }

@@ -1,5 +1,7 @@
 // SaveStore: the player's saved progress, a durable table of text keys and 32-bit integers in one SQLite file.
-// The app opens one per run and owns it; behaviours read and write through it at the moment of a change.
+// The app opens one per run and owns it; behaviours read and write through it at the moment of a change. Reads
+// come from memory (the values are read once at open, and the save's lock keeps every other process off the
+// file); every write reaches the file before it returns, as before.
 #pragma once
 
 #include <cstdint>
@@ -76,10 +78,18 @@ class SaveStore {
   std::filesystem::path file_;
   std::shared_ptr<store_files::SaveLock> lock_;  // let go after the database is closed
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* clear_ = nullptr;
   int groupDepth_ = 0;
+  // This store's writes inside a group, in order, not yet committed: this store reads them, the others (which
+  // share the committed values) do not, as SQLite's connections see it. Applied when the group commits.
+  struct Pending {
+    std::string key;  // empty: a deleteAll
+    int64_t value = 0;
+  };
+  std::vector<Pending> pending_;
+  const int64_t* lookUp(std::string_view key) const;  // the value this store reads, null when absent
+  void commitPending();
   KeyNames keyNames_;
   std::string_view stored(std::string_view key) const;
 #ifdef __EMSCRIPTEN__

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/render/debug_draw.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/services.h"
 #include "platform/ui/ui_system.h"
@@ -196,7 +197,8 @@ bool BrowserWindow::hiddenSinceLastFrame() {
 gl::FrameStats BrowserWindow::draw(Scene& scene) {
   emscripten_webgl_make_context_current(context_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return drawScenePicture(*renderer_, scene, width_, height_, pointer_, services_);
+  DebugDraw debug;
+  return renderer_->draw(scene, width_, height_, scenePictureOptions(scene, pointer_, services_, debug));
 }
 
 }  // namespace heist

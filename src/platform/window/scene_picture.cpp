@@ -6,18 +6,17 @@
 
 namespace heist {
 
-gl::FrameStats drawScenePicture(gl::Renderer& renderer, Scene& scene, int width, int height,
-                                const PointerDevice& pointer, const Services& services) {
+gl::RenderOptions scenePictureOptions(Scene& scene, const PointerDevice& pointer, const Services& services,
+                                      DebugDraw& debug) {
   gl::RenderOptions options;
   options.pointer = &pointer;
   options.ads = services.ads;
   options.input = services.input;
-  DebugDraw debug;
   if (services.debugDraw) {
     debug.collect(scene);
     options.debug = &debug;
   }
-  return renderer.draw(scene, width, height, options);
+  return options;
 }
 
 }  // namespace heist

@@ -1,8 +1,10 @@
 #include "platform/window/window.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/render/debug_draw.h"
 #include "platform/scene/services.h"
 #include "platform/tools/tools_panel.h"
 #include "platform/ui/ui_system.h"
@@ -161,17 +163,27 @@ bool Window::pollEvents(Scene* scene, Services& services) {
   return open;
 }
 
-gl::FrameStats Window::drawFrame(Scene& scene, Services& services) {
+gl::FrameStats Window::drawFrame(Scene& scene, Services& services, gl::PassTimes* times) {
   SDL_GL_MakeCurrent(window_, context_);
   updateSize();
   target_->bind(drawW_, drawH_);
-  lastStats_ = drawScenePicture(*renderer_, scene, drawW_, drawH_, pointer_, services);
+  DebugDraw debug;
+  gl::RenderOptions options = scenePictureOptions(scene, pointer_, services, debug);
+  options.times = times;
+  // The world multisampled, resolved into the picture, then the interface and the tools panel straight into
+  // the picture: their shapes and text smooth their own edges, so they need no samples of their own.
+  lastStats_ = renderer_->drawWorld(scene, drawW_, drawH_, options);
+  const auto since = std::chrono::steady_clock::now();
+  target_->resolve();
+  if (times) {
+    glFinish();
+    times->resolve += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+  }
+  renderer_->drawInterface(scene, drawW_, drawH_, options, lastStats_);
   if (offscreen_) {
     // Offscreen the panel goes into the picture itself (screenshots of the tools).
     if (tools_) tools_->draw(scene, services, lastStats_);
-    target_->resolve();
   } else {
-    target_->resolve();
     target_->blitToScreen();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (tools_) tools_->draw(scene, services, lastStats_);

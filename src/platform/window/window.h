@@ -50,7 +50,8 @@ class Window {
   // Hands the pointer to Input (once a frame, before its hooks).
   void feedInput(Input& input) { pointer_.feed(input); }
   // Draws the scene into the picture, then shows it (tools panel over it) unless offscreen.
-  gl::FrameStats drawFrame(Scene& scene, Services& services);
+  // `times`, when given, gets each part of the frame timed into it (measuring only: it stalls the GL).
+  gl::FrameStats drawFrame(Scene& scene, Services& services, gl::PassTimes* times = nullptr);
   // The last picture drawn.
   Pixels capture();
   std::string screenshot(const std::filesystem::path& file);

@@ -1,7 +1,9 @@
 #include "platform/render/gl/geometry.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
 
 namespace heist::gl {
 
@@ -120,14 +122,38 @@ ShapeKey shapeFor(MeshKind kind, const Vec3& size, Vec3* scale) {
   }
 }
 
-MeshBuffer Geometry::build(const std::vector<Vertex>& vertices) {
+IndexedMesh indexed(const std::vector<Vertex>& triangles) {
+  IndexedMesh out;
+  auto key = [](const Vertex& v) {
+    return std::array<float, 6>{v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z};
+  };
+  std::map<std::array<float, 6>, uint16_t> seen;
+  out.indices.reserve(triangles.size());
+  for (const Vertex& v : triangles) {
+    auto [it, fresh] = seen.try_emplace(key(v), static_cast<uint16_t>(out.vertices.size()));
+    if (fresh) {
+      if (out.vertices.size() > 0xffff) throw std::length_error("a shape of more than 65536 corners");
+      out.vertices.push_back(v);
+    }
+    out.indices.push_back(it->second);
+  }
+  return out;
+}
+
+MeshBuffer Geometry::build(const std::vector<Vertex>& triangles) {
+  const IndexedMesh mesh = indexed(triangles);
   MeshBuffer m;
   glGenVertexArrays(1, &m.vao);
   glBindVertexArray(m.vao);
   glGenBuffers(1, &m.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(),
                GL_STATIC_DRAW);
+  // The index buffer belongs to the vertex array: bound while it is.
+  glGenBuffers(1, &m.ebo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint16_t)),
+               mesh.indices.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
   glEnableVertexAttribArray(1);
@@ -139,7 +165,7 @@ MeshBuffer Geometry::build(const std::vector<Vertex>& vertices) {
     glVertexAttribDivisor(2 + i, 1);
   }
   glBindVertexArray(0);
-  m.count = static_cast<GLsizei>(vertices.size());
+  m.count = static_cast<GLsizei>(mesh.indices.size());
   return m;
 }
 
@@ -175,6 +201,7 @@ MeshBuffer Geometry::make(const std::vector<Vertex>& vertices) {
 Geometry::~Geometry() {
   auto drop = [](MeshBuffer& m) {
     glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
     glDeleteVertexArrays(1, &m.vao);
   };
   for (auto& [k, m] : shapes_) drop(m);

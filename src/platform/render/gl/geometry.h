@@ -3,6 +3,7 @@
 // instance transform carries the renderer's size. Owned by the renderer; needs a current GL context.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -25,9 +26,18 @@ std::vector<Vertex> cylinderVertices(int segments = 24);
 std::vector<Vertex> planeVertices();
 std::vector<Vertex> capsuleVertices(float proportion, int rings = 8, int segments = 16);
 
+// A shape as the GL draws it: each corner shared by its triangles stored once, and the triangles as
+// 16-bit indices (a software vertex stage then shades a sphere's corner once, not six times).
+struct IndexedMesh {
+  std::vector<Vertex> vertices;
+  std::vector<uint16_t> indices;
+};
+// The triangle list (three vertices a triangle) with its equal corners merged; at most 65536 corners.
+IndexedMesh indexed(const std::vector<Vertex>& triangles);
+
 struct MeshBuffer {
-  GLuint vao = 0, vbo = 0;
-  GLsizei count = 0;
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei count = 0;  // indices: three a triangle
 };
 
 // A key for a shape: the kind and, for capsules, the proportion rounded to a tenth.
@@ -68,8 +78,8 @@ class Geometry {
 struct Instance {
   Mat4 model;
   Vec4 colour;
-  Vec4 flags;  // x: takes shadows, y: cut by the view-clearing mask, z: unlit, w: kind (0 wall, 1 sea, 2 ground, 3
-               // character)
+  Vec4 flags;  // x: takes shadows, y: cut by the view-clearing mask, z: the sea swells, w: kind (0 wall, 1 sea,
+               // 2 ground, 3 character, 4 unlit)
 };
 
 }  // namespace heist::gl

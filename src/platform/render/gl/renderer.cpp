@@ -1,6 +1,7 @@
 #include "platform/render/gl/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,7 +9,9 @@
 #include "platform/input/pointer.h"
 #include "platform/render/camera.h"
 #include "platform/render/debug_draw.h"
+#include "platform/render/gl/frustum.h"
 #include "platform/render/gl/particle_drawer.h"
+#include "platform/render/gl/sea_tiles.h"
 #include "platform/render/gl/shader_sources.h"
 #include "platform/render/gl/ui_painter.h"
 #include "platform/render/gl/view_math.h"
@@ -24,6 +27,8 @@ namespace {
 struct Item {
   ShapeKey key;
   Instance inst;
+  bool seen = true;  // reaches into the view
+  float top = 0.0f;  // the highest any of it reaches (world y)
   bool casts = false;
   bool transparent = false;
   float depth = 0.0f;
@@ -31,10 +36,10 @@ struct Item {
 
 Program make(const shaders::Source& s) { return Program(s.name, s.vertex, s.fragment); }
 
-// The instance's kind of shading (flags.w): how the lit program tells surfaces apart.
-enum Kind { kWall = 0, kSea = 1, kGround = 2, kCharacter = 3 };
-float kindOf(const Material& m, const GameObject& o, bool sea) {
-  if (sea) return kSea;
+// The instance's kind of shading (flags.w): which variant of the lit program draws it.
+enum Kind { kWall = 0, kSea = 1, kGround = 2, kCharacter = 3, kUnlit = 4 };
+float kindOf(const Material& m, const GameObject& o) {
+  if (m.shader == Shader::Unlit) return kUnlit;
   switch (m.surface) {
     case Surface::Ground:
       return kGround;
@@ -49,20 +54,22 @@ float kindOf(const Material& m, const GameObject& o, bool sea) {
   if (o.compareTag("Player")) return kCharacter;
   return kWall;
 }
-bool isSea(const Instance& i) { return std::abs(i.flags.w - float(kSea)) < 0.5f; }
+int kindOf(const Instance& i) { return int(i.flags.w + 0.5f); }
+bool isSea(const Instance& i) { return kindOf(i) == kSea; }
 
 }  // namespace
 
 Renderer::Renderer()
-    : lit_(make(shaders::kLit)),
-      litMasked_(make(shaders::litMasked())),
-      shadow_(make(shaders::kShadow)),
+    : shadow_(make(shaders::kShadow)),
       sky_(make(shaders::kSky)),
       lines_(make(shaders::kLines)),
       text3d_(make(shaders::kText3D)),
       font_(std::make_unique<Font>()),
       painter_(std::make_unique<ui::Painter>(*font_)),
       particles_(std::make_unique<ParticleDrawer>()) {
+  for (int k = 0; k < shaders::kLitKinds; ++k)
+    for (bool masked : {false, true}) lit_.push_back(make(shaders::lit(k, masked)));
+  litFrame_.assign(lit_.size(), 0);
   glGenBuffers(1, &instanceBuffer_);
   geometry_ = std::make_unique<Geometry>(instanceBuffer_);
 
@@ -115,11 +122,14 @@ Renderer::~Renderer() {
 
 void Renderer::ensureShadowMap(int size) {
   if (shadowSize_ == size) return;
+  shadowKeyValid_ = false;
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (shadowTex_) glDeleteTextures(1, &shadowTex_);
   glGenTextures(1, &shadowTex_);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  // 16 bits of depth: the sun's box is 260 units deep, so a step is 0.004 units, far finer than the bias
+  // the lit shader allows; half the memory of 24 bits to clear, write and filter.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -148,29 +158,74 @@ void Renderer::drawBatches(const std::vector<Batch>& batches, FrameStats& stats)
   for (const Batch& b : batches) {
     const MeshBuffer& mesh = geometry_->get(b.shape);
     bindInstanceRange(mesh, b.first);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.count, static_cast<GLsizei>(b.count));
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(b.count));
     ++stats.drawCalls;
   }
 }
 
 FrameStats Renderer::draw(Scene& scene, int width, int height, const RenderOptions& options) {
+  FrameStats stats = drawWorld(scene, width, height, options);
+  drawInterface(scene, width, height, options, stats);
+  return stats;
+}
+
+namespace {
+
+// Measuring only: each pass is finished and its time added to the slot it names.
+class PassClock {
+ public:
+  explicit PassClock(PassTimes* times) : times_(times), since_(Clock::now()) {}
+  void took(double PassTimes::*slot) {
+    if (!times_) return;
+    glFinish();
+    const Clock::time_point now = Clock::now();
+    times_->*slot += std::chrono::duration<double, std::milli>(now - since_).count();
+    since_ = now;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  PassTimes* times_;
+  Clock::time_point since_;
+};
+
+}  // namespace
+
+FrameStats Renderer::drawWorld(Scene& scene, int width, int height, const RenderOptions& options) {
   FrameStats stats;
   Frame f;
+  ++frameNumber_;
+  PassClock clock(options.times);
   beginFrame(f, width, height);
+  clock.took(&PassTimes::clear);
   if (setUpView(f, scene, options)) {
     gatherPieces(f, scene, options, stats);
+    clock.took(&PassTimes::gather);
     if (f.sunShadows) shadowPass(f, stats, options.shadowMapSize);
+    clock.took(&PassTimes::shadow);
     opaquePass(f, stats);
+    clock.took(&PassTimes::opaque);
     // The sky after the opaque pieces, only where none lies: a fill-bound GPU shades each pixel once.
     skyPass(f, stats);
+    clock.took(&PassTimes::sky);
     transparentPass(f, stats);
+    clock.took(&PassTimes::transparent);
     stats.drawCalls += particles_->draw(scene, f.view, f.viewProj);
+    clock.took(&PassTimes::effects);
     labelPass(f, scene, stats);
     if (options.debug && !options.debug->empty()) debugPass(f, *options.debug, stats);
+    clock.took(&PassTimes::labels);
   }
-  interfacePass(scene, width, height, options, stats);
   glBindVertexArray(0);
   return stats;
+}
+
+void Renderer::drawInterface(Scene& scene, int width, int height, const RenderOptions& options, FrameStats& stats) {
+  PassClock clock(options.times);
+  glViewport(0, 0, width, height);
+  interfacePass(scene, width, height, options, stats);
+  glBindVertexArray(0);
+  clock.took(&PassTimes::interface);
 }
 
 void Renderer::beginFrame(Frame& f, int width, int height) {
@@ -228,7 +283,14 @@ bool Renderer::setUpView(Frame& f, Scene& scene, const RenderOptions& options) {
 
 void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options, FrameStats& stats) {
   std::vector<Item> items;
-  bool ownSea = false;
+  // What lies wholly outside the view is not drawn, and what lies outside the sun's box casts nothing
+  // there: the GL need not transform either.
+  const Frustum view(f.viewProj), sunBox(f.lightViewProj);
+  // The sea: a scene may mark one renderer as its sea, whose top surface and colour the sea takes; it is
+  // drawn like the renderer's own, in tiles, so that its colour can change (a renewed world) while what
+  // lies beneath stays hidden and unshaded.
+  float seaLevel = options.seaLevel;
+  Vec4 seaColour = options.seaColour;
   const GameObject* mask = nullptr;
   for (const auto& up : scene.objects()) {
     const GameObject& o = *up;
@@ -236,8 +298,14 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
     for (MeshRenderer* r : o.getAll<MeshRenderer>()) {
       if (!r->visible()) continue;
       const Mat4 world = o.localToWorld();
-      const bool sea = r->sea;
-      ownSea |= sea;
+      if (r->sea) {
+        const Mat4 model = world * glm::scale(Mat4(1.0f), r->size);
+        seaLevel = model[3].y;
+        if (r->mesh != MeshKind::Plane)
+          seaLevel += 0.5f * (std::abs(model[0].y) + std::abs(model[1].y) + std::abs(model[2].y));
+        if (const MaterialRef& m = r->material()) seaColour = m->colour;
+        continue;
+      }
       auto add = [&](MeshKind kind, const Vec3& size, const Mat4& local, const MaterialRef& mat) {
         Material fallback;
         const Material& m = mat ? *mat : fallback;
@@ -255,14 +323,18 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
         it.key = key;
         it.inst.model = model;
         it.inst.colour = m.colour;
-        it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, r->cutByMask && !sea ? 1.0f : 0.0f,
-                             m.shader == Shader::Unlit ? 1.0f : 0.0f, kindOf(m, o, sea));
+        it.inst.flags = Vec4(r->receiveShadows ? 1.0f : 0.0f, r->cutByMask ? 1.0f : 0.0f, 0.0f, kindOf(m, o));
         it.transparent = m.shader == Shader::Transparent || m.colour.w < 0.999f;
         // The ground has nothing beneath it to shade: it stays out of the shadow map, which it would fill.
-        it.casts = r->castShadows && !it.transparent && !sea && m.shader != Shader::Unlit &&
+        it.casts = r->castShadows && !it.transparent && m.shader != Shader::Unlit &&
                    std::abs(it.inst.flags.w - float(kGround)) > 0.5f;
         it.depth = glm::dot(Vec3(model[3]) - f.camPos, f.camFwd);
-        items.push_back(it);
+        const Vec3 centre(model[3]);
+        const float radius = boundingRadius(model);
+        it.top = centre.y + 0.5f * (std::abs(model[0].y) + std::abs(model[1].y) + std::abs(model[2].y));
+        it.seen = view.reaches(centre, radius);
+        it.casts = it.casts && f.sunShadows && sunBox.reaches(centre, radius);
+        if (it.seen || it.casts) items.push_back(it);
       };
       const auto& mats = r->materials();
       if (r->model) {
@@ -276,16 +348,6 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
       }
     }
   }
-  if (!ownSea) {
-    Item sea;
-    sea.key = {MeshKind::Plane, 0};
-    sea.inst.model = glm::translate(Mat4(1.0f), Vec3(f.focus.x, options.seaLevel, f.focus.z)) *
-                     glm::scale(Mat4(1.0f), Vec3(4000.0f, 1.0f, 4000.0f));
-    sea.inst.colour = options.seaColour;
-    sea.inst.flags = Vec4(1.0f, 0.0f, 0.0f, kSea);
-    sea.depth = 1e9f;
-    items.push_back(sea);
-  }
   // The mask sphere cuts only once it has grown to something.
   if (mask) {
     const float s = std::min(
@@ -293,45 +355,98 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
     f.maskOn = s > 0.05f;
   }
 
-  // Opaque pieces by shape, so that each shape is one instanced draw; the ground after the rest and the
-  // sea last, since they lie behind nearly everything and early depth rejection then spares most of their
-  // pixels (a fill-bound GPU shades each pixel about once). See-through pieces from far to near.
+  f.defaultSea = true;
+  f.seaLevel = seaLevel;
+  if (f.camPos.y > seaLevel) {
+    // Seen from above, the renderer's own sea hides all that lies wholly beneath it, and what such a piece
+    // would shade lies lower still: neither drawn nor casting (a software rasteriser with multisampling
+    // shades every fragment a piece covers, hidden or not).
+    std::erase_if(items, [&](const Item& i) { return i.top < seaLevel; });
+  }
+  {
+    // The renderer's own sea, in tiles over the part of its plane in view; none inside an island's ground.
+    // Flat (no swell: the tiles of a plane could only bob as a whole), so that it hides what lies beneath.
+    std::vector<Mat4> boxes;
+    for (const Item& i : items)
+      if (i.key.kind == MeshKind::Box && !i.transparent && !(f.maskOn && i.inst.flags.y > 0.5f))
+        boxes.push_back(i.inst.model);
+    const SeaTiles tiles = seaTiles(f.viewProj, seaLevel, boxes, f.camPos);
+    stats.seaTiles = int(tiles.centres.size());
+    for (const Vec2& c : tiles.centres) {
+      Item sea;
+      sea.key = {MeshKind::Plane, 0};
+      sea.inst.model = glm::translate(Mat4(1.0f), Vec3(c.x, seaLevel, c.y)) *
+                       glm::scale(Mat4(1.0f), Vec3(tiles.size, 1.0f, tiles.size));
+      sea.inst.colour = seaColour;
+      sea.inst.flags = Vec4(1.0f, 0.0f, 0.0f, kSea);
+      sea.depth = glm::dot(Vec3(c.x, seaLevel, c.y) - f.camPos, f.camFwd);
+      items.push_back(sea);
+    }
+  }
+  // Opaque pieces by kind of surface and shape, so that each shape of a kind is one instanced draw with its
+  // kind's program; the ground after the rest and the sea last, since they lie behind nearly everything and
+  // early depth rejection then spares most of their pixels (a fill-bound GPU shades each pixel about once).
+  // Inside a draw the pieces go from near to far, for the same reason. See-through pieces from far to near.
   std::vector<Item*> opaque, clear;
   for (Item& it : items) (it.transparent ? clear : opaque).push_back(&it);
-  // Pieces the mask may cut come first in their layer, apart, so that they are drawn with the program that
-  // can cut and the rest without. On the ground, the higher surfaces (grass, paths) before the lower ones
-  // they lie on, so the lower ones' hidden pixels are rejected before they are shaded.
-  auto layer = [](const Item* i) {
-    return isSea(i->inst) ? 2 : std::abs(i->inst.flags.w - float(kGround)) < 0.5f ? 1 : 0;
-  };
+  std::vector<Item*> opaqueSeen;
+  for (Item* it : opaque)
+    if (it->seen) opaqueSeen.push_back(it);
+  // While the mask is grown, the pieces it may cut come first in their layer, apart, so that they are drawn
+  // with the program that can cut and the rest without. On the ground, the higher surfaces (grass, paths)
+  // before the lower ones they lie on, so the lower ones' hidden pixels are rejected before they are shaded.
+  const bool maskOn = f.maskOn;
+  auto masked = [maskOn](const Item* i) { return maskOn && i->inst.flags.y > 0.5f; };
+  auto layer = [](const Item* i) { return isSea(i->inst) ? 2 : kindOf(i->inst) == kGround ? 1 : 0; };
   auto top = [](const Item* i) { return i->inst.model[3].y + 0.5f * glm::length(Vec3(i->inst.model[1])); };
   std::stable_sort(opaque.begin(), opaque.end(), [&](const Item* a, const Item* b) {
     const int la = layer(a), lb = layer(b);
     if (la != lb) return la < lb;
-    const bool ma = a->inst.flags.y > 0.5f, mb = b->inst.flags.y > 0.5f;
+    const bool ma = masked(a), mb = masked(b);
     if (ma != mb) return ma;
     if (la == 1 && std::abs(top(a) - top(b)) > 1e-3f) return top(a) > top(b);
-    return a->key < b->key;
+    const int ka = kindOf(a->inst), kb = kindOf(b->inst);
+    if (ka != kb) return ka < kb;
+    if (!(a->key == b->key)) return a->key < b->key;
+    return a->depth < b->depth;
   });
   std::stable_sort(clear.begin(), clear.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
   instances_.clear();
   auto batchUp = [&](const std::vector<Item*>& list, std::vector<Batch>& out, bool castersOnly) {
     for (const Item* it : list) {
       if (castersOnly && !it->casts) continue;
-      const bool sea = isSea(it->inst), masked = it->inst.flags.y > 0.5f && !castersOnly;
-      if (out.empty() || !(out.back().shape == it->key) || out.back().sea != sea || out.back().masked != masked ||
+      const int kind = castersOnly ? kWall : kindOf(it->inst);
+      const bool cut = !castersOnly && masked(it);
+      if (out.empty() || !(out.back().shape == it->key) || out.back().kind != kind || out.back().masked != cut ||
           out.back().first + out.back().count != instances_.size())
-        out.push_back({it->key, instances_.size(), 0, sea, masked});
+        out.push_back({it->key, instances_.size(), 0, kind, cut});
       instances_.push_back(it->inst);
       ++out.back().count;
     }
   };
-  batchUp(opaque, f.opaque, false);
+  batchUp(opaqueSeen, f.opaque, false);
+  std::erase_if(clear, [](const Item* i) { return !i->seen; });
   batchUp(clear, f.clear, false);
   if (f.sunShadows) batchUp(opaque, f.casters, true);
   f.sunShadows = f.sunShadows && !f.casters.empty();
   for (auto& b : f.casters) stats.shadowCasters += int(b.count);
-  stats.instances = int(opaque.size() + clear.size());
+  // What the shadow map shows: the sun's box and every caster's shape and place. The map is drawn again
+  // only when that changes (a moving robber, a camera that follows it), not for a still picture.
+  if (f.sunShadows) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t n) {
+      const auto* b = static_cast<const unsigned char*>(data);
+      for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    mix(&f.lightViewProj, sizeof(f.lightViewProj));
+    mix(&options.shadowMapSize, sizeof(options.shadowMapSize));
+    for (const Batch& b : f.casters) {
+      mix(&b.shape, sizeof(b.shape));
+      for (size_t i = b.first; i < b.first + b.count; ++i) mix(&instances_[i].model, sizeof(Mat4));
+    }
+    f.shadowKey = h;
+  }
+  stats.instances = int(opaqueSeen.size() + clear.size()) - stats.seaTiles;
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
                GL_STREAM_DRAW);
@@ -339,6 +454,10 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
 
 void Renderer::shadowPass(Frame& f, FrameStats& stats, int shadowMapSize) {
   ensureShadowMap(shadowMapSize);
+  if (shadowDrawnFor_ == f.shadowKey && shadowKeyValid_) return;  // the map already shows these casters
+  shadowDrawnFor_ = f.shadowKey;
+  shadowKeyValid_ = true;
+  stats.shadowDrawn = true;
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glViewport(0, 0, shadowSize_, shadowSize_);
   glEnable(GL_DEPTH_TEST);
@@ -378,17 +497,28 @@ void Renderer::setLitUniforms(Program& p, const Frame& f) {
   p.set("uMaskOn", f.maskOn ? 1.0f : 0.0f);
 }
 
+Program& Renderer::litFor(const Frame& f, const Batch& b) {
+  const size_t i = size_t(b.kind) * 2 + (b.masked ? 1 : 0);
+  Program& p = lit_[i];
+  // Each variant gets the frame's uniforms when first used in it.
+  if (litFrame_[i] != frameNumber_) {
+    litFrame_[i] = frameNumber_;
+    setLitUniforms(p, f);
+  }
+  return p;
+}
+
 void Renderer::drawLit(const Frame& f, const std::vector<Batch>& batches, FrameStats& stats) {
   Program* current = nullptr;
   for (const Batch& b : batches) {
-    Program* want = f.maskOn && b.masked ? &litMasked_ : &lit_;
+    Program* want = &litFor(f, b);
     if (want != current) {
       want->use();
       current = want;
     }
     const MeshBuffer& mesh = geometry_->get(b.shape);
     bindInstanceRange(mesh, b.first);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.count, static_cast<GLsizei>(b.count));
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(b.count));
     ++stats.drawCalls;
   }
 }
@@ -404,12 +534,58 @@ void Renderer::opaquePass(const Frame& f, FrameStats& stats) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glActiveTexture(GL_TEXTURE0);
-  setLitUniforms(lit_, f);
-  if (f.maskOn) setLitUniforms(litMasked_, f);
   drawLit(f, f.opaque, stats);
 }
 
+bool Renderer::skyBox(const Frame& f, int box[4]) const {
+  box[0] = 0;
+  box[1] = 0;
+  box[2] = f.width;
+  box[3] = f.height;
+  // Only the game's own sea, which reaches past the far plane all round, is known to hide the sky below the
+  // horizon; and only from above it.
+  const float lowest = f.seaLevel - 0.25f;  // below the swell's troughs
+  if (!f.defaultSea || f.camPos.y <= lowest) return true;
+  // The sky shows where the far plane lies above the sea: a view ray that reaches the far plane above the
+  // sea never met it on the way. That part of the far plane, clipped by the sea's level, and its box on
+  // the screen.
+  const Mat4 toWorld = glm::inverse(f.viewProj);
+  Vec3 corner[4];
+  const Vec2 ndc[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    const Vec4 w = toWorld * Vec4(ndc[i], 1.0f, 1.0f);
+    corner[i] = Vec3(w) / w.w;
+  }
+  float x0 = 2.0f, y0 = 2.0f, x1 = -2.0f, y1 = -2.0f;
+  auto take = [&](const Vec3& p) {
+    const Vec4 c = f.viewProj * Vec4(p, 1.0f);
+    const float x = c.x / c.w, y = c.y / c.w;
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  };
+  for (int i = 0; i < 4; ++i) {
+    const Vec3 &a = corner[i], &b = corner[(i + 1) % 4];
+    if (a.y > lowest) take(a);
+    if ((a.y > lowest) != (b.y > lowest)) take(a + (b - a) * ((lowest - a.y) / (b.y - a.y)));
+  }
+  if (x1 < x0) return false;
+  // To pixels, a pixel wider all round.
+  auto px = [](float v, int size) { return std::clamp(int(std::floor((v * 0.5f + 0.5f) * size)), 0, size); };
+  box[0] = std::max(px(x0, f.width) - 1, 0);
+  box[1] = std::max(px(y0, f.height) - 1, 0);
+  box[2] = std::min(px(x1, f.width) + 2, f.width) - box[0];
+  box[3] = std::min(px(y1, f.height) + 2, f.height) - box[1];
+  return box[2] > 0 && box[3] > 0;
+}
+
 void Renderer::skyPass(const Frame& f, FrameStats& stats) {
+  // Only over the part of the screen where the sky can show: looking down on the island, often none.
+  int box[4];
+  if (!skyBox(f, box)) return;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box[0], box[1], box[2], box[3]);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
@@ -419,6 +595,7 @@ void Renderer::skyPass(const Frame& f, FrameStats& stats) {
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 6);
   ++stats.drawCalls;
+  glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
 }

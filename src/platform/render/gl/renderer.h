@@ -4,6 +4,7 @@
 // only while its GL context is current.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,9 +30,19 @@ class ParticleDrawer;
 
 struct FrameStats {
   int drawCalls = 0;
-  int instances = 0;  // mesh pieces drawn in the main pass
+  int instances = 0;  // mesh pieces drawn in the main pass (the renderer's own sea apart)
+  int seaTiles = 0;   // tiles of the renderer's own sea drawn
   int shadowCasters = 0;
+  bool shadowDrawn = false;  // the shadow map was drawn this frame (not kept from an earlier one)
   int uiQuads = 0;
+};
+
+// Milliseconds each part of a frame took, with the GL finished after each so that the time is the
+// rasteriser's too. Only for measuring: the finishes stall the pipeline.
+struct PassTimes {
+  double clear = 0, gather = 0, shadow = 0, opaque = 0, sky = 0, transparent = 0, effects = 0, labels = 0,
+         interface = 0;
+  double resolve = 0;  // the multisample resolve (the window's)
 };
 
 struct RenderOptions {
@@ -39,6 +50,7 @@ struct RenderOptions {
   const PointerDevice* pointer = nullptr;  // the joystick to draw while a drag is under way
   const AdsSdk* ads = nullptr;             // the banner and interstitial over the game
   const Input* input = nullptr;            // a scripted drag's joystick, when the device is idle
+  PassTimes* times = nullptr;              // when set, each pass is timed (and finished) into it
   bool shadows = true;
   int shadowMapSize = 1024;
   // Where the sea lies when the scene has no sea renderer of its own (MeshRenderer::sea).
@@ -54,8 +66,12 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Draws into the framebuffer now bound, `width` x `height` pixels.
+  // Draws into the framebuffer now bound, `width` x `height` pixels: the world, then the interface over it.
   FrameStats draw(Scene& scene, int width, int height, const RenderOptions& options = {});
+  // The two halves of draw(), for a window that draws the world multisampled and the interface (smooth by
+  // its own shading) after the resolve, into the plain picture: each into the framebuffer then bound.
+  FrameStats drawWorld(Scene& scene, int width, int height, const RenderOptions& options = {});
+  void drawInterface(Scene& scene, int width, int height, const RenderOptions& options, FrameStats& stats);
   Font& font() { return *font_; }
   const ParticleDrawer& particles() const { return *particles_; }
 
@@ -63,8 +79,8 @@ class Renderer {
   struct Batch {
     ShapeKey shape;
     size_t first = 0, count = 0;
-    bool sea = false;
-    bool masked = false;  // its pieces may be cut by the view-clearing mask
+    int kind = 0;         // the kind of surface: which variant of the lit program draws it
+    bool masked = false;  // its pieces may be cut by the view-clearing mask (grown this frame)
   };
   // What every pass of one frame shares: the camera, the sun, the gathered pieces in their batches.
   struct Frame {
@@ -80,7 +96,10 @@ class Renderer {
     Vec3 toSun{0.0f, 1.0f, 0.0f}, sunColour{1.0f}, ambient{0.5f};
     Mat4 lightViewProj{1.0f};
     bool sunShadows = false;
+    uint64_t shadowKey = 0;  // what the shadow map must show (sun's box, casters)
     bool maskOn = false;
+    bool defaultSea = false;  // the sea is the renderer's own, at seaLevel
+    float seaLevel = 0.0f;
     Mat4 maskWorld{1.0f};
     std::vector<Batch> opaque, casters, clear;
   };
@@ -98,14 +117,21 @@ class Renderer {
   void interfacePass(Scene& scene, int width, int height, const RenderOptions& options, FrameStats& stats);
 
   void ensureShadowMap(int size);
+  // The screen box (x, y, width, height in pixels) where the sky can show; false where it cannot at all.
+  bool skyBox(const Frame& f, int box[4]) const;
   void drawBatches(const std::vector<Batch>& batches, FrameStats& stats);
   void bindInstanceRange(const MeshBuffer& mesh, size_t first);
 
   void setLitUniforms(Program& p, const Frame& f);
+  // The lit variant for a batch, with this frame's uniforms.
+  Program& litFor(const Frame& f, const Batch& b);
   // Draws lit batches, each with the program it needs: the masked variant only while the mask cuts.
   void drawLit(const Frame& f, const std::vector<Batch>& batches, FrameStats& stats);
 
-  Program lit_, litMasked_, shadow_, sky_, lines_, text3d_;
+  std::vector<Program> lit_;        // by kind of surface, each plain and with the mask's cut
+  std::vector<unsigned> litFrame_;  // the frame each variant last got its uniforms in
+  unsigned frameNumber_ = 0;
+  Program shadow_, sky_, lines_, text3d_;
   std::unique_ptr<Font> font_;
   std::unique_ptr<ui::Painter> painter_;
   std::unique_ptr<ParticleDrawer> particles_;
@@ -116,6 +142,8 @@ class Renderer {
   GLuint textVao_ = 0, textVbo_ = 0;  // 3D labels
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   int shadowSize_ = 0;
+  uint64_t shadowDrawnFor_ = 0;  // the key of what the shadow map shows
+  bool shadowKeyValid_ = false;
   std::vector<Instance> instances_;
 };
 

@@ -5,8 +5,8 @@
 namespace heist::gl::shaders {
 
 // Instance attributes shared by the lit and shadow programs: the model matrix in four columns, the
-// material colour and the flags (x: takes shadows, y: cut by the mask, z: unlit, w: the kind of surface:
-// 0 a wall or prop, 1 the sea, 2 the ground, 3 a character).
+// material colour and the flags (x: takes shadows, y: cut by the mask, z: the sea swells, w: the kind of
+// surface: 0 a wall or prop, 1 the sea, 2 the ground, 3 a character, 4 unlit).
 #define HEIST_INSTANCE_INPUTS               \
   "layout(location = 0) in vec3 aPos;\n"    \
   "layout(location = 1) in vec3 aNormal;\n" \
@@ -17,38 +17,49 @@ namespace heist::gl::shaders {
   "layout(location = 6) in vec4 iColour;\n" \
   "layout(location = 7) in vec4 iFlags;\n"
 
+// The lit program comes in one variant per kind of surface (HEIST_KIND: 0 a wall or prop, 1 the sea,
+// 2 the ground, 3 a character, 4 unlit), each with only its own shading: a software rasteriser runs every
+// side of a branch for every pixel, so a shader that chose at run time would pay for all kinds at once.
 const Source kLit{"lit", HEIST_INSTANCE_INPUTS R"(
+#ifndef HEIST_KIND
+#define HEIST_KIND 0
+#endif
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uTime;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColour;
-out vec4 vFlags;
-out vec4 vLight;
+// A piece's colour and flags are the same at all its corners: not interpolated.
+flat out vec4 vColour;
+flat out vec2 vFlags;
+out vec3 vLight;  // where the point lies in the sun's box (orthographic: no w)
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 world = m * vec4(aPos, 1.0);
-  if (abs(iFlags.w - 1.0) < 0.5) {
-    // The sea: a gentle swell, in world space so neighbouring tiles meet.
-    world.y += 0.08 * sin(world.x * 0.35 + uTime * 1.3) + 0.06 * sin(world.z * 0.5 + uTime * 0.9);
-  }
+#if HEIST_KIND == 1
+  // The sea: a gentle swell, in world space so neighbouring tiles meet (flags.z: the scene's own sea swells,
+  // the renderer's flat one does not).
+  world.y += iFlags.z * (0.08 * sin(world.x * 0.35 + uTime * 1.3) + 0.06 * sin(world.z * 0.5 + uTime * 0.9));
+#endif
   // Normals through the inverse scale: M (n / s^2) = R S^-1 n for M = R S.
   vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
   vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
   vWorld = world.xyz;
   vColour = iColour;
-  vFlags = iFlags;
-  vLight = uLightViewProj * world;
+  vFlags = iFlags.xy;
+  vLight = (uLightViewProj * world).xyz;
   gl_Position = uViewProj * world;
 }
 )",
                   R"(
+#ifndef HEIST_KIND
+#define HEIST_KIND 0
+#endif
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColour;
-in vec4 vFlags;
-in vec4 vLight;
+flat in vec4 vColour;
+flat in vec2 vFlags;  // x: takes shadows, y: cut by the mask
+in vec3 vLight;
 uniform vec3 uSunDir;       // toward the sun
 uniform vec3 uSunColour;
 uniform vec3 uAmbient;
@@ -66,16 +77,20 @@ uniform mat4 uMaskInv;      // world to the mask sphere's unit space (radius 0.5
 uniform float uMaskDepth;   // the mask centre's distance along the view
 out vec4 fragColour;
 
+#if HEIST_KIND != 4
 float shadowAt(vec3 n) {
-  if (uShadowsOn < 0.5 || vFlags.x < 0.5) return 1.0;
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  vec3 p = vLight * 0.5 + 0.5;
   float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uSunDir), 0.0, 1.0));
   // One tap of the filtered comparison: the 2x2 texels around the point weighed by distance, so a shadow's
   // edge fades over a texel with no steps.
-  return texture(uShadowMap, vec3(p.xy, p.z - bias));
+  float lit = texture(uShadowMap, vec3(p.xy, p.z - bias));
+  // Outside the sun's box, or on a piece that takes no shadows: full sun.
+  bool inside = all(lessThan(abs(p.xy - 0.5), vec2(0.5))) && p.z <= 1.0;
+  return inside && uShadowsOn * vFlags.x > 0.5 ? lit : 1.0;
 }
+#endif
 
+#if HEIST_KIND == 2
 // A smooth value noise of the ground plane, 0 to 1: patches of lighter and darker grass or sand.
 // An arithmetic hash (no sine: cheap on a software rasteriser too).
 float hash(vec2 c) {
@@ -88,6 +103,7 @@ float noise(vec2 p) {
   vec2 u = f * f * (3.0 - 2.0 * f);
   return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0)), u.x), u.y);
 }
+#endif
 
 void main() {
 #ifdef HEIST_MASK
@@ -106,52 +122,50 @@ void main() {
     }
   }
 #endif
+  vec3 base = vColour.rgb;
+#if HEIST_KIND == 4
+  vec3 lit = base;
+#else
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  int kind = int(vFlags.w + 0.5);
-  vec3 base = vColour.rgb;
-  vec3 lit;
-  if (vFlags.z > 0.5) {
-    lit = base;
-  } else {
-    float ndl = max(dot(n, uSunDir), 0.0);
-    float sh = shadowAt(n);
-    vec3 sky = mix(uAmbient * 0.55, uAmbient, n.y * 0.5 + 0.5);
-    vec3 v = normalize(uCamPos - vWorld);
-    float shine = 0.0;
-    vec3 extra = vec3(0.0);
-    if (kind != 2) {
-      // A small highlight; the matte ground has none.
-      float h = max(dot(n, normalize(v + uSunDir)), 0.0);
-      float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h16 = h8 * h8;
-      shine = h16 * h16 * 0.12;
-    }
-    if (kind == 1) {
-      // Sea: glints that move, a lighter colour toward the horizon.
-      float wave = sin(vWorld.x * 1.7 + uTime * 2.0) * sin(vWorld.z * 1.3 - uTime * 1.6);
-      shine = shine * shine * (0.5 / (0.12 * 0.12)) + max(wave, 0.0) * 0.05;
-      base = mix(base, base * 1.25 + 0.08, 1.0 - clamp(abs(v.y) * 1.5, 0.0, 1.0));
-    } else if (kind == 2) {
-      // Ground: broad soft patches, matte.
-      float patches = noise(vWorld.xz * 0.22);
-      base *= 0.92 + 0.16 * patches;
-    } else if (kind == 3) {
-      // Characters: richer colour, a rim of light and never lost in a shadow, so they read at a glance.
-      float grey = dot(base, vec3(0.299, 0.587, 0.114));
-      base = clamp(mix(vec3(grey), base, 1.2), 0.0, 1.0);
-      sh = max(sh, 0.55);
-      float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-      extra = vec3(0.32) * rim * (0.6 + 0.4 * n.y * 0.5 + 0.2);
-    } else {
-      // Walls and props: darker toward their foot on the ground, a sunlit top lighter still.
-      float side = 1.0 - abs(n.y);
-      base *= mix(1.0, mix(0.7, 1.0, smoothstep(0.0, 1.3, vWorld.y)), side);
-      base *= 1.0 + 0.06 * max(n.y, 0.0);
-    }
-    lit = base * (sky * 0.8 + uSunColour * ndl * sh * 0.72) + uSunColour * shine * sh + extra;
-    // A soft shoulder keeps sunlit bright colours from clipping to flat.
-    lit = lit / (1.0 + max(lit - 0.8, 0.0) * 0.9);
-  }
+  float ndl = max(dot(n, uSunDir), 0.0);
+  float sh = shadowAt(n);
+  vec3 sky = mix(uAmbient * 0.55, uAmbient, n.y * 0.5 + 0.5);
+  vec3 extra = vec3(0.0);
+#if HEIST_KIND == 2
+  // Ground: broad soft patches, matte (no highlight).
+  float shine = 0.0;
+  base *= 0.92 + 0.16 * noise(vWorld.xz * 0.22);
+#else
+  // A small highlight.
+  vec3 v = normalize(uCamPos - vWorld);
+  float h = max(dot(n, normalize(v + uSunDir)), 0.0);
+  float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h16 = h8 * h8;
+  float shine = h16 * h16 * 0.12;
+#endif
+#if HEIST_KIND == 1
+  // Sea: glints that move, a lighter colour toward the horizon.
+  float wave = sin(vWorld.x * 1.7 + uTime * 2.0) * sin(vWorld.z * 1.3 - uTime * 1.6);
+  shine = shine * shine * (0.5 / (0.12 * 0.12)) + max(wave, 0.0) * 0.05;
+  base = mix(base, base * 1.25 + 0.08, 1.0 - clamp(abs(v.y) * 1.5, 0.0, 1.0));
+#elif HEIST_KIND == 3
+  // Characters: richer colour, a rim of light and never lost in a shadow, so they read at a glance.
+  float grey = dot(base, vec3(0.299, 0.587, 0.114));
+  base = clamp(mix(vec3(grey), base, 1.2), 0.0, 1.0);
+  sh = max(sh, 0.55);
+  float facing = 1.0 - max(dot(n, v), 0.0);
+  float rim = facing * facing * facing;
+  extra = vec3(0.32) * rim * (0.6 + 0.4 * n.y * 0.5 + 0.2);
+#elif HEIST_KIND == 0
+  // Walls and props: darker toward their foot on the ground, a sunlit top lighter still.
+  float side = 1.0 - abs(n.y);
+  base *= mix(1.0, mix(0.7, 1.0, smoothstep(0.0, 1.3, vWorld.y)), side);
+  base *= 1.0 + 0.06 * max(n.y, 0.0);
+#endif
+  vec3 lit = base * (sky * 0.8 + uSunColour * ndl * sh * 0.72) + uSunColour * shine * sh + extra;
+  // A soft shoulder keeps sunlit bright colours from clipping to flat.
+  lit = lit / (1.0 + max(lit - 0.8, 0.0) * 0.9);
+#endif
   float dist = length(vWorld - uCamPos);
   float fog = clamp((dist - uFogStart) / max(uFogEnd - uFogStart, 1e-3), 0.0, 1.0);
   fragColour = vec4(mix(lit, uFogColour, fog * fog), vColour.a);
@@ -320,12 +334,36 @@ void main() {
 }
 )"};
 
-const Source& litMasked() {
-  static const std::string fragment = std::string("#define HEIST_MASK 1\n") + kLit.fragment;
-  static const Source source{"lit+mask", kLit.vertex, fragment.c_str()};
-  return source;
+const Source& lit(int kind, bool masked) {
+  struct Variant {
+    std::string name, vertex, fragment;
+  };
+  static const std::vector<Variant> variants = [] {
+    std::vector<Variant> v;
+    for (int k = 0; k < kLitKinds; ++k)
+      for (int m = 0; m < 2; ++m) {
+        const std::string defines =
+            "#define HEIST_KIND " + std::to_string(k) + "\n" + (m ? "#define HEIST_MASK 1\n" : "");
+        v.push_back({std::string("lit kind ") + std::to_string(k) + (m ? " +mask" : ""), defines + kLit.vertex,
+                     defines + kLit.fragment});
+      }
+    return v;
+  }();
+  static const std::vector<Source> sources = [] {
+    std::vector<Source> s;
+    for (const Variant& v : variants) s.push_back({v.name.c_str(), v.vertex.c_str(), v.fragment.c_str()});
+    return s;
+  }();
+  const int k = kind < 0 || kind >= kLitKinds ? 0 : kind;
+  return sources[size_t(k * 2 + (masked ? 1 : 0))];
 }
 
-std::vector<Source> all() { return {kLit, litMasked(), kShadow, kSky, kLines, kText3D, kUI}; }
+std::vector<Source> all() {
+  std::vector<Source> v;
+  for (int k = 0; k < kLitKinds; ++k)
+    for (bool m : {false, true}) v.push_back(lit(k, m));
+  for (const Source& s : {kShadow, kSky, kLines, kText3D, kUI}) v.push_back(s);
+  return v;
+}
 
 }  // namespace heist::gl::shaders
