@@ -53,8 +53,31 @@ Scene::~Scene() {
   systems_.clear();
 }
 
-GameObject& Scene::create(std::string name, GameObject* parent) {
-  objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
+GameObject& Scene::create(std::string name, GameObject* parent) { return createNamed(name, parent); }
+
+GameObject& Scene::createNamed(const std::string& name, GameObject* parent) {
+  if (spareObjects_.empty()) {
+    objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, name)));
+  } else {
+    // An object freed earlier, made new again: a fresh handle, every property as a new object has, and
+    // the room its name and lists had.
+    std::unique_ptr<GameObject> reused = std::move(spareObjects_.back());
+    spareObjects_.pop_back();
+    GameObject& o = *reused;
+    o.handle_ = objectSlots().add(&o);
+    o.name_.assign(name);
+    o.tag_.assign("Untagged");
+    o.layer_ = 0;
+    o.activeSelf_ = true;
+    o.activeInHierarchy_ = true;
+    o.destroyed_ = false;
+    o.template_ = false;
+    o.localPosition_ = Vec3(0.0f);
+    o.localRotation_ = kIdentity;
+    o.localScale_ = Vec3(1.0f);
+    o.parent_ = nullptr;
+    objects_.push_back(std::move(reused));
+  }
   GameObject& o = *objects_.back();
   if (parent) {
     o.parent_ = parent;
@@ -207,7 +230,17 @@ void Scene::destroyNow(GameObject& object) {
   while (!object.components_.empty()) destroyComponentNow(object, *object.components_.back());
   if (object.parent_) std::erase(object.parent_->children_, &object);
   auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == &object; });
-  if (it != objects_.end()) objects_.erase(it);
+  if (it == objects_.end()) return;
+  // Gone for everyone (its handle reads as none from now on); the object itself is kept for the next
+  // one made, so copies made and destroyed during play reuse it.
+  std::unique_ptr<GameObject> gone = std::move(*it);
+  objects_.erase(it);
+  objectSlots().remove(gone->handle_);
+  gone->handle_ = Handle{};
+  gone->parent_ = nullptr;
+  gone->children_.clear();
+  gone->components_.clear();
+  if (spareObjects_.size() < kSpareObjects) spareObjects_.push_back(std::move(gone));
 }
 
 void Scene::flushDestroyed() {
@@ -237,7 +270,7 @@ static void forEachField(const TypeInfo& type, F&& visit) {
 void Scene::copyTree(const GameObject& from, GameObject* parent,
                      std::vector<std::pair<const GameObject*, GameObject*>>& objects,
                      std::vector<std::pair<const Component*, Component*>>& components) {
-  GameObject& to = create(from.name(), parent);
+  GameObject& to = createNamed(from.name(), parent);
   to.tag_ = from.tag_;
   to.layer_ = from.layer_;
   to.activeSelf_ = from.activeSelf_;

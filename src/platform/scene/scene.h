@@ -96,6 +96,7 @@ class Scene {
 
  private:
   friend class GameObject;
+  GameObject& createNamed(const std::string& name, GameObject* parent);
   void createBehaviour(Component& c);
   void destroyNow(GameObject& object);
   static void markDestroyed(GameObject& object);
@@ -114,6 +115,9 @@ class Scene {
   Services& services_;
   std::string name_;
   Scheduler scheduler_;
+  // Destroyed objects kept for reuse (declared before objects_, so freed after them).
+  static constexpr size_t kSpareObjects = 256;
+  std::vector<std::unique_ptr<GameObject>> spareObjects_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> behaviours_;  // in creation order
   std::vector<Component*> pass_;        // copy iterated by each pass, kept to avoid allocating
