@@ -49,6 +49,7 @@ class HookedWorld : public btDiscreteDynamicsWorld {
   HookedWorld(PhysicsWorld& owner, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
               btCollisionConfiguration* c)
       : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {}
+  void updateAabbs() override { owner_.updateBounds(); }
   void solveConstraints(btContactSolverInfo& info) override {
     owner_.beforeSolve(info.m_timeStep);
     btDiscreteDynamicsWorld::solveConstraints(info);
@@ -271,6 +272,38 @@ void PhysicsWorld::physicsStep(float seconds) {
   forced_.clear();
   writeBack(seconds);
   updateTriggers(seconds);
+}
+
+// Bullet refreshes the bounds of every active object each substep, and a fixed collider counts as
+// active: every wall and resting trigger has its shape's bounds worked out anew only to find them
+// unchanged. A static or trigger collider not moved nor reshaped since its bounds were last worked out
+// (Bullet's update revision of the object, raised by every new pose or shape) gives the
+// broadphase the bounds it holds, so the broadphase does exactly what it did (each object handed its
+// bounds in the same order, which keeps its pairs and their order as they were) for less work.
+void PhysicsWorld::updateBounds() {
+  btCollisionObjectArray& objects = world_->getCollisionObjectArray();
+  btBroadphaseInterface* broadphase = world_->getBroadphase();
+  btDispatcher* dispatcher = world_->getDispatcher();
+  for (int i = 0; i < objects.size(); ++i) {
+    btCollisionObject* o = objects[i];
+    if (!world_->getForceUpdateAllAabbs() && !o->isActive()) continue;  // as Bullet
+    int kind = o->getUserIndex();
+    if ((kind != kStatic && kind != kTrigger) || o->getBroadphaseHandle() == nullptr) {
+      world_->updateSingleAabb(o);
+      continue;
+    }
+    auto* c = static_cast<Collider*>(o->getUserPointer());
+    const int revision = o->getUpdateRevisionInternal();
+    if (c->boundsKnown_ && c->boundsRevision_ == revision) {
+      btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      const btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+      broadphase->setAabb(proxy, lo, hi, dispatcher);
+      continue;
+    }
+    world_->updateSingleAabb(o);
+    c->boundsRevision_ = revision;
+    c->boundsKnown_ = true;
+  }
 }
 
 void PhysicsWorld::queueForce(RigidBody& rb) {

@@ -82,6 +82,7 @@ class PhysicsWorld : public SceneSystem {
   void manifoldStarted(btPersistentManifold* m);
   void manifoldEnded(btPersistentManifold* m);
   void beforeSolve(float h);
+  void updateBounds();
 
  private:
   friend class RigidBody;
