@@ -274,6 +274,30 @@ void PhysicsWorld::physicsStep(float seconds) {
   updateTriggers(seconds);
 }
 
+// What the broadphase does when handed the bounds a proxy of its moving set already has, inside the
+// fattened box it holds in its tree: it counts the update and puts the proxy first in the current stage's
+// list (the stage that leaves the moving set last), and nothing else; no tree update, no pair search.
+// False (nothing done) for a proxy in the fixed set or one whose box does not hold its bounds: those are
+// left to the broadphase.
+bool PhysicsWorld::keepBounds(btDbvtProxy* proxy) {
+  auto& dbvt = static_cast<btDbvtBroadphase&>(*broadphase_);
+  if (proxy->stage >= btDbvtBroadphase::STAGECOUNT || proxy->leaf == nullptr) return false;
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  if (!Intersect(proxy->leaf->volume, bounds) || !proxy->leaf->volume.Contain(bounds)) return false;
+  ++dbvt.m_updates_call;
+  btDbvtProxy*& from = dbvt.m_stageRoots[proxy->stage];
+  if (proxy->links[0]) proxy->links[0]->links[1] = proxy->links[1];
+  else from = proxy->links[1];
+  if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+  btDbvtProxy*& to = dbvt.m_stageRoots[dbvt.m_stageCurrent];
+  proxy->links[0] = nullptr;
+  proxy->links[1] = to;
+  if (to) to->links[0] = proxy;
+  to = proxy;
+  proxy->stage = dbvt.m_stageCurrent;
+  return true;
+}
+
 // Bullet refreshes the bounds of every active object each substep, and a fixed collider counts as
 // active: every wall and resting trigger has its shape's bounds worked out anew only to find them
 // unchanged. A static or trigger collider not moved nor reshaped since its bounds were last worked out
@@ -296,8 +320,10 @@ void PhysicsWorld::updateBounds() {
     const int revision = o->getUpdateRevisionInternal();
     if (c->boundsKnown_ && c->boundsRevision_ == revision) {
       btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-      const btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
-      broadphase->setAabb(proxy, lo, hi, dispatcher);
+      if (!keepBounds(static_cast<btDbvtProxy*>(proxy))) {
+        const btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+        broadphase->setAabb(proxy, lo, hi, dispatcher);
+      }
       continue;
     }
     world_->updateSingleAabb(o);

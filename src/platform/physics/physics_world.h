@@ -26,6 +26,7 @@ class btPersistentManifold;
 class btRigidBody;
 class btDiscreteDynamicsWorld;
 struct btOverlapFilterCallback;
+struct btDbvtProxy;
 
 namespace heist {
 
@@ -88,6 +89,7 @@ class PhysicsWorld : public SceneSystem {
   friend class RigidBody;
   friend class Collider;
   friend class Joint;
+  bool keepBounds(btDbvtProxy* proxy);
   struct ContactEvent {
     Ref<Collider> a, b;
     Vec3 relativeVelocity, point, normal;  // a's velocity minus b's; normal from b toward a
