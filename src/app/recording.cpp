@@ -107,6 +107,28 @@ std::string readText(const Json& v, LoadContext& ctx, const char* what) {
   return v.get<std::string>();
 }
 
+// A key the object must have, read where it stands: `what` says what it holds, for the message when it is
+// missing; `expected` what its value must be.
+uint64_t needCount(const Json& obj, const char* key, LoadContext& ctx, const char* what, const char* expected) {
+  const Json& v = need(obj, key, ctx, what);
+  auto g = ctx.enter(key);
+  return readCount(v, ctx, expected);
+}
+
+std::string needText(const Json& obj, const char* key, LoadContext& ctx, const char* what, const char* expected) {
+  const Json& v = need(obj, key, ctx, what);
+  auto g = ctx.enter(key);
+  return readText(v, ctx, expected);
+}
+
+// A text the object may leave out; with `nullIsAbsent` a null stands for left out too.
+std::optional<std::string> optionalText(const Json& obj, const char* key, LoadContext& ctx, const char* expected,
+                                        bool nullIsAbsent = false) {
+  if (!obj.contains(key) || (nullIsAbsent && obj[key].is_null())) return std::nullopt;
+  auto g = ctx.enter(key);
+  return readText(obj[key], ctx, expected);
+}
+
 float readFloat(const Json& v, LoadContext& ctx) {
   if (v.is_null()) return NAN;
   if (v.is_string() && v.get<std::string>() == "inf") return INFINITY;
@@ -170,12 +192,10 @@ RecordedEvent readEvent(const Json& v, LoadContext& ctx, uint64_t frames) {
       ctx.fail("expected a time in game seconds, 0 or more");
     e.t = t.get<double>();
   }
-  {
-    const Json& f = need(v, "frame", ctx, "the frame the event reached");
+  e.frame = needCount(v, "frame", ctx, "the frame the event reached", "a frame number");
+  if (e.frame < 1 || e.frame > frames) {
     auto g = ctx.enter("frame");
-    e.frame = readCount(f, ctx, "a frame number");
-    if (e.frame < 1 || e.frame > frames)
-      ctx.fail("the frame is outside the recording (frames 1 to " + std::to_string(frames) + ")");
+    ctx.fail("the frame is outside the recording (frames 1 to " + std::to_string(frames) + ")");
   }
   if (e.kind == RecordedEvent::Kind::Pointer) {
     {
@@ -225,22 +245,12 @@ RecordedHash readHash(const Json& v, LoadContext& ctx, bool first) {
   if (!v.is_object()) ctx.fail("expected a hash: {\"frame\": n, \"scene\": name, \"hash\": digits, ...}");
   onlyKeys(v, {"frame", "scene", "hash", "objects", "gone", "save"}, ctx, "a hash");
   RecordedHash h;
-  {
-    const Json& f = need(v, "frame", ctx, "the frame it was taken after");
-    auto g = ctx.enter("frame");
-    h.frame = readCount(f, ctx, "a frame number");
-  }
-  {
-    const Json& s = need(v, "scene", ctx, "the scene's name");
-    auto g = ctx.enter("scene");
-    h.scene = readText(s, ctx, "the scene's name");
-  }
-  {
-    const Json& s = need(v, "hash", ctx, "the state hash");
+  h.frame = needCount(v, "frame", ctx, "the frame it was taken after", "a frame number");
+  h.scene = needText(v, "scene", ctx, "the scene's name", "the scene's name");
+  h.hash = needText(v, "hash", ctx, "the state hash", "sixteen hexadecimal digits");
+  if (h.hash.size() != 16 || h.hash.find_first_not_of("0123456789abcdef") != std::string::npos) {
     auto g = ctx.enter("hash");
-    h.hash = readText(s, ctx, "sixteen hexadecimal digits");
-    if (h.hash.size() != 16 || h.hash.find_first_not_of("0123456789abcdef") != std::string::npos)
-      ctx.fail("expected sixteen lowercase hexadecimal digits");
+    ctx.fail("expected sixteen lowercase hexadecimal digits");
   }
   if (v.contains("objects")) {
     auto g = ctx.enter("objects");
@@ -290,68 +300,43 @@ RecordingHeader readHeader(const Json& v, LoadContext& ctx) {
     const Json& ver = need(v, "version", ctx, "the recording format's version");
     if (ver != 1) ctx.fail("this game reads recordings of version 1");
   }
-  {
-    const Json& s = need(v, "seed", ctx, "the random numbers' seed");
-    auto g = ctx.enter("seed");
-    h.seed = readCount(s, ctx, "a seed");
-  }
-  {
-    const Json& s = need(v, "content", ctx, "the content's digest");
-    auto g = ctx.enter("content");
-    h.content = readText(s, ctx, "the content's digest");
-  }
-  {
-    const Json& s = need(v, "scene", ctx, "the scene's name");
-    auto g = ctx.enter("scene");
-    h.scene = readText(s, ctx, "the scene's name");
-  }
-  if (v.contains("sceneFile") && !v["sceneFile"].is_null()) {
-    auto g = ctx.enter("sceneFile");
-    h.sceneFile = readText(v["sceneFile"], ctx, "the scene file");
-  }
+  h.seed = needCount(v, "seed", ctx, "the random numbers' seed", "a seed");
+  h.content = needText(v, "content", ctx, "the content's digest", "the content's digest");
+  h.scene = needText(v, "scene", ctx, "the scene's name", "the scene's name");
+  h.sceneFile = optionalText(v, "sceneFile", ctx, "the scene file", true);
   {
     const Json& s = need(v, "save", ctx, "the starting progress: {\"digest\": digits, \"copy\": file or null}");
     auto g = ctx.enter("save");
     if (!s.is_object()) ctx.fail("expected {\"digest\": digits, \"copy\": file or null}");
     onlyKeys(s, {"digest", "copy"}, ctx, "the starting progress");
-    {
-      const Json& d = need(s, "digest", ctx, "the progress's digest");
-      auto g2 = ctx.enter("digest");
-      h.save = readText(d, ctx, "the progress's digest");
-    }
-    if (s.contains("copy") && !s["copy"].is_null()) {
-      auto g2 = ctx.enter("copy");
-      h.saveCopy = readText(s["copy"], ctx, "the copy's file name");
+    h.save = needText(s, "digest", ctx, "the progress's digest", "the progress's digest");
+    h.saveCopy = optionalText(s, "copy", ctx, "the copy's file name", true);
+    if (h.saveCopy) {
       // The copy lies beside the recording: a bare file name, never a path that reaches elsewhere.
       const fs::path p(*h.saveCopy);
-      if (h.saveCopy->empty() || p.has_parent_path() || p.is_absolute() || *h.saveCopy == "." || *h.saveCopy == "..")
+      if (h.saveCopy->empty() || p.has_parent_path() || p.is_absolute() || *h.saveCopy == "." || *h.saveCopy == "..") {
+        auto g2 = ctx.enter("copy");
         ctx.fail("expected the name of a file beside the recording");
+      }
     }
   }
-  {
-    const Json& s = need(v, "hashEvery", ctx, "the frames between hashes");
+  h.hashEvery = needCount(v, "hashEvery", ctx, "the frames between hashes", "a number of frames");
+  if (h.hashEvery == 0) {
     auto g = ctx.enter("hashEvery");
-    h.hashEvery = readCount(s, ctx, "a number of frames");
-    if (h.hashEvery == 0) ctx.fail("expected a number of frames, 1 or more");
+    ctx.fail("expected a number of frames, 1 or more");
   }
   if (v.contains("wallClockStart")) {
     auto g = ctx.enter("wallClockStart");
     if (!v["wallClockStart"].is_number_integer()) ctx.fail("expected milliseconds since 1970");
     h.wallClockStart = v["wallClockStart"].get<int64_t>();
   }
-  if (v.contains("network")) {
-    auto g = ctx.enter("network");
-    h.network = readText(v["network"], ctx, "the network's reachability");
-  }
+  h.network = optionalText(v, "network", ctx, "the network's reachability").value_or("");
   if (v.contains("userSettings")) {
     auto g = ctx.enter("userSettings");
     if (!v["userSettings"].is_boolean()) ctx.fail("expected true or false");
     h.userSettings = v["userSettings"].get<bool>();
   }
-  if (v.contains("source")) {
-    auto g = ctx.enter("source");
-    h.source = readText(v["source"], ctx, "\"window\" or \"headless\"");
-  }
+  h.source = optionalText(v, "source", ctx, "\"window\" or \"headless\"").value_or("");
   return h;
 }
 

@@ -172,6 +172,53 @@ Quat ease(const Quat& from, const Quat& to, float dt, float rate) {
   return normalisedOrIdentity(m);
 }
 
+namespace {
+
+// One foot of the gait, by reference into the robber's flags and the leg targets: the two feet follow the
+// same rules, each with its own flags, timer, targets and rates of return to rest.
+struct GaitFoot {
+  bool& stepping;       // StepRight or StepLeft
+  bool& otherStepping;  // the other foot's, which takes over when this step ends
+  float& timer;         // Step_R_timer or Step_L_timer, seconds
+  // This leg's thigh and shin targets, and the other leg's thigh, which swings back as this one swings on.
+  Quat& upper;
+  Quat& lower;
+  Quat& otherUpper;
+  // The rest the targets ease back to, and how fast (per second).
+  const Quat& upperRest;
+  const Quat& lowerRest;
+  float upperRate, lowerRate;
+  int& pushes;  // this foot's downward impulses this step
+};
+
+void stepFoot(RagdollState& s, float dt, float h, GaitFoot f, FootPushes& p) {
+  if (f.stepping) {
+    f.timer += dt;
+    ++f.pushes;
+    if (s.WalkForward) {
+      swingX(f.upper, h * 0.09f);
+      swingX(f.lower, h * -0.09f * 2.0f);
+      swingX(f.otherUpper, h * -0.12f * 0.5f);
+    }
+    if (s.WalkBackward) {
+      swingX(f.lower, h * -0.07f * 2.0f);
+      swingX(f.otherUpper, h * 0.02f * 0.5f);
+    }
+    if (f.timer > s.StepDuration) {
+      f.timer = 0;
+      f.stepping = false;
+      if (s.WalkBackward || s.WalkForward) f.otherStepping = true;
+    }
+  } else {
+    f.upper = ease(f.upper, f.upperRest, dt, f.upperRate);
+    f.lower = ease(f.lower, f.lowerRest, dt, f.lowerRate);
+    ++p.right;
+    ++p.left;
+  }
+}
+
+}  // namespace
+
 FootPushes walk(RagdollState& s, float r, float l, float dt, LegTargets& legs) {
   FootPushes p;
   if (!s.Grounded) return p;
@@ -200,53 +247,16 @@ FootPushes walk(RagdollState& s, float r, float l, float dt, LegTargets& legs) {
     if (r < l) startLeft();
   }
 
-  if (s.StepRight) {
-    s.Step_R_timer += dt;
-    ++p.right;
-    if (s.WalkForward) {
-      swingX(legs.upperRight, h * 0.09f);
-      swingX(legs.lowerRight, h * -0.09f * 2.0f);
-      swingX(legs.upperLeft, h * -0.12f * 0.5f);
-    }
-    if (s.WalkBackward) {
-      swingX(legs.lowerRight, h * -0.07f * 2.0f);
-      swingX(legs.upperLeft, h * 0.02f * 0.5f);
-    }
-    if (s.Step_R_timer > s.StepDuration) {
-      s.Step_R_timer = 0;
-      s.StepRight = false;
-      if (s.WalkBackward || s.WalkForward) s.StepLeft = true;
-    }
-  } else {
-    legs.upperRight = ease(legs.upperRight, s.UpperRightLegTarget, dt, 8.0f);
-    legs.lowerRight = ease(legs.lowerRight, s.LowerRightLegTarget, dt, 17.0f);
-    ++p.right;
-    ++p.left;
-  }
-
-  if (s.StepLeft) {
-    s.Step_L_timer += dt;
-    ++p.left;
-    if (s.WalkForward) {
-      swingX(legs.upperLeft, h * 0.09f);
-      swingX(legs.lowerLeft, h * -0.09f * 2.0f);
-      swingX(legs.upperRight, h * -0.12f * 0.5f);
-    }
-    if (s.WalkBackward) {
-      swingX(legs.lowerLeft, h * -0.07f * 2.0f);
-      swingX(legs.upperRight, h * 0.02f * 0.5f);
-    }
-    if (s.Step_L_timer > s.StepDuration) {
-      s.Step_L_timer = 0;
-      s.StepLeft = false;
-      if (s.WalkBackward || s.WalkForward) s.StepRight = true;
-    }
-  } else {
-    legs.upperLeft = ease(legs.upperLeft, s.UpperLeftLegTarget, dt, 7.0f);
-    legs.lowerLeft = ease(legs.lowerLeft, s.LowerLeftLegTarget, dt, 18.0f);
-    ++p.right;
-    ++p.left;
-  }
+  // The right foot's part of the step, then the left's: a right step that ends hands over to the left foot
+  // within this same step, a left one to the right foot from the next.
+  stepFoot(s, dt, h,
+           {s.StepRight, s.StepLeft, s.Step_R_timer, legs.upperRight, legs.lowerRight, legs.upperLeft,
+            s.UpperRightLegTarget, s.LowerRightLegTarget, 8.0f, 17.0f, p.right},
+           p);
+  stepFoot(s, dt, h,
+           {s.StepLeft, s.StepRight, s.Step_L_timer, legs.upperLeft, legs.lowerLeft, legs.upperRight,
+            s.UpperLeftLegTarget, s.LowerLeftLegTarget, 7.0f, 18.0f, p.left},
+           p);
   return p;
 }
 

@@ -96,8 +96,12 @@ test('the loading bar fills while the game downloads, then gives way to the game
   await context.close();
 });
 
-// A drag from the middle of the screen: the knob's right is the world's +x, its up the world's +z. The robber
-// starts in house 0, whose walls stand left, right and behind: down leads out of its open front first.
+// A drag from the middle of the screen's width: the knob's right is the world's +x, its up the world's +z. The
+// robber starts in house 0, whose walls stand left, right and behind: down leads out of its open front first.
+// The finger goes down low on the screen, below every panel's buttons: the reaching hands may catch house 0's
+// gold as the robber turns out of the house, and gold carried across the delivery zone at the spawn clears
+// the house. The finish panel then covers the middle of the screen, and a press on its buttons is no drag.
+const dragFrom = {x: phone.width / 2, y: phone.height * 0.75};
 const drags = [
   {name: 'down', dx: 0, dy: 110, along: 'z', sign: -1, across: 'x'},
   {name: 'right', dx: 110, dy: 0, along: 'x', sign: 1, across: 'z'},
@@ -114,7 +118,7 @@ test('a finger\'s drag steers the robber the way it points, and sound starts wit
   for (const drag of drags) {
     const hips = async () => byName(await state(page), 'Root').position;
     const from = await hips();
-    const x = phone.width / 2, y = phone.height * 0.6;
+    const {x, y} = dragFrom;
     await page.touchscreen.touchStart(x, y);
     for (let i = 1; i <= 10; i++) {
       await page.touchscreen.touchMove(x + drag.dx * i / 10, y + drag.dy * i / 10);
@@ -152,7 +156,7 @@ test('the canvas follows the screen, and a page that goes out of sight lets go o
   st = await state(page);
   assert.deepEqual([st.width, st.height], [phone.width, phone.height]);
 
-  const x = phone.width / 2, y = phone.height * 0.6;
+  const {x, y} = dragFrom;
   const held = async () => (await state(page)).pointer;
   await page.touchscreen.touchStart(x, y);
   for (let i = 1; i <= 5; i++) await page.touchscreen.touchMove(x + 22 * i, y);
@@ -280,6 +284,30 @@ test('a write that reached only localStorage before the tab closed wins, and goe
   }));
   assert.equal(record.values.lvl, 2);
   assert.ok(record.sequence > 1000);
+  await context.close();
+});
+
+test('a journal the database already holds, left by a tab closed before it was cleared, goes at the next start', async () => {
+  const context = await freshContext();
+  const first = await openGame(context, url);
+  // What a tab closed between IndexedDB's commit and the journal's clearing leaves: the same write in both.
+  const written = JSON.stringify({format: 'island-heist-progress', version: 1, sequence: 1000, values: {lvl: 2, money: 250}});
+  await first.page.evaluate(text => new Promise((resolve, reject) => {
+    localStorage.setItem('island-heist/progress/journal', text);
+    const open = indexedDB.open('island-heist', 1);
+    open.onsuccess = () => {
+      const tx = open.result.transaction(['progress'], 'readwrite');
+      tx.objectStore('progress').put(text, 'progress');
+      tx.oncomplete = () => resolve();
+      tx.onerror = () => reject(tx.error);
+    };
+  }), written);
+  await first.page.close();
+  const next = await openGame(context, url);
+  const st = await state(next.page);
+  assert.equal(mainFields(st).lvl, 2);
+  assert.ok(shownTexts(st).includes('250$'), `shown texts: ${shownTexts(st)}`);
+  assert.equal(await next.page.evaluate(() => localStorage.getItem('island-heist/progress/journal')), null);
   await context.close();
 });
 

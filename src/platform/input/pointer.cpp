@@ -29,6 +29,7 @@ void PointerDevice::press(Vec2 pixels, Source source, long finger, bool emulated
   PointerHit hit = pick ? pick(pixels) : PointerHit{};
   onButton_ = hit.onButton;
   pressedOn_ = hit.onButton ? std::string() : hit.objectPath;
+  pressedButton_ = hit.onButton ? hit.objectPath : std::string();
   knob_ = Vec2(0.0f);
   edges_.push_back({true, pixels});
 }
@@ -45,13 +46,14 @@ void PointerDevice::release(Vec2 pixels, Source source, long finger, bool emulat
   updateKnob();
   PointerHit hit = pick ? pick(pixels) : PointerHit{};
   if (onButton_) {
-    if (hit.onButton && clickButton) clickButton(pixels);
+    if (hit.onButton && hit.objectPath == pressedButton_ && clickButton) clickButton(pixels);
   } else if (!pressedOn_.empty() && !hit.onButton && hit.objectPath == pressedOn_) {
     taps_.push_back(pressedOn_);
   }
   down_ = false;
   onButton_ = false;
   pressedOn_.clear();
+  pressedButton_.clear();
   edges_.push_back({false, pixels});
 }
 
@@ -60,6 +62,7 @@ void PointerDevice::cancel() {
   down_ = false;
   onButton_ = false;
   pressedOn_.clear();
+  pressedButton_.clear();
   edges_.push_back({false, at_});
 }
 

@@ -12,7 +12,8 @@
 namespace heist {
 
 // What lies under a screen point: the path of the object whose collider a ray from the camera hits
-// first (empty for none), and whether an interface button is there (buttons sit above the world).
+// first (empty for none), and whether an interface button is there (buttons sit above the world); over a
+// button, the path is the button's, so a press and its release can tell whether they met the same one.
 struct PointerHit {
   std::string objectPath;
   bool onButton = false;
@@ -24,7 +25,8 @@ class PointerDevice {
 
   // Looks up what a screen point (pixels, origin top left) lies over. Empty: nothing is ever hit.
   std::function<PointerHit(Vec2 pixels)> pick;
-  // Called when a press that began on a button is released over the same spot's button.
+  // Called when a press that began on a button is released over that same button: a finger that slides
+  // from one button onto another clicks neither.
   std::function<void(Vec2 pixels)> clickButton;
   // Pixels per user-interface unit (the interface's scale for the screen); the knob is in UI units.
   float pixelsPerUnit = 1.0f;
@@ -55,8 +57,9 @@ class PointerDevice {
   Source source_ = Source::Mouse;
   long finger_ = 0;
   Vec2 downAt_{0.0f}, at_{0.0f}, knob_{0.0f};
-  std::string pressedOn_;  // the object path the press began on
-  bool onButton_ = false;  // the press began on an interface button
+  std::string pressedOn_;      // the object path the press began on
+  bool onButton_ = false;      // the press began on an interface button
+  std::string pressedButton_;  // that button's path
   // Since the last feed: presses and releases, so one inside a frame still shows.
   struct Edge {
     bool held;

@@ -9,6 +9,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -155,6 +156,14 @@ std::unique_ptr<SaveStore> SaveStore::open(const fs::path& file, std::ostream& r
            << problem << "); it was kept aside as \"" << name << "\" and the game starts with "
            << (start.record.sequence > 0 ? "the other copy" : "fresh progress") << "." << std::endl;
   }
+
+  // A readable journal no newer than the database is a write the database already holds, left by a tab that
+  // closed between the database's commit and the journal's clearing. Nothing else would clear it before the
+  // next write, so it goes now.
+  const bool journalDamaged = std::any_of(start.damaged.begin(), start.damaged.end(),
+                                          [](const DamagedCopy& d) { return d.where == "journal"; });
+  if (haveDatabase && copies.journal && !start.journalNewer && !journalDamaged)
+    EM_ASM({ try { window.localStorage.removeItem("island-heist/progress/journal"); } catch (e) {} });
 
   auto persist = [haveDatabase](const ProgressRecord& record) {
     const std::string text = encodeProgress(record);

@@ -13,14 +13,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/ads/simulated_ads_sdk.h"
-#include "platform/window/pointer_pick.h"
 #include "platform/render/debug_draw.h"
-#include "platform/scene/scene.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/services.h"
-#include "platform/render/gl/ui_painter.h"
 #include "platform/ui/ui_system.h"
+#include "platform/window/pointer_pick.h"
+#include "platform/window/scene_picture.h"
 
 namespace heist {
 
@@ -121,23 +119,8 @@ BrowserWindow::BrowserWindow(Services& services) : services_(services) {
   updateSize();
   renderer_ = std::make_unique<gl::Renderer>();
 
-  pointer_.pick = [this](Vec2 p) {
-    Scene* s = scene();
-    // An interstitial covers the game: nothing under it can be touched.
-    if (auto* sim = dynamic_cast<const SimulatedAdsSdk*>(services_.ads); sim && !sim->interstitialOnScreen().empty())
-      return PointerHit{"", true};
-    return s ? pickAt(*s, p, Vec2(width_, height_)) : PointerHit{};
-  };
-  pointer_.clickButton = [this](Vec2 p) {
-    Scene* s = scene();
-    if (auto* sim = dynamic_cast<SimulatedAdsSdk*>(services_.ads); sim && !sim->interstitialOnScreen().empty()) {
-      // Only the ad's own close control answers while it covers the game.
-      if (ui::Painter::interstitialCloseBox(width_, height_).contains(p)) sim->closeInterstitial();
-      return;
-    }
-    if (s)
-      if (UISystem* ui = UISystem::of(*s)) ui->tapAt(p);
-  };
+  connectPointer(pointer_, {[this] { return scene(); }, [this] { return services_.ads; },
+                            [this] { return Vec2(width_, height_); }});
 
   emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, onTouch);
   emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, onTouch);
@@ -214,16 +197,8 @@ bool BrowserWindow::hiddenSinceLastFrame() {
 gl::FrameStats BrowserWindow::draw(Scene& scene) {
   emscripten_webgl_make_context_current(context_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  gl::RenderOptions options;
-  options.pointer = &pointer_;
-  options.ads = services_.ads;
-  options.input = services_.input;
   DebugDraw debug;
-  if (services_.debugDraw) {
-    debug.collect(scene);
-    options.debug = &debug;
-  }
-  return renderer_->draw(scene, width_, height_, options);
+  return renderer_->draw(scene, width_, height_, scenePictureOptions(scene, pointer_, services_, debug));
 }
 
 }  // namespace heist

@@ -1,10 +1,13 @@
 #include "platform/window/pointer_pick.h"
 
+#include "platform/ads/ads_sdk.h"
 #include "platform/physics/contact.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl/ui_painter.h"
 #include "platform/render/gl/view_math.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/ui_button.h"
 #include "platform/ui/ui_system.h"
 
 namespace heist {
@@ -25,10 +28,12 @@ ScreenRay screenRay(const Scene& scene, Vec2 pixels, Vec2 screen) {
 
 PointerHit pickAt(Scene& scene, Vec2 pixels, Vec2 screen) {
   PointerHit hit;
-  if (UISystem* ui = UISystem::of(scene); ui && ui->buttonAt(pixels)) {
-    hit.onButton = true;
-    return hit;
-  }
+  if (UISystem* ui = UISystem::of(scene))
+    if (UIButton* button = ui->buttonAt(pixels)) {
+      hit.onButton = true;
+      hit.objectPath = button->object().path();
+      return hit;
+    }
   const ScreenRay ray = screenRay(scene, pixels, screen);
   if (!ray.valid) return hit;
   PhysicsWorld& world = physicsOf(scene);
@@ -38,6 +43,33 @@ PointerHit pickAt(Scene& scene, Vec2 pixels, Vec2 screen) {
   world.setQueriesHitTriggers(triggers);
   if (found && found->object) hit.objectPath = found->object->path();
   return hit;
+}
+
+namespace {
+
+bool coveredByInterstitial(const AdsSdk* ads) {
+  if (ads == nullptr) return false;
+  const AdsOnScreen shown = ads->onScreen();
+  return shown.ownedByScreen && shown.interstitial;
+}
+
+}  // namespace
+
+void connectPointer(PointerDevice& pointer, PointerView view) {
+  pointer.pick = [view](Vec2 p) {
+    if (coveredByInterstitial(view.ads())) return PointerHit{"", true};
+    Scene* scene = view.scene();
+    return scene ? pickAt(*scene, p, view.screen()) : PointerHit{};
+  };
+  pointer.clickButton = [view](Vec2 p) {
+    if (AdsSdk* ads = view.ads(); coveredByInterstitial(ads)) {
+      const Vec2 screen = view.screen();
+      if (ui::Painter::interstitialCloseBox(int(screen.x), int(screen.y)).contains(p)) ads->closeInterstitialOnScreen();
+      return;
+    }
+    if (Scene* scene = view.scene())
+      if (UISystem* ui = UISystem::of(*scene)) ui->tapAt(p);
+  };
 }
 
 }  // namespace heist

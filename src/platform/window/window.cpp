@@ -4,14 +4,12 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/ads/ads_sdk.h"
 #include "platform/render/debug_draw.h"
-#include "platform/render/gl/ui_painter.h"
-#include "platform/scene/scene.h"
 #include "platform/scene/services.h"
 #include "platform/tools/tools_panel.h"
 #include "platform/ui/ui_system.h"
 #include "platform/window/pointer_pick.h"
+#include "platform/window/scene_picture.h"
 
 namespace heist {
 
@@ -83,20 +81,8 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen), gl
     throw;
   }
   updateSize();
-  pointer_.pick = [this](Vec2 p) {
-    // An interstitial covers the game: nothing under it can be touched.
-    if (coveredByInterstitial()) return PointerHit{"", true};
-    return scene_ ? pickAt(*scene_, p, Vec2(drawW_, drawH_)) : PointerHit{};
-  };
-  pointer_.clickButton = [this](Vec2 p) {
-    if (coveredByInterstitial()) {
-      // Only the ad's own close control answers while it covers the game.
-      if (ui::Painter::interstitialCloseBox(drawW_, drawH_).contains(p)) ads_->closeInterstitialOnScreen();
-      return;
-    }
-    if (scene_)
-      if (UISystem* ui = UISystem::of(*scene_)) ui->tapAt(p);
-  };
+  connectPointer(pointer_,
+                 {[this] { return scene_; }, [this] { return ads_; }, [this] { return Vec2(drawW_, drawH_); }});
 }
 
 Window::~Window() {
@@ -122,12 +108,6 @@ Vec2 Window::toPixels(int x, int y) const {
   SDL_GetWindowSize(window_, &w, &h);
   if (w <= 0 || h <= 0) return Vec2(x, y);
   return Vec2(x * float(drawW_) / w, y * float(drawH_) / h);
-}
-
-bool Window::coveredByInterstitial() const {
-  if (ads_ == nullptr) return false;
-  const AdsOnScreen shown = ads_->onScreen();
-  return shown.ownedByScreen && shown.interstitial;
 }
 
 bool Window::pollEvents(Scene* scene, Services& services) {
@@ -187,16 +167,9 @@ gl::FrameStats Window::drawFrame(Scene& scene, Services& services, gl::PassTimes
   SDL_GL_MakeCurrent(window_, context_);
   updateSize();
   target_->bind(drawW_, drawH_);
-  gl::RenderOptions options;
-  options.pointer = &pointer_;
-  options.ads = services.ads;
-  options.input = services.input;
-  options.times = times;
   DebugDraw debug;
-  if (services.debugDraw) {
-    debug.collect(scene);
-    options.debug = &debug;
-  }
+  gl::RenderOptions options = scenePictureOptions(scene, pointer_, services, debug);
+  options.times = times;
   // The world multisampled, resolved into the picture, then the interface and the tools panel straight into
   // the picture: their shapes and text smooth their own edges, so they need no samples of their own.
   lastStats_ = renderer_->drawWorld(scene, drawW_, drawH_, options);

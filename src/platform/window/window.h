@@ -70,8 +70,6 @@ class Window {
  private:
   void updateSize();
   Vec2 toPixels(int x, int y) const;
-  // An interstitial the screen draws covers the game.
-  bool coveredByInterstitial() const;
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;

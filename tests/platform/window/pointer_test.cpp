@@ -19,10 +19,11 @@ struct Ev {
   bool emulated = false;
 };
 
-// A world of two objects side by side and a button along the bottom of a 1000 x 1000 screen:
-// "house/prompt" for x < 500, "gate" for x >= 500, the button for y > 900.
+// A world of two objects side by side and two buttons along the bottom of a 1000 x 1000 screen:
+// "house/prompt" for x < 500, "gate" for x >= 500, the buttons for y > 900 ("UI/Continue" on the left,
+// "UI/Drive" on the right, as the finish panel has them).
 PointerHit pickWorld(Vec2 p) {
-  if (p.y > 900) return {"", true};
+  if (p.y > 900) return {p.x < 500 ? "UI/Continue" : "UI/Drive", true};
   return {p.x < 500 ? "house/prompt" : "gate", false};
 }
 
@@ -213,6 +214,15 @@ INSTANTIATE_TEST_SUITE_P(
              1},
         Case{"button_press_released_off_it",
              {{Ev::Press, {100, 950}}, F, {Ev::Release, {100, 100}}, F},
+             false,
+             true,
+             true,
+             {0, 0},
+             {},
+             0},
+        // A finger that slides from one button onto another clicks neither.
+        Case{"button_press_released_on_another_button",
+             {{Ev::Press, {100, 950}}, F, {Ev::Move, {600, 950}}, F, {Ev::Release, {600, 950}}, F},
              false,
              true,
              true,

@@ -28,12 +28,15 @@ const char* kScene = R"({
     {"name": "camera", "position": [0, 0, -10], "components": [{"type": "Camera", "fieldOfView": 60}]},
     {"name": "prompt", "id": "prompt", "position": [-2, 0, 0],
      "components": [{"type": "BoxCollider", "size": [1.5, 1.5, 1.5], "isTrigger": true}, {"type": "TapRecorder"}]},
-    {"name": "house", "position": [2, 0, 0],
+    {"name": "house", "id": "house", "position": [2, 0, 0],
      "components": [{"type": "BoxCollider", "size": [1.5, 1.5, 1.5]}, {"type": "TapRecorder"}]},
     {"name": "canvas", "components": [{"type": "UIRect", "fill": true}], "children": [
       {"name": "continue", "components": [
         {"type": "UIButton", "anchor": [0.5, 0], "position": [0, 200], "size": [600, 200],
-         "onClick": [{"target": "prompt", "operation": "Clicked"}]}]}]}
+         "onClick": [{"target": "prompt", "operation": "Clicked"}]}]},
+      {"name": "drive", "components": [
+        {"type": "UIButton", "anchor": [0.5, 0], "position": [0, 500], "size": [600, 200],
+         "onClick": [{"target": "house", "operation": "Clicked"}]}]}]}
   ]
 })";
 
@@ -62,6 +65,7 @@ class Taps : public OffscreenFixture {
   }
   TapRecorder& rec(const char* name) { return *object(name).get<TapRecorder>(); }
   Vec2 buttonCentre() { return Vec2(screen().x * 0.5f, screen().y - 300.0f * window->pointer().pixelsPerUnit); }
+  Vec2 driveCentre() { return Vec2(screen().x * 0.5f, screen().y - 600.0f * window->pointer().pixelsPerUnit); }
 };
 
 TEST_F(Taps, WorldRightIsScreenRight) {
@@ -100,6 +104,14 @@ TEST_F(Taps, ButtonsTakeTheirTapsAndNotTheWorlds) {
   tap(buttonCentre(), onScreen({-2, 0, 0}));
   EXPECT_EQ(rec("prompt").clicks, 1);
   EXPECT_EQ(rec("prompt").taps, 0);
+}
+
+TEST_F(Taps, AFingerSlidFromOneButtonOntoAnotherClicksNeither) {
+  tap(buttonCentre(), driveCentre());
+  EXPECT_EQ(rec("prompt").clicks, 0);
+  EXPECT_EQ(rec("house").clicks, 0);
+  tap(driveCentre(), driveCentre() + Vec2(10, 0));
+  EXPECT_EQ(rec("house").clicks, 1);
 }
 
 }  // namespace
