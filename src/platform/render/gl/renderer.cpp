@@ -557,7 +557,8 @@ bool Renderer::movedLately(const GameObject& o) {
 void Renderer::forgetVanished() {
   size_t seen = 0;
   for (const auto& [o, m] : motion_) seen += m.seen == frameNumber_;
-  if (motion_.size() > 2 * seen + 64) std::erase_if(motion_, [this](const auto& e) { return e.second.seen != frameNumber_; });
+  if (motion_.size() > 2 * seen + 64)
+    std::erase_if(motion_, [this](const auto& e) { return e.second.seen != frameNumber_; });
 }
 
 void Renderer::setLitUniforms(Program& p, const Frame& f) {

@@ -35,8 +35,8 @@ struct FrameStats {
   int instances = 0;  // mesh pieces drawn in the main pass (the renderer's own sea apart)
   int seaTiles = 0;   // tiles of the renderer's own sea drawn
   int shadowCasters = 0;
-  int shadowMovers = 0;      // of those, the ones that moved lately (drawn over a copy of the still ones' map)
-  bool shadowDrawn = false;  // the shadow map was drawn this frame (not kept from an earlier one)
+  int shadowMovers = 0;           // of those, the ones that moved lately (drawn over a copy of the still ones' map)
+  bool shadowDrawn = false;       // the shadow map was drawn this frame (not kept from an earlier one)
   bool shadowStillDrawn = false;  // the still casters' part of it was
   int uiQuads = 0;
 };
