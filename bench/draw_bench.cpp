@@ -2,7 +2,7 @@
 // begins, and the test town as a second case, at a phone's 540 x 960 and 1080 x 1920. The whole frame of the
 // window: shadow map, instanced batches, labels, interface, the multisample resolve, finished with glFinish
 // so the time is the GPU's too. Counters: draw calls, mesh pieces, sea tiles and shadow casters per frame, and
-// how often the shadow map was drawn (a still picture keeps it; the moving case draws it each frame).
+// how often the shadow map was drawn (a still picture keeps it; a walk draws the moving casters each frame).
 //
 // Run with four rasteriser threads, as the figures are quoted:
 //   LP_NUM_THREADS=4 build/release/bench_draw_bench
@@ -67,9 +67,12 @@ struct World : test::HeadlessWorld {
   }
 };
 
-// `moving`: the camera shifts a hair before each frame, as it does while it follows the robber, so that
-// nothing drawn can be kept from the frame before (the shadow map is drawn again each frame).
-void drawFrame(benchmark::State& state, const std::filesystem::path& scene, bool moving = false) {
+// How the view moves between frames: not at all; the camera a hair to and fro (the sun's box, which moves
+// in steps, stays put); or the camera and the robber together at a walk, 0.1 units a frame to and fro over
+// 4 units, as in play (the robber's shadow is drawn each frame, the still casters' whenever the box steps).
+enum class Motion { Still, Hair, Walk };
+
+void drawFrame(benchmark::State& state, const std::filesystem::path& scene, Motion motion = Motion::Still) {
   if (const char* threads = std::getenv("LP_NUM_THREADS")) state.SetLabel(std::string("LP_NUM_THREADS=") + threads);
   std::unique_ptr<World> world;
   try {
@@ -83,18 +86,28 @@ void drawFrame(benchmark::State& state, const std::filesystem::path& scene, bool
   gl::FrameStats stats;
   GameObject* camera = nullptr;
   if (Camera* c = Camera::main(s)) camera = &c->object();
-  int shadowDraws = 0;
+  GameObject* robber = nullptr;
+  for (const auto& o : s.objects())
+    if (o->compareTag("Player") && o->parent() == nullptr && !o->isTemplate()) robber = o.get();
+  int shadowDraws = 0, stillDraws = 0, frame = 0;
   float shift = 1e-3f;
   for (auto _ : state) {
-    if (moving && camera) {
+    if (motion == Motion::Hair && camera) {
       camera->setPosition(camera->position() + Vec3(shift, 0.0f, 0.0f));
       shift = -shift;
+    } else if (motion == Motion::Walk) {
+      const Vec3 step((frame++ / 40) % 2 == 0 ? 0.1f : -0.1f, 0.0f, 0.0f);
+      if (camera) camera->setPosition(camera->position() + step);
+      if (robber) robber->setPosition(robber->position() + step);
     }
     stats = world->window->drawFrame(s, world->services);
     glFinish();
     shadowDraws += stats.shadowDrawn;
+    stillDraws += stats.shadowStillDrawn;
   }
   state.counters["shadow_draws"] = benchmark::Counter(shadowDraws, benchmark::Counter::kAvgIterations);
+  state.counters["still_shadow_draws"] = benchmark::Counter(stillDraws, benchmark::Counter::kAvgIterations);
+  state.counters["shadow_movers"] = stats.shadowMovers;
   state.counters["draw_calls"] = stats.drawCalls;
   state.counters["pieces"] = stats.instances;
   state.counters["sea_tiles"] = stats.seaTiles;
@@ -126,7 +139,12 @@ void BM_DrawIslandPasses(benchmark::State& state) {
 }
 
 void BM_DrawIsland(benchmark::State& state) { drawFrame(state, kSource / "content/scenes/island.json"); }
-void BM_DrawIslandMoving(benchmark::State& state) { drawFrame(state, kSource / "content/scenes/island.json", true); }
+void BM_DrawIslandMoving(benchmark::State& state) {
+  drawFrame(state, kSource / "content/scenes/island.json", Motion::Hair);
+}
+void BM_DrawIslandWalking(benchmark::State& state) {
+  drawFrame(state, kSource / "content/scenes/island.json", Motion::Walk);
+}
 void BM_DrawTown(benchmark::State& state) { drawFrame(state, kSource / "tests/platform/window/scenes/town.json"); }
 
 // Width, height and samples per pixel: the game's 4, and none for the cost of smooth edges.
@@ -139,6 +157,13 @@ BENCHMARK(BM_DrawIsland)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_DrawIslandMoving)
+    ->Args({540, 960, 4})
+    ->Args({1080, 1920, 4})
+    ->Args({540, 960, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_DrawIslandWalking)
     ->Args({540, 960, 4})
     ->Args({1080, 1920, 4})
     ->Args({540, 960, 0})

@@ -73,6 +73,11 @@ class Collider : public Component {
   PhysicsWorld* world_ = nullptr;
   uint64_t serial_ = 0;  // fixes the order of events
   bool inWorld_ = false;
+  // The own object's update revision (Bullet counts each new pose or shape) when its bounds in the
+  // broadphase were last worked out in a step: while it stays put (a wall, a resting trigger), the step
+  // hands the broadphase the bounds it already has.
+  int boundsRevision_ = 0;
+  bool boundsKnown_ = false;
 };
 
 class BoxCollider : public Collider {

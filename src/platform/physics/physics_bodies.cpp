@@ -257,6 +257,7 @@ void PhysicsWorld::makeOwnObject(Collider& c) {
   c.scale_ = absScale(c.object());
   c.ownShape_ = c.makeShape(c.scale_);
   c.own_ = std::make_unique<btCollisionObject>();
+  c.boundsKnown_ = false;  // its first bounds, from being added, lack the contact margin of a step's
   c.own_->setCollisionShape(c.ownShape_.get());
   c.own_->setUserPointer(&c);
   c.own_->setUserIndex(c.isTrigger ? kTrigger : kStatic);

@@ -49,13 +49,6 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
   }
 };
 
-// A pose as plain numbers, to tell whether an object has moved since it was last looked at.
-std::array<float, 12> poseKey(const btTransform& t) {
-  const btMatrix3x3& b = t.getBasis();
-  const btVector3& o = t.getOrigin();
-  return {b[0][0], b[0][1], b[0][2], b[1][0], b[1][1], b[1][2], b[2][0], b[2][1], b[2][2], o.x(), o.y(), o.z()};
-}
-
 }  // namespace
 
 void PhysicsWorld::updateTriggers(float seconds) {

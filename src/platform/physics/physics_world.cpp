@@ -49,6 +49,7 @@ class HookedWorld : public btDiscreteDynamicsWorld {
   HookedWorld(PhysicsWorld& owner, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
               btCollisionConfiguration* c)
       : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {}
+  void updateAabbs() override { owner_.updateBounds(); }
   void solveConstraints(btContactSolverInfo& info) override {
     owner_.beforeSolve(info.m_timeStep);
     btDiscreteDynamicsWorld::solveConstraints(info);
@@ -271,6 +272,68 @@ void PhysicsWorld::physicsStep(float seconds) {
   forced_.clear();
   writeBack(seconds);
   updateTriggers(seconds);
+}
+
+// What the broadphase does when handed the bounds a proxy of its moving set already has, inside the
+// fattened box it holds in its tree: it counts the update and puts the proxy first in the current stage's
+// list (the stage that leaves the moving set last), and nothing else; no tree update, no pair search.
+// False (nothing done) for a proxy in the fixed set or one whose box does not hold its bounds: those are
+// left to the broadphase.
+bool PhysicsWorld::keepBounds(btDbvtProxy* proxy) {
+  auto& dbvt = static_cast<btDbvtBroadphase&>(*broadphase_);
+  if (proxy->stage >= btDbvtBroadphase::STAGECOUNT || proxy->leaf == nullptr) return false;
+  const btDbvtVolume bounds = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  if (!Intersect(proxy->leaf->volume, bounds) || !proxy->leaf->volume.Contain(bounds)) return false;
+  ++dbvt.m_updates_call;
+  btDbvtProxy*& from = dbvt.m_stageRoots[proxy->stage];
+  if (proxy->links[0])
+    proxy->links[0]->links[1] = proxy->links[1];
+  else
+    from = proxy->links[1];
+  if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+  btDbvtProxy*& to = dbvt.m_stageRoots[dbvt.m_stageCurrent];
+  proxy->links[0] = nullptr;
+  proxy->links[1] = to;
+  if (to) to->links[0] = proxy;
+  to = proxy;
+  proxy->stage = dbvt.m_stageCurrent;
+  return true;
+}
+
+// Bullet refreshes the bounds of every active object each substep, and a fixed collider counts as
+// active: every wall and resting trigger has its shape's bounds worked out anew only to find them
+// unchanged. A static or trigger collider not moved nor reshaped since its bounds were last worked out
+// (Bullet's update revision of the object, raised by every new pose or shape) gives the
+// broadphase the bounds it holds, so the broadphase does exactly what it did (each object handed its
+// bounds in the same order, which keeps its pairs and their order as they were) for less work. (Leaving
+// fixed colliders out altogether lets the broadphase move them to its fixed set, which finds pairs in
+// another order and changes how the robber plays.) On the island: the same autoplay, about 4 % less time.
+void PhysicsWorld::updateBounds() {
+  btCollisionObjectArray& objects = world_->getCollisionObjectArray();
+  btBroadphaseInterface* broadphase = world_->getBroadphase();
+  btDispatcher* dispatcher = world_->getDispatcher();
+  for (int i = 0; i < objects.size(); ++i) {
+    btCollisionObject* o = objects[i];
+    if (!world_->getForceUpdateAllAabbs() && !o->isActive()) continue;  // as Bullet
+    int kind = o->getUserIndex();
+    if ((kind != kStatic && kind != kTrigger) || o->getBroadphaseHandle() == nullptr) {
+      world_->updateSingleAabb(o);
+      continue;
+    }
+    auto* c = static_cast<Collider*>(o->getUserPointer());
+    const int revision = o->getUpdateRevisionInternal();
+    if (c->boundsKnown_ && c->boundsRevision_ == revision) {
+      btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+      if (!keepBounds(static_cast<btDbvtProxy*>(proxy))) {
+        const btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+        broadphase->setAabb(proxy, lo, hi, dispatcher);
+      }
+      continue;
+    }
+    world_->updateSingleAabb(o);
+    c->boundsRevision_ = revision;
+    c->boundsKnown_ = true;
+  }
 }
 
 void PhysicsWorld::queueForce(RigidBody& rb) {

@@ -26,6 +26,7 @@ class btPersistentManifold;
 class btRigidBody;
 class btDiscreteDynamicsWorld;
 struct btOverlapFilterCallback;
+struct btDbvtProxy;
 
 namespace heist {
 
@@ -82,11 +83,13 @@ class PhysicsWorld : public SceneSystem {
   void manifoldStarted(btPersistentManifold* m);
   void manifoldEnded(btPersistentManifold* m);
   void beforeSolve(float h);
+  void updateBounds();
 
  private:
   friend class RigidBody;
   friend class Collider;
   friend class Joint;
+  bool keepBounds(btDbvtProxy* proxy);
   struct ContactEvent {
     Ref<Collider> a, b;
     Vec3 relativeVelocity, point, normal;  // a's velocity minus b's; normal from b toward a

@@ -2,6 +2,8 @@
 // it stands for, and the small look-ups between Bullet's objects and ours.
 #pragma once
 
+#include <array>
+
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/physics/bullet_math.h"
@@ -45,6 +47,13 @@ inline Collider* colliderOf(const btCollisionObject* o, int child) {
     default:
       return nullptr;
   }
+}
+
+// A pose as plain numbers, to tell whether an object has moved since it was last looked at.
+inline std::array<float, 12> poseKey(const btTransform& t) {
+  const btMatrix3x3& b = t.getBasis();
+  const btVector3& o = t.getOrigin();
+  return {b[0][0], b[0][1], b[0][2], b[1][0], b[1][1], b[1][2], b[2][0], b[2][1], b[2][2], o.x(), o.y(), o.z()};
 }
 
 inline btTransform poseOf(const GameObject& o) { return toBt(o.position(), normalisedOrIdentity(o.rotation())); }

@@ -148,5 +148,52 @@ TEST_F(Draw, TheShadowMapIsKeptWhileNothingCastingMoves) {
   EXPECT_FALSE(kept.rgba == moved.rgba) << "the box and its shadow moved";
 }
 
+// While one caster moves, the still ones' map is kept and the mover is drawn over a copy of it; the
+// picture is the one a fresh renderer draws. A camera that moves a hair keeps both maps (the sun's box moves
+// in steps), and a caster that has stood still a while joins the still ones' map again.
+TEST_F(Draw, AMovingCasterIsDrawnOverTheStillOnesKeptMap) {
+  GameObject *still = nullptr, *mover = nullptr, *cam = nullptr;
+  seaAndSky(40.0f, 6.0f, [&](Scene& s) {
+    still = &s.create("still");
+    still->setPosition(Vec3(-1.5f, 1.0f, 8.0f));
+    still->add<MeshRenderer>().size = Vec3(1.0f, 2.0f, 1.0f);
+    mover = &s.create("mover");
+    mover->setPosition(Vec3(1.5f, 1.0f, 8.0f));
+    mover->add<MeshRenderer>().size = Vec3(1.0f, 2.0f, 1.0f);
+    s.create("sun").add<Light>();
+    cam = Camera::main(s) ? &Camera::main(s)->object() : nullptr;
+  });
+  ASSERT_NE(cam, nullptr);
+  shoot("split_first");
+  EXPECT_TRUE(stats.shadowStillDrawn);
+  EXPECT_EQ(stats.shadowMovers, 0);
+  mover->setPosition(Vec3(1.7f, 1.0f, 8.0f));
+  shoot("split_starts");
+  EXPECT_TRUE(stats.shadowStillDrawn) << "the mover leaves the still casters' map";
+  EXPECT_EQ(stats.shadowMovers, 1);
+  mover->setPosition(Vec3(1.9f, 1.0f, 8.0f));
+  const Pixels moving = shoot("split_moving");
+  EXPECT_TRUE(stats.shadowDrawn);
+  EXPECT_FALSE(stats.shadowStillDrawn);
+  EXPECT_EQ(stats.shadowCasters, 2);
+  {
+    WindowOptions o;
+    o.offscreen = true;
+    o.tools = false;
+    Window fresh(o);
+    fresh.drawFrame(*scenes.current(), services);
+    const Pixels again = fresh.capture();
+    ASSERT_EQ(again.rgba.size(), moving.rgba.size());
+    EXPECT_TRUE(again.rgba == moving.rgba);
+  }
+  cam->setPosition(cam->position() + Vec3(1e-3f, 0.0f, 0.0f));
+  shoot("split_camera_hair");
+  EXPECT_FALSE(stats.shadowDrawn);
+  for (int i = 0; i < 40; ++i) window->drawFrame(*scenes.current(), services);
+  shoot("split_settled");
+  EXPECT_EQ(stats.shadowMovers, 0);
+  EXPECT_FALSE(stats.shadowDrawn) << "the settled caster joined the still map some frames ago";
+}
+
 }  // namespace
 }  // namespace heist::test

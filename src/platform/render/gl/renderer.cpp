@@ -30,6 +30,7 @@ struct Item {
   bool seen = true;  // reaches into the view
   float top = 0.0f;  // the highest any of it reaches (world y)
   bool casts = false;
+  bool moves = false;  // its object moved lately: drawn into the shadow map over the still casters' map
   bool transparent = false;
   float depth = 0.0f;
 };
@@ -116,17 +117,25 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteVertexArrays(1, &dynVao_);
   glDeleteVertexArrays(1, &textVao_);
-  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-  if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+  for (GLuint fbo : {stillFbo_, moversFbo_})
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+  for (GLuint tex : {stillTex_, moversTex_})
+    if (tex) glDeleteTextures(1, &tex);
 }
 
 void Renderer::ensureShadowMap(int size) {
   if (shadowSize_ == size) return;
-  shadowKeyValid_ = false;
-  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-  if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-  glGenTextures(1, &shadowTex_);
-  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  stillValid_ = moversValid_ = false;
+  makeDepthMap(size, stillTex_, stillFbo_);
+  makeDepthMap(size, moversTex_, moversFbo_);
+  shadowSize_ = size;
+}
+
+void Renderer::makeDepthMap(int size, GLuint& tex, GLuint& fbo) {
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (tex) glDeleteTextures(1, &tex);
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
   // 16 bits of depth: the sun's box is 260 units deep, so a step is 0.004 units, far finer than the bias
   // the lit shader allows; half the memory of 24 bits to clear, write and filter.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
@@ -136,13 +145,12 @@ void Renderer::ensureShadowMap(int size) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &shadowFbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
   GLenum none = GL_NONE;
   glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
-  shadowSize_ = size;
 }
 
 void Renderer::bindInstanceRange(const MeshBuffer& mesh, size_t first) {
@@ -273,9 +281,25 @@ bool Renderer::setUpView(Frame& f, Scene& scene, const RenderOptions& options) {
     f.ambient = Vec3(sun->ambient);
   }
   f.sunShadows = options.shadows && sun && sun->shadows;
-  const float radius = std::clamp(f.reach * 0.9f, 15.0f, 60.0f);
+  // The sun's box moves in steps: its size in steps of 5 units, its centre on a grid of whole texels of
+  // the map, 32 on a side, in the sun's own frame. A camera that follows the robber so leaves the box, and
+  // so the map of what stands still, unchanged for many frames; and what stands still never shimmers as
+  // the box moves, since it moves by whole texels. The box is a step wider all round than the view needs,
+  // so that the view's ground stays inside it wherever the centre rounds to.
+  const int mapSize = std::max(options.shadowMapSize, 1);
+  const float needed = std::clamp(f.reach * 0.9f, 15.0f, 60.0f);
+  float radius = 5.0f * std::ceil(needed / 5.0f);
+  const float step = 32.0f * 2.0f * radius / float(mapSize);
+  radius += step;
   const Vec3 lightUp = std::abs(f.toSun.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-  const Mat4 lightView = glm::lookAt(f.focus + f.toSun * 120.0f, f.focus, lightUp);
+  const Mat4 sunFrame = glm::lookAt(Vec3(0.0f), -f.toSun, lightUp);
+  Vec3 centre = Vec3(sunFrame * Vec4(f.focus, 1.0f));
+  // Along the sun's rays the box reaches far past all that can cast (1 to 260 units from the sun's eye,
+  // 120 from the centre): there coarser steps cost no detail.
+  const Vec3 grid(step, step, 8.0f);
+  centre = glm::round(centre / grid) * grid;
+  const Vec3 snapped = Vec3(glm::inverse(sunFrame) * Vec4(centre, 1.0f));
+  const Mat4 lightView = glm::lookAt(snapped + f.toSun * 120.0f, snapped, lightUp);
   const Mat4 lightProj = glm::ortho(-radius, radius, -radius, radius, 1.0f, 260.0f);
   f.lightViewProj = lightProj * lightView;
   return true;
@@ -295,7 +319,10 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
   for (const auto& up : scene.objects()) {
     const GameObject& o = *up;
     if (o.destroyed() || o.isTemplate() || !o.activeInHierarchy()) continue;
-    for (MeshRenderer* r : o.getAll<MeshRenderer>()) {
+    const auto renderers = o.getAll<MeshRenderer>();
+    if (renderers.empty()) continue;
+    const bool moves = movedLately(o);
+    for (MeshRenderer* r : renderers) {
       if (!r->visible()) continue;
       const Mat4 world = o.localToWorld();
       if (r->sea) {
@@ -334,6 +361,7 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
         it.top = centre.y + 0.5f * (std::abs(model[0].y) + std::abs(model[1].y) + std::abs(model[2].y));
         it.seen = view.reaches(centre, radius);
         it.casts = it.casts && f.sunShadows && sunBox.reaches(centre, radius);
+        it.moves = moves;
         if (it.seen || it.casts) items.push_back(it);
       };
       const auto& mats = r->materials();
@@ -348,6 +376,7 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
       }
     }
   }
+  forgetVanished();
   // The mask sphere cuts only once it has grown to something.
   if (mask) {
     const float s = std::min(
@@ -412,9 +441,11 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
   });
   std::stable_sort(clear.begin(), clear.end(), [](const Item* a, const Item* b) { return a->depth > b->depth; });
   instances_.clear();
-  auto batchUp = [&](const std::vector<Item*>& list, std::vector<Batch>& out, bool castersOnly) {
+  // `casters`: 0 every piece of the list, 1 only the still casters, 2 only the moving ones.
+  auto batchUp = [&](const std::vector<Item*>& list, std::vector<Batch>& out, int casters) {
+    const bool castersOnly = casters != 0;
     for (const Item* it : list) {
-      if (castersOnly && !it->casts) continue;
+      if (castersOnly && (!it->casts || it->moves != (casters == 2))) continue;
       const int kind = castersOnly ? kWall : kindOf(it->inst);
       const bool cut = !castersOnly && masked(it);
       if (out.empty() || !(out.back().shape == it->key) || out.back().kind != kind || out.back().masked != cut ||
@@ -424,14 +455,20 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
       ++out.back().count;
     }
   };
-  batchUp(opaqueSeen, f.opaque, false);
+  batchUp(opaqueSeen, f.opaque, 0);
   std::erase_if(clear, [](const Item* i) { return !i->seen; });
-  batchUp(clear, f.clear, false);
-  if (f.sunShadows) batchUp(opaque, f.casters, true);
-  f.sunShadows = f.sunShadows && !f.casters.empty();
+  batchUp(clear, f.clear, 0);
+  if (f.sunShadows) {
+    batchUp(opaque, f.casters, 1);
+    batchUp(opaque, f.movers, 2);
+  }
+  f.sunShadows = f.sunShadows && !(f.casters.empty() && f.movers.empty());
   for (auto& b : f.casters) stats.shadowCasters += int(b.count);
-  // What the shadow map shows: the sun's box and every caster's shape and place. The map is drawn again
-  // only when that changes (a moving robber, a camera that follows it), not for a still picture.
+  for (auto& b : f.movers) stats.shadowMovers += int(b.count);
+  stats.shadowCasters += stats.shadowMovers;
+  // What the shadow map shows: the sun's box and every caster's shape and place, the still ones apart from
+  // the moving ones. The still casters' map is drawn again only when they or the box change (the box moves
+  // in steps with the camera); the moving ones are drawn over a copy of it when they move.
   if (f.sunShadows) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* data, size_t n) {
@@ -440,11 +477,16 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
     };
     mix(&f.lightViewProj, sizeof(f.lightViewProj));
     mix(&options.shadowMapSize, sizeof(options.shadowMapSize));
-    for (const Batch& b : f.casters) {
-      mix(&b.shape, sizeof(b.shape));
-      for (size_t i = b.first; i < b.first + b.count; ++i) mix(&instances_[i].model, sizeof(Mat4));
-    }
-    f.shadowKey = h;
+    auto mixAll = [&](const std::vector<Batch>& batches) {
+      for (const Batch& b : batches) {
+        mix(&b.shape, sizeof(b.shape));
+        for (size_t i = b.first; i < b.first + b.count; ++i) mix(&instances_[i].model, sizeof(Mat4));
+      }
+    };
+    mixAll(f.casters);
+    f.stillKey = h;
+    mixAll(f.movers);
+    f.moversKey = h;
   }
   stats.instances = int(opaqueSeen.size() + clear.size()) - stats.seaTiles;
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
@@ -454,24 +496,69 @@ void Renderer::gatherPieces(Frame& f, Scene& scene, const RenderOptions& options
 
 void Renderer::shadowPass(Frame& f, FrameStats& stats, int shadowMapSize) {
   ensureShadowMap(shadowMapSize);
-  if (shadowDrawnFor_ == f.shadowKey && shadowKeyValid_) return;  // the map already shows these casters
-  shadowDrawnFor_ = f.shadowKey;
-  shadowKeyValid_ = true;
+  const bool redrawStill = !stillValid_ || stillDrawnFor_ != f.stillKey;
+  const bool redrawMovers = !f.movers.empty() && (redrawStill || !moversValid_ || moversDrawnFor_ != f.moversKey);
+  f.shadowTex = f.movers.empty() ? stillTex_ : moversTex_;
+  if (!redrawStill && !redrawMovers) return;  // the maps already show these casters
+  auto begin = [&](GLuint fbo) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    shadow_.use();
+    shadow_.set("uLightViewProj", f.lightViewProj);
+  };
+  if (redrawStill) {
+    begin(stillFbo_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    drawBatches(f.casters, stats);
+    stillDrawnFor_ = f.stillKey;
+    stillValid_ = true;
+    stats.shadowStillDrawn = true;
+  }
+  if (redrawMovers) {
+    // A copy of the still casters' map, the moving ones drawn over it.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, moversFbo_);
+    glDepthMask(GL_TRUE);
+    glBlitFramebuffer(0, 0, shadowSize_, shadowSize_, 0, 0, shadowSize_, shadowSize_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    begin(moversFbo_);
+    drawBatches(f.movers, stats);
+    moversDrawnFor_ = f.moversKey;
+    moversValid_ = true;
+  }
   stats.shadowDrawn = true;
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  glViewport(0, 0, shadowSize_, shadowSize_);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 2.0f);
-  shadow_.use();
-  shadow_.set("uLightViewProj", f.lightViewProj);
-  drawBatches(f.casters, stats);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(f.target));
   glViewport(0, 0, f.width, f.height);
+}
+
+bool Renderer::movedLately(const GameObject& o) {
+  // Frames an object that stopped still counts as moving: a robber that pauses between steps is not worth
+  // redrawing every still caster for, twice.
+  constexpr unsigned kSettle = 30;
+  const Mat4 world = o.localToWorld();
+  auto [it, fresh] = motion_.try_emplace(&o);
+  Motion& m = it->second;
+  if (fresh) {
+    m.world = world;
+    m.lastMoved = frameNumber_ - kSettle;
+  } else if (m.world != world) {
+    m.world = world;
+    m.lastMoved = frameNumber_;
+  }
+  m.seen = frameNumber_;
+  return frameNumber_ - m.lastMoved < kSettle;
+}
+
+void Renderer::forgetVanished() {
+  size_t seen = 0;
+  for (const auto& [o, m] : motion_) seen += m.seen == frameNumber_;
+  if (motion_.size() > 2 * seen + 64)
+    std::erase_if(motion_, [this](const auto& e) { return e.second.seen != frameNumber_; });
 }
 
 void Renderer::setLitUniforms(Program& p, const Frame& f) {
@@ -532,7 +619,7 @@ void Renderer::opaquePass(const Frame& f, FrameStats& stats) {
   // clockwise on the screen.
   glFrontFace(GL_CW);
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glBindTexture(GL_TEXTURE_2D, f.shadowTex ? f.shadowTex : stillTex_);
   glActiveTexture(GL_TEXTURE0);
   drawLit(f, f.opaque, stats);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/render/gl/font.h"
@@ -16,6 +17,7 @@
 namespace heist {
 
 class Scene;
+class GameObject;
 class DebugDraw;
 class PointerDevice;
 class AdsSdk;
@@ -33,7 +35,9 @@ struct FrameStats {
   int instances = 0;  // mesh pieces drawn in the main pass (the renderer's own sea apart)
   int seaTiles = 0;   // tiles of the renderer's own sea drawn
   int shadowCasters = 0;
-  bool shadowDrawn = false;  // the shadow map was drawn this frame (not kept from an earlier one)
+  int shadowMovers = 0;           // of those, the ones that moved lately (drawn over a copy of the still ones' map)
+  bool shadowDrawn = false;       // the shadow map was drawn this frame (not kept from an earlier one)
+  bool shadowStillDrawn = false;  // the still casters' part of it was
   int uiQuads = 0;
 };
 
@@ -96,12 +100,14 @@ class Renderer {
     Vec3 toSun{0.0f, 1.0f, 0.0f}, sunColour{1.0f}, ambient{0.5f};
     Mat4 lightViewProj{1.0f};
     bool sunShadows = false;
-    uint64_t shadowKey = 0;  // what the shadow map must show (sun's box, casters)
+    uint64_t stillKey = 0;   // what the still casters' map must show (sun's box, still casters)
+    uint64_t moversKey = 0;  // and the map with the moving ones over it
+    GLuint shadowTex = 0;    // the map the lit pieces sample
     bool maskOn = false;
     bool defaultSea = false;  // the sea is the renderer's own, at seaLevel
     float seaLevel = 0.0f;
     Mat4 maskWorld{1.0f};
-    std::vector<Batch> opaque, casters, clear;
+    std::vector<Batch> opaque, casters, movers, clear;
   };
 
   // The passes of a frame, in the order draw() runs them.
@@ -117,6 +123,10 @@ class Renderer {
   void interfacePass(Scene& scene, int width, int height, const RenderOptions& options, FrameStats& stats);
 
   void ensureShadowMap(int size);
+  void makeDepthMap(int size, GLuint& tex, GLuint& fbo);
+  // Whether the object's place changed in the last frames (noted each frame it is drawn).
+  bool movedLately(const GameObject& o);
+  void forgetVanished();  // lets go of the places of objects no longer drawn
   // The screen box (x, y, width, height in pixels) where the sky can show; false where it cannot at all.
   bool skyBox(const Frame& f, int box[4]) const;
   void drawBatches(const std::vector<Batch>& batches, FrameStats& stats);
@@ -140,10 +150,16 @@ class Renderer {
   GLuint skyVao_ = 0, skyVbo_ = 0;
   GLuint dynVao_ = 0, dynVbo_ = 0;    // debug lines
   GLuint textVao_ = 0, textVbo_ = 0;  // 3D labels
-  GLuint shadowFbo_ = 0, shadowTex_ = 0;
+  // The sun's shadow map of the still casters, and a copy of it with the moving ones drawn over.
+  GLuint stillFbo_ = 0, stillTex_ = 0, moversFbo_ = 0, moversTex_ = 0;
   int shadowSize_ = 0;
-  uint64_t shadowDrawnFor_ = 0;  // the key of what the shadow map shows
-  bool shadowKeyValid_ = false;
+  uint64_t stillDrawnFor_ = 0, moversDrawnFor_ = 0;  // the keys of what each map shows
+  bool stillValid_ = false, moversValid_ = false;
+  struct Motion {
+    Mat4 world{1.0f};
+    unsigned lastMoved = 0, seen = 0;  // frame numbers
+  };
+  std::unordered_map<const GameObject*, Motion> motion_;
   std::vector<Instance> instances_;
 };
 

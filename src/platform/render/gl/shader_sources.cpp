@@ -81,9 +81,19 @@ out vec4 fragColour;
 float shadowAt(vec3 n) {
   vec3 p = vLight * 0.5 + 0.5;
   float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uSunDir), 0.0, 1.0));
+  float z = p.z - bias;
+#if HEIST_KIND == 2
+  // On the ground (floors too), where shadows fall long and flat: two taps of the filtered comparison (each
+  // the 2x2 texels around it weighed by distance), three quarters of a texel off the point on either side
+  // of a diagonal, so a shadow's edge fades over about three texels and the steps of the map's grid do not
+  // show where a wall's shadow crosses a floor.
+  float o = 0.75 * uShadowTexel;
+  float lit = 0.5 * (texture(uShadowMap, vec3(p.xy + vec2(-o, o), z)) + texture(uShadowMap, vec3(p.xy + vec2(o, -o), z)));
+#else
   // One tap of the filtered comparison: the 2x2 texels around the point weighed by distance, so a shadow's
-  // edge fades over a texel with no steps.
-  float lit = texture(uShadowMap, vec3(p.xy, p.z - bias));
+  // edge fades over a texel.
+  float lit = texture(uShadowMap, vec3(p.xy, z));
+#endif
   // Outside the sun's box, or on a piece that takes no shadows: full sun.
   bool inside = all(lessThan(abs(p.xy - 0.5), vec2(0.5))) && p.z <= 1.0;
   return inside && uShadowsOn * vFlags.x > 0.5 ? lit : 1.0;
