@@ -3,12 +3,30 @@
 #include <array>
 #include <new>
 
+// Under AddressSanitizer a kept block is poisoned until it is handed out again, so a use after free of a
+// recycled object is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define HEIST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEIST_ASAN 1
+#endif
+#endif
+#ifdef HEIST_ASAN
+#include <sanitizer/asan_interface.h>
+#define HEIST_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define HEIST_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define HEIST_POISON(p, n) ((void)(p), (void)(n))
+#define HEIST_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace heist::recycled {
 
 namespace {
 
 constexpr std::size_t kGrain = alignof(std::max_align_t);  // every block keeps operator new's alignment
-constexpr std::size_t kLargest = 4096;                      // larger blocks go straight to the heap
+constexpr std::size_t kLargest = 4096;                     // larger blocks go straight to the heap
 constexpr std::size_t kClasses = kLargest / kGrain;
 
 struct FreeBlock {
@@ -31,6 +49,7 @@ struct Closer {
     for (FreeBlock*& head : tShelves.heads)
       while (head) {
         FreeBlock* b = head;
+        HEIST_UNPOISON(b, sizeof(FreeBlock));
         head = b->next;
         ::operator delete(b);
       }
@@ -48,10 +67,11 @@ void* take(std::size_t bytes) {
   tCloser.armed = true;  // registers the hand-back at the thread's end
   FreeBlock*& head = tShelves.heads[c];
   if (FreeBlock* b = head) {
+    HEIST_UNPOISON(b, c * kGrain);
     head = b->next;
     return b;
   }
-  return ::operator new(c * kGrain);
+  return ::operator new(c* kGrain);
 }
 
 void give(void* block, std::size_t bytes) noexcept {
@@ -64,6 +84,7 @@ void give(void* block, std::size_t bytes) noexcept {
   auto* b = static_cast<FreeBlock*>(block);
   b->next = tShelves.heads[c];
   tShelves.heads[c] = b;
+  HEIST_POISON(b, c * kGrain);
 }
 
 }  // namespace heist::recycled
