@@ -4,7 +4,8 @@
 // ahead for 250, and so on). Each run is a fresh scene; it prints the cost per step (a whole game frame of
 // one step: input, the robber's hooks, the physics step and its events) and how calm the robber stayed.
 //
-//   bench_robber_peer [--runs N] [--steps N] [--substeps N] [--iterations N] [--joint-iterations N] [--no-boxes]
+//   bench_robber_peer [--runs N] [--steps N] [--substeps N] [--iterations N] [--joint-iterations N]
+//                     [--prop-iterations N] [--no-boxes]
 //
 // The substeps and iterations replace the scene's own physics settings, to measure what a setting costs;
 // --no-boxes leaves the 250 boxes out, to measure what they cost.
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +84,7 @@ Json box(float x, float y, float z, const Json& rotation) {
 }
 
 struct Overrides {
-  int substeps = 0, iterations = 0, jointIterations = 0;  // 0: the scene's own
+  int substeps = 0, iterations = 0, jointIterations = 0, propIterations = 0;  // 0: the scene's own
   bool boxes = true;                                      // false: the robber alone, what the boxes cost
 };
 
@@ -92,6 +94,7 @@ Json workloadScene(const Overrides& over) {
   if (over.substeps > 0) doc["physics"]["substeps"] = over.substeps;
   if (over.iterations > 0) doc["physics"]["solverIterations"] = over.iterations;
   if (over.jointIterations > 0) doc["physics"]["jointSolverIterations"] = over.jointIterations;
+  if (over.propIterations > 0) doc["physics"]["propSolverIterations"] = over.propIterations;
   Json& objects = doc["objects"];
   // The robber walks faster than the peer's ragdoll is pushed: ground wide enough for a minute of walking.
   for (Json& o : objects)
@@ -118,7 +121,11 @@ struct Result {
   double usPerStep = 0, usAfter5s = 0, first5sMs = 0;
   double medianPartAngvel = 0, maxStandingAngvel = 0, maxStretchCm = 0, medianStretchCm = 0;
   int asleep = 0;
+  int allAsleepAt = -1;  // the step from which every box slept to the end, -1 for never
   Vec3 hips{0};
+  // The robber's parts' poses and velocities bit for bit, every step: a change that must leave the
+  // robber's island untouched leaves this unchanged.
+  uint64_t robberPrint = 1469598103934665603ull;
   bool exploded = false;
 };
 
@@ -127,6 +134,15 @@ double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   size_t n = v.size();
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+uint64_t fingerprint(uint64_t h, const float* x, int n) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, &x[i], sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+  }
+  return h;
 }
 
 Result runOnce(int steps, const Overrides& over) {
@@ -172,6 +188,13 @@ Result runOnce(int steps, const Overrides& over) {
       sum += glm::length(w);
     }
     angvel.push_back(parts.empty() ? 0 : sum / double(parts.size()));
+    for (RigidBody* rb : parts) {
+      const btRigidBody& b = *rb->bullet();
+      const btVector3* v[] = {&b.getWorldTransform().getOrigin(), &b.getLinearVelocity(), &b.getAngularVelocity()};
+      for (const btVector3* x : v) r.robberPrint = fingerprint(r.robberPrint, x->m_floats, 3);
+      btQuaternion q = b.getWorldTransform().getRotation();
+      r.robberPrint = fingerprint(r.robberPrint, &q[0], 4);
+    }
     // While it stands (not knocked out), no part spins fast: the calm a player sees.
     if (k >= 250 && !robber.KnockedOut) {
       for (RigidBody* rb : parts)
@@ -189,6 +212,17 @@ Result runOnce(int steps, const Overrides& over) {
       worst = std::max(worst, double((a - b).length()));
     }
     stretch.push_back(worst * 100);
+    int boxesAwake = 0;
+    for (int c = 0; c < bullet.getNumCollisionObjects(); ++c) {
+      btRigidBody* o = btRigidBody::upcast(bullet.getCollisionObjectArray()[c]);
+      if (o && o->getNumConstraintRefs() == 0 && !o->isStaticOrKinematicObject() &&
+          o->getActivationState() != ISLAND_SLEEPING)
+        ++boxesAwake;
+    }
+    if (boxesAwake > 0)
+      r.allAsleepAt = -1;
+    else if (r.allAsleepAt < 0)
+      r.allAsleepAt = k;
   }
   for (int c = 0; c < bullet.getNumCollisionObjects(); ++c) {
     btCollisionObject* o = bullet.getCollisionObjectArray()[c];
@@ -231,12 +265,14 @@ int main(int argc, char** argv) {
       ok = number(1, 200, over.iterations);
     else if (!std::strcmp(argv[i], "--joint-iterations"))
       ok = number(1, 200, over.jointIterations);
+    else if (!std::strcmp(argv[i], "--prop-iterations"))
+      ok = number(1, 200, over.propIterations);
     else if (!std::strcmp(argv[i], "--no-boxes"))
       ok = !(over.boxes = false);
     if (!ok) {
       std::fprintf(stderr,
                    "usage: %s [--runs N] [--steps N] [--substeps 1..16] [--iterations 1..200] "
-                   "[--joint-iterations 1..200] [--no-boxes]\n",
+                   "[--joint-iterations 1..200] [--prop-iterations 1..200] [--no-boxes]\n",
                    argv[0]);
       return 2;
     }
@@ -247,9 +283,10 @@ int main(int argc, char** argv) {
     std::printf(
         "RESULT run=%d steps=%d us_per_step=%.1f median_us_after5s=%.1f first5s_ms=%.1f "
         "hips_final=(%.3f,%.3f,%.3f) median_part_angvel=%.3f max_standing_angvel=%.3f "
-        "joint_stretch_cm_median=%.2f joint_stretch_cm_max=%.2f boxes_asleep=%d exploded=%s\n",
+        "joint_stretch_cm_median=%.2f joint_stretch_cm_max=%.2f boxes_asleep=%d boxes_all_asleep_step=%d exploded=%s robber_print=%016llx\n",
         i + 1, steps, r.usPerStep, r.usAfter5s, r.first5sMs, r.hips.x, r.hips.y, r.hips.z, r.medianPartAngvel,
-        r.maxStandingAngvel, r.medianStretchCm, r.maxStretchCm, r.asleep, r.exploded ? "yes" : "no");
+        r.maxStandingAngvel, r.medianStretchCm, r.maxStretchCm, r.asleep, r.allAsleepAt, r.exploded ? "yes" : "no",
+        (unsigned long long)r.robberPrint);
     std::fflush(stdout);
     mean.push_back(r.usPerStep);
     after.push_back(r.usAfter5s);

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
 #include "platform/physics/joint_constraint.h"
 
 namespace heist {
@@ -14,7 +17,50 @@ JointConstraint* ours(const btSolverConstraint& row) {
   return static_cast<JointConstraint*>(c);
 }
 
+int islandOf(const btCollisionObject& a, const btCollisionObject& b) {
+  return a.getIslandTag() >= 0 ? a.getIslandTag() : b.getIslandTag();
+}
+
 }  // namespace
+
+// Bullet hands the solver several small islands at once (a batch). Rows of different islands share no
+// body, so a jointed island solved on its own comes out the same, bit for bit, as in the batch: the
+// islands with a joint are solved with the world's settings, and the rest apart at propIterations.
+btScalar SoftRowSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                   int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                   const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                                   btDispatcher* dispatcher) {
+  using Base = btSequentialImpulseConstraintSolver;
+  if (propIterations <= 0 || propIterations == info.m_numIterations)
+    return Base::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
+                            debugDrawer, dispatcher);
+  jointedIslands_.resize(0);
+  for (int i = 0; i < numConstraints; ++i) {
+    int id = islandOf(constraints[i]->getRigidBodyA(), constraints[i]->getRigidBodyB());
+    if (id >= 0 && jointedIslands_.findLinearSearch(id) == jointedIslands_.size()) jointedIslands_.push_back(id);
+  }
+  auto jointed = [&](int id) { return id >= 0 && jointedIslands_.findLinearSearch(id) < jointedIslands_.size(); };
+  jointedBodies_.resize(0);
+  propBodies_.resize(0);
+  for (int i = 0; i < numBodies; ++i) (jointed(bodies[i]->getIslandTag()) ? jointedBodies_ : propBodies_).push_back(bodies[i]);
+  jointedManifolds_.resize(0);
+  propManifolds_.resize(0);
+  for (int i = 0; i < numManifolds; ++i) {
+    btPersistentManifold* m = manifolds[i];
+    (jointed(islandOf(*m->getBody0(), *m->getBody1())) ? jointedManifolds_ : propManifolds_).push_back(m);
+  }
+  if (propBodies_.size() == 0)
+    return Base::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
+                            debugDrawer, dispatcher);
+  if (jointedBodies_.size() > 0 || numConstraints > 0)
+    Base::solveGroup(jointedBodies_.size() ? &jointedBodies_[0] : nullptr, jointedBodies_.size(),
+                     jointedManifolds_.size() ? &jointedManifolds_[0] : nullptr, jointedManifolds_.size(),
+                     constraints, numConstraints, info, debugDrawer, dispatcher);
+  btContactSolverInfo props = info;
+  props.m_numIterations = propIterations;
+  return Base::solveGroup(&propBodies_[0], propBodies_.size(), propManifolds_.size() ? &propManifolds_[0] : nullptr,
+                          propManifolds_.size(), nullptr, 0, props, debugDrawer, dispatcher);
+}
 
 btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
                                                      btPersistentManifold** manifolds, int numManifolds,

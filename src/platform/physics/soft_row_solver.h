@@ -3,7 +3,9 @@
 // K that iteration diverges. Here, after the stock set-up, each soft row of a JointConstraint gets the
 // effective mass 1/(K + gamma), its right-hand side rescaled to match, and cfm gamma/(K + gamma): the
 // implicit spring-damper converges for any stiffness. The same pass tests break thresholds after the
-// solve. Owned by the physics world (or a benchmark's bare world). Physics-internal.
+// solve. Islands without any joint (loose props: crates, loot, dropped boxes) may be solved at their
+// own number of contact iterations, apart from the islands that have joints (the robber), which are
+// solved exactly as before. Owned by the physics world (or a benchmark's bare world). Physics-internal.
 #pragma once
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
@@ -11,12 +13,26 @@
 namespace heist {
 
 class SoftRowSolver : public btSequentialImpulseConstraintSolver {
+ public:
+  // Contact iterations for islands without any joint; 0: the world's contact iterations, as for any island.
+  int propIterations = 0;
+
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                      btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                      btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
+
  protected:
   btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                         int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                         const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
   btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
                                          const btContactSolverInfo& info) override;
+
+ private:
+  // The batch split by whether the body's (manifold's) island has a joint; kept to reuse their room.
+  btAlignedObjectArray<int> jointedIslands_;
+  btAlignedObjectArray<btCollisionObject*> jointedBodies_, propBodies_;
+  btAlignedObjectArray<btPersistentManifold*> jointedManifolds_, propManifolds_;
 };
 
 }  // namespace heist

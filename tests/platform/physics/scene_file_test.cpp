@@ -65,6 +65,8 @@ std::vector<BadCase> cases() {
        "/physics/ignoreLayerCollisions/0/1", "0 to 31"},
       {"physics: no substeps", with(shape({{"type", "BoxCollider"}}), {{"substeps", 0}}), "/physics/substeps",
        "from 1"},
+      {"physics: props at no iterations", with(shape({{"type", "BoxCollider"}}), {{"propSolverIterations", 0}}),
+       "/physics/propSolverIterations", "from 1"},
   };
 }
 
@@ -91,8 +93,10 @@ TEST(SceneFile, GoodValuesLoadAndRoundTripThroughTheFieldList) {
                                                    {"xDrive", drive},
                                                    {"targetRotation", {0, 0, 0, 2}},
                                                    {"angularXMotion", "limited"}}}),
-      {{"gravity", {0, -5, 0}}, {"substeps", 1}, {"ignoreLayerCollisions", {{10, 0}}}, {"queriesHitTriggers", true}});
+      {{"gravity", {0, -5, 0}}, {"substeps", 1}, {"ignoreLayerCollisions", {{10, 0}}}, {"queriesHitTriggers", true},
+       {"propSolverIterations", 7}});
   SceneRun run(doc);
+  EXPECT_EQ(run.physics().settings().propSolverIterations, 7);
   EXPECT_FALSE(run.physics().layersCollide(0, 10));
   EXPECT_TRUE(run.physics().layersCollide(0, 11));
   EXPECT_EQ(run.physics().settings().gravity, Vec3(0, -5, 0));
