@@ -83,6 +83,7 @@ class PhysicsWorld : public SceneSystem {
 
   // Physics-internal: for components, tests and benchmarks.
   btDiscreteDynamicsWorld& bullet() { return *world_; }
+  SoftRowSolver& solver() { return *solver_; }
   Scene& scene() const { return scene_; }
   void manifoldStarted(btPersistentManifold* m);
   void manifoldEnded(btPersistentManifold* m);

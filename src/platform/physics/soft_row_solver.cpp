@@ -2,6 +2,14 @@
 
 #include <cmath>
 
+// The joint pass repeats Bullet's row arithmetic operation for operation; a fused multiply-add would
+// round differently from Bullet's own build and change how the robber moves.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
@@ -89,11 +97,169 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
     row.m_cfm = gamma * inv;
     row.m_jacDiagABInv = inv;
   }
+  packJointRows(constraints, numConstraints, info);
   return result;
+}
+
+// Our pass takes the joints' rows when Bullet would solve them in their stored order (no shuffling) and
+// every constraint is ours (whose per-iteration hook, solveConstraintObsolete, is Bullet's empty one).
+void SoftRowSolver::packJointRows(btTypedConstraint** constraints, int numConstraints,
+                                  const btContactSolverInfo& info) {
+  passReady_ = false;
+  rows_.clear();
+  runs_.clear();
+  if (!ownJointPass || (info.m_solverMode & SOLVER_RANDMIZE_ORDER)) return;
+  for (int i = 0; i < numConstraints; ++i)
+    if (constraints[i]->getUserConstraintType() != JointConstraint::kUserType) return;
+  auto unit = [](const btSolverBody& b) {
+    return b.m_originalBody == nullptr ||
+           (b.m_linearFactor == btVector3(1, 1, 1) && b.m_angularFactor == btVector3(1, 1, 1));
+  };
+  const int n = m_tmpSolverNonContactConstraintPool.size();
+  for (int i = 0; i < n;) {
+    const btSolverConstraint& head = m_tmpSolverNonContactConstraintPool[i];
+    int end = i + 1;
+    while (end < n && m_tmpSolverNonContactConstraintPool[end].m_originalContactPoint == head.m_originalContactPoint)
+      ++end;
+    Run run{head.m_solverBodyIdA, head.m_solverBodyIdB, i, end - i, head.m_overrideNumSolverIterations, false};
+    const btSolverBody& a = m_tmpSolverBodyPool[run.bodyA];
+    const btSolverBody& b = m_tmpSolverBodyPool[run.bodyB];
+    run.fast = run.bodyA != run.bodyB && unit(a) && unit(b);
+    if (run.fast) {
+      run.first = int(rows_.size());
+      for (int k = i; k < end; ++k) {
+        const btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[k];
+        // As Bullet hands them to a body: the normal times the body's inverse mass, and the angular part;
+        // nothing for a body Bullet does not move (the world).
+        const btVector3 zero(0, 0, 0);
+        const btVector3 linA = a.m_originalBody ? c.m_contactNormal1 * a.internalGetInvMass() : zero;
+        const btVector3 angA = a.m_originalBody ? c.m_angularComponentA : zero;
+        const btVector3 linB = b.m_originalBody ? c.m_contactNormal2 * b.internalGetInvMass() : zero;
+        const btVector3 angB = b.m_originalBody ? c.m_angularComponentB : zero;
+        Row r;
+        const btVector3 &n1 = c.m_contactNormal1, &a1 = c.m_relpos1CrossNormal, &n2 = c.m_contactNormal2,
+                        &a2 = c.m_relpos2CrossNormal;
+        r.jx = _mm_setr_ps(n1.x(), a1.x(), n2.x(), a2.x());
+        r.jy = _mm_setr_ps(n1.y(), a1.y(), n2.y(), a2.y());
+        r.jz = _mm_setr_ps(n1.z(), a1.z(), n2.z(), a2.z());
+        r.mx = _mm_setr_ps(linA.x(), angA.x(), linB.x(), angB.x());
+        r.my = _mm_setr_ps(linA.y(), angA.y(), linB.y(), angB.y());
+        r.mz = _mm_setr_ps(linA.z(), angA.z(), linB.z(), angB.z());
+        r.rhs = c.m_rhs;
+        r.cfm = c.m_cfm;
+        r.jacDiagInv = c.m_jacDiagABInv;
+        r.lower = c.m_lowerLimit;
+        r.upper = c.m_upperLimit;
+        r.applied = c.m_appliedImpulse;
+        r.poolIndex = k;
+        rows_.push_back(r);
+      }
+    }
+    runs_.push_back(run);
+    i = end;
+  }
+  passReady_ = true;
+}
+
+// One pass over the joints' rows, as Bullet's scalar resolver does it row by row (the same operations in
+// the same order, so the same result to the bit), four lanes at a time: the body velocity changes a
+// constraint's rows work on stay in registers through its rows. Returns the largest squared residual,
+// as Bullet's pass does; with no residual threshold (Bullet's default) only whether it is above zero
+// counts, and the residuals are left alone once one is.
+btScalar SoftRowSolver::solveJointRows(int iteration, const btContactSolverInfo& info) {
+  btScalar residual = 0;
+  const bool everyResidual = info.m_leastSquaresResidualThreshold > 0;
+  for (const Run& run : runs_) {
+    if (iteration >= run.iterations) continue;
+    btSolverBody& a = m_tmpSolverBodyPool[run.bodyA];
+    btSolverBody& b = m_tmpSolverBodyPool[run.bodyB];
+    if (!run.fast) {
+      for (int k = run.first; k < run.first + run.count; ++k) {
+        btScalar r = m_resolveSingleConstraintRowGeneric(a, b, m_tmpSolverNonContactConstraintPool[k]);
+        residual = btMax(residual, r * r);
+      }
+      continue;
+    }
+    btVector3& va = a.internalGetDeltaLinearVelocity();
+    btVector3& wa = a.internalGetDeltaAngularVelocity();
+    btVector3& vb = b.internalGetDeltaLinearVelocity();
+    btVector3& wb = b.internalGetDeltaAngularVelocity();
+    __m128 vx = _mm_setr_ps(va.x(), wa.x(), vb.x(), wb.x());
+    __m128 vy = _mm_setr_ps(va.y(), wa.y(), vb.y(), wb.y());
+    __m128 vz = _mm_setr_ps(va.z(), wa.z(), vb.z(), wb.z());
+    for (Row *r = &rows_[size_t(run.first)], *end = r + run.count; r != end; ++r) {
+      // Bullet's dot products, (x + y) + z, all four at once.
+      __m128 p = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r->jx, vx), _mm_mul_ps(r->jy, vy)), _mm_mul_ps(r->jz, vz));
+      alignas(16) float d[4];
+      _mm_store_ps(d, p);
+      const btScalar dotA = d[0] + d[1], dotB = d[2] + d[3];
+      btScalar delta = r->rhs - r->applied * r->cfm;
+      delta -= dotA * r->jacDiagInv;
+      delta -= dotB * r->jacDiagInv;
+      const btScalar sum = r->applied + delta;
+      if (sum < r->lower) {
+        delta = r->lower - r->applied;
+        r->applied = r->lower;
+      } else if (sum > r->upper) {
+        delta = r->upper - r->applied;
+        r->applied = r->upper;
+      } else {
+        r->applied = sum;
+      }
+      // A velocity the row does not move gains +0 (0 times the impulse) and stays as it was.
+      const __m128 impulse = _mm_set1_ps(delta);
+      vx = _mm_add_ps(vx, _mm_mul_ps(r->mx, impulse));
+      vy = _mm_add_ps(vy, _mm_mul_ps(r->my, impulse));
+      vz = _mm_add_ps(vz, _mm_mul_ps(r->mz, impulse));
+      if (everyResidual || residual == 0) {
+        const btScalar res = btScalar(delta * (1. / r->jacDiagInv));  // in double, as Bullet's
+        residual = btMax(residual, res * res);
+      }
+    }
+    alignas(16) float x[4], y[4], z[4];
+    _mm_store_ps(x, vx);
+    _mm_store_ps(y, vy);
+    _mm_store_ps(z, vz);
+    if (a.m_originalBody) {
+      va.setX(x[0]), va.setY(y[0]), va.setZ(z[0]);
+      wa.setX(x[1]), wa.setY(y[1]), wa.setZ(z[1]);
+    }
+    if (b.m_originalBody) {
+      vb.setX(x[2]), vb.setY(y[2]), vb.setZ(z[2]);
+      wb.setX(x[3]), wb.setY(y[3]), wb.setZ(z[3]);
+    }
+  }
+  return residual;
+}
+
+btScalar SoftRowSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                             btPersistentManifold** manifolds, int numManifolds,
+                                             btTypedConstraint** constraints, int numConstraints,
+                                             const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
+  using Base = btSequentialImpulseConstraintSolver;
+  if (!passReady_)
+    return Base::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints,
+                                      numConstraints, info, debugDrawer);
+  // Joints first, as Bullet orders them; then Bullet's pass over the contacts and friction, with the
+  // joints' rows out of its sight and no constraint to call.
+  const btScalar joints = solveJointRows(iteration, info);
+  const int n = m_tmpSolverNonContactConstraintPool.size();
+  m_tmpSolverNonContactConstraintPool.resizeNoInitialize(0);
+  const btScalar rest =
+      Base::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints, 0, info, debugDrawer);
+  m_tmpSolverNonContactConstraintPool.resizeNoInitialize(n);
+  return btMax(joints, rest);
 }
 
 btScalar SoftRowSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
                                                       const btContactSolverInfo& info) {
+  // Our pass's impulses back to the rows, for the break tests and Bullet's write-back.
+  if (passReady_)
+    for (const Run& run : runs_)
+      if (run.fast)
+        for (int k = run.first; k < run.first + run.count; ++k)
+          m_tmpSolverNonContactConstraintPool[rows_[size_t(k)].poolIndex].m_appliedImpulse = rows_[size_t(k)].applied;
+  passReady_ = false;
   // Break tests: the joint's force (and torque) this substep is the length of its linear (angular) row
   // impulses summed per frame axis, over the substep's length.
   const btScalar h = info.m_timeStep;

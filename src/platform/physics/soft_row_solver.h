@@ -3,10 +3,16 @@
 // K that iteration diverges. Here, after the stock set-up, each soft row of a JointConstraint gets the
 // effective mass 1/(K + gamma), its right-hand side rescaled to match, and cfm gamma/(K + gamma): the
 // implicit spring-damper converges for any stiffness. The same pass tests break thresholds after the
-// solve. Islands without any joint (loose props: crates, loot, dropped boxes) may be solved at their
+// solve. The joints' rows are solved by a pass of our own over rows laid out four lanes wide, which does
+// Bullet's arithmetic in Bullet's order (the same result to the bit) with fewer instructions; contacts
+// and friction stay Bullet's. Islands without any joint (loose props: crates, loot, dropped boxes) may be solved at their
 // own number of contact iterations, apart from the islands that have joints (the robber), which are
 // solved exactly as before. Owned by the physics world (or a benchmark's bare world). Physics-internal.
 #pragma once
+
+#include <vector>
+
+#include <xmmintrin.h>
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 
@@ -16,6 +22,8 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
  public:
   // Contact iterations for islands without any joint; 0: the world's contact iterations, as for any island.
   int propIterations = 0;
+  // False: the joints' rows go through Bullet's own resolver, for tests and benchmarks to compare.
+  bool ownJointPass = true;
 
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                       btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
@@ -27,12 +35,36 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
                                         const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
   btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
                                          const btContactSolverInfo& info) override;
+  btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
+                                int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
 
  private:
   // The batch split by whether the body's (manifold's) island has a joint; kept to reuse their room.
   btAlignedObjectArray<int> jointedIslands_;
   btAlignedObjectArray<btCollisionObject*> jointedBodies_, propBodies_;
   btAlignedObjectArray<btPersistentManifold*> jointedManifolds_, propManifolds_;
+
+  // A joint row for our pass. Lanes: body A's linear and angular part, body B's linear and angular part,
+  // so one lane-wise (x + y) + z gives the four dot products Bullet works out one after another.
+  struct alignas(16) Row {
+    __m128 jx, jy, jz;  // the row's Jacobian: normal1, relpos1 x normal, normal2, relpos2 x normal
+    __m128 mx, my, mz;  // what a unit impulse adds to the bodies' velocity changes (zero for the world)
+    float rhs, cfm, jacDiagInv, lower, upper, applied;
+    int poolIndex;
+  };
+  // A constraint's rows: contiguous, on the same two solver bodies, solved for the same iterations.
+  struct Run {
+    int bodyA, bodyB;
+    int first, count;  // in rows_ (fast) or in the non-contact pool (Bullet's resolver)
+    int iterations;
+    bool fast;  // unit linear and angular factors: our pass; otherwise Bullet's resolver on the pool rows
+  };
+  void packJointRows(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info);
+  btScalar solveJointRows(int iteration, const btContactSolverInfo& info);
+  bool passReady_ = false;  // this group's joint rows are packed for our pass
+  std::vector<Row> rows_;
+  std::vector<Run> runs_;
 };
 
 }  // namespace heist
