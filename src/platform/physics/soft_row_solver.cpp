@@ -121,7 +121,7 @@ void SoftRowSolver::packJointRows(btTypedConstraint** constraints, int numConstr
     int end = i + 1;
     while (end < n && m_tmpSolverNonContactConstraintPool[end].m_originalContactPoint == head.m_originalContactPoint)
       ++end;
-    Run run{head.m_solverBodyIdA, head.m_solverBodyIdB, i, end - i, head.m_overrideNumSolverIterations, false};
+    Run run{head.m_solverBodyIdA, head.m_solverBodyIdB, i, end - i, head.m_overrideNumSolverIterations, false, false};
     const btSolverBody& a = m_tmpSolverBodyPool[run.bodyA];
     const btSolverBody& b = m_tmpSolverBodyPool[run.bodyB];
     run.fast = run.bodyA != run.bodyB && unit(a) && unit(b);
@@ -158,18 +158,101 @@ void SoftRowSolver::packJointRows(btTypedConstraint** constraints, int numConstr
     runs_.push_back(run);
     i = end;
   }
+  // Side by side: two fast constraints one after the other, solved for as many iterations, whose bodies
+  // Bullet moves are four different ones (the world, which no row moves, may be on both).
+  auto moved = [&](int body) { return m_tmpSolverBodyPool[body].m_originalBody != nullptr; };
+  for (size_t i = 0; i + 1 < runs_.size(); ++i) {
+    Run &one = runs_[i], &two = runs_[i + 1];
+    if (!one.fast || !two.fast || one.iterations != two.iterations) continue;
+    bool shared = false;
+    for (int x : {one.bodyA, one.bodyB})
+      for (int y : {two.bodyA, two.bodyB}) shared = shared || (x == y && moved(x));
+    if (shared) continue;
+    one.withNext = true;
+    ++i;
+  }
   passReady_ = true;
 }
 
-// One pass over the joints' rows, as Bullet's scalar resolver does it row by row (the same operations in
-// the same order, so the same result to the bit), four lanes at a time: the body velocity changes a
-// constraint's rows work on stay in registers through its rows. Returns the largest squared residual,
-// as Bullet's pass does; with no residual threshold (Bullet's default) only whether it is above zero
-// counts, and the residuals are left alone once one is.
+namespace {
+
+// One constraint's rows under way: the velocity changes of its two bodies, lane-wise as the rows use them.
+struct Chain {
+  __m128 vx, vy, vz;
+  SoftRowSolver::Row *row, *end;
+  btSolverBody *a, *b;
+};
+
+Chain start(btSolverBody& a, btSolverBody& b, SoftRowSolver::Row* first, int count) {
+  const btVector3 &va = a.internalGetDeltaLinearVelocity(), &wa = a.internalGetDeltaAngularVelocity();
+  const btVector3 &vb = b.internalGetDeltaLinearVelocity(), &wb = b.internalGetDeltaAngularVelocity();
+  return {_mm_setr_ps(va.x(), wa.x(), vb.x(), wb.x()), _mm_setr_ps(va.y(), wa.y(), vb.y(), wb.y()),
+          _mm_setr_ps(va.z(), wa.z(), vb.z(), wb.z()), first, first + count, &a, &b};
+}
+
+// One row, as Bullet's scalar resolver does it (the same operations in the same order).
+inline void step(Chain& c, btScalar& residual, bool everyResidual) {
+  SoftRowSolver::Row* r = c.row++;
+  // Bullet's dot products, (x + y) + z, all four at once.
+  __m128 p = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r->jx, c.vx), _mm_mul_ps(r->jy, c.vy)), _mm_mul_ps(r->jz, c.vz));
+  alignas(16) float d[4];
+  _mm_store_ps(d, p);
+  const btScalar dotA = d[0] + d[1], dotB = d[2] + d[3];
+  btScalar delta = r->rhs - r->applied * r->cfm;
+  delta -= dotA * r->jacDiagInv;
+  delta -= dotB * r->jacDiagInv;
+  const btScalar sum = r->applied + delta;
+  if (sum < r->lower) {
+    delta = r->lower - r->applied;
+    r->applied = r->lower;
+  } else if (sum > r->upper) {
+    delta = r->upper - r->applied;
+    r->applied = r->upper;
+  } else {
+    r->applied = sum;
+  }
+  // A velocity the row does not move gains +0 (0 times the impulse) and stays as it was.
+  const __m128 impulse = _mm_set1_ps(delta);
+  c.vx = _mm_add_ps(c.vx, _mm_mul_ps(r->mx, impulse));
+  c.vy = _mm_add_ps(c.vy, _mm_mul_ps(r->my, impulse));
+  c.vz = _mm_add_ps(c.vz, _mm_mul_ps(r->mz, impulse));
+  if (everyResidual || residual == 0) {
+    const btScalar res = btScalar(delta * (1. / r->jacDiagInv));  // in double, as Bullet's
+    residual = btMax(residual, res * res);
+  }
+}
+
+void finish(const Chain& c) {
+  alignas(16) float x[4], y[4], z[4];
+  _mm_store_ps(x, c.vx);
+  _mm_store_ps(y, c.vy);
+  _mm_store_ps(z, c.vz);
+  if (c.a->m_originalBody) {
+    btVector3 &v = c.a->internalGetDeltaLinearVelocity(), &w = c.a->internalGetDeltaAngularVelocity();
+    v.setX(x[0]), v.setY(y[0]), v.setZ(z[0]);
+    w.setX(x[1]), w.setY(y[1]), w.setZ(z[1]);
+  }
+  if (c.b->m_originalBody) {
+    btVector3 &v = c.b->internalGetDeltaLinearVelocity(), &w = c.b->internalGetDeltaAngularVelocity();
+    v.setX(x[2]), v.setY(y[2]), v.setZ(z[2]);
+    w.setX(x[3]), w.setY(y[3]), w.setZ(z[3]);
+  }
+}
+
+}  // namespace
+
+// One pass over the joints' rows, as Bullet's resolver does it row by row, to the bit: each row's
+// arithmetic is Bullet's, four lanes at a time, and the body velocity changes a constraint's rows work
+// on stay in registers through its rows. Two constraints in a row that share no body Bullet moves do
+// not see each other's work in Bullet's order either, so they are solved side by side, each row still
+// after the rows it follows in Bullet's order. Returns the largest squared residual, as Bullet's pass
+// does; with no residual threshold (Bullet's default) only whether it is above zero counts, and the
+// residuals are left alone once one is.
 btScalar SoftRowSolver::solveJointRows(int iteration, const btContactSolverInfo& info) {
   btScalar residual = 0;
   const bool everyResidual = info.m_leastSquaresResidualThreshold > 0;
-  for (const Run& run : runs_) {
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const Run& run = runs_[i];
     if (iteration >= run.iterations) continue;
     btSolverBody& a = m_tmpSolverBodyPool[run.bodyA];
     btSolverBody& b = m_tmpSolverBodyPool[run.bodyB];
@@ -180,54 +263,20 @@ btScalar SoftRowSolver::solveJointRows(int iteration, const btContactSolverInfo&
       }
       continue;
     }
-    btVector3& va = a.internalGetDeltaLinearVelocity();
-    btVector3& wa = a.internalGetDeltaAngularVelocity();
-    btVector3& vb = b.internalGetDeltaLinearVelocity();
-    btVector3& wb = b.internalGetDeltaAngularVelocity();
-    __m128 vx = _mm_setr_ps(va.x(), wa.x(), vb.x(), wb.x());
-    __m128 vy = _mm_setr_ps(va.y(), wa.y(), vb.y(), wb.y());
-    __m128 vz = _mm_setr_ps(va.z(), wa.z(), vb.z(), wb.z());
-    for (Row *r = &rows_[size_t(run.first)], *end = r + run.count; r != end; ++r) {
-      // Bullet's dot products, (x + y) + z, all four at once.
-      __m128 p = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r->jx, vx), _mm_mul_ps(r->jy, vy)), _mm_mul_ps(r->jz, vz));
-      alignas(16) float d[4];
-      _mm_store_ps(d, p);
-      const btScalar dotA = d[0] + d[1], dotB = d[2] + d[3];
-      btScalar delta = r->rhs - r->applied * r->cfm;
-      delta -= dotA * r->jacDiagInv;
-      delta -= dotB * r->jacDiagInv;
-      const btScalar sum = r->applied + delta;
-      if (sum < r->lower) {
-        delta = r->lower - r->applied;
-        r->applied = r->lower;
-      } else if (sum > r->upper) {
-        delta = r->upper - r->applied;
-        r->applied = r->upper;
-      } else {
-        r->applied = sum;
+    Chain one = start(a, b, &rows_[size_t(run.first)], run.count);
+    if (run.withNext) {
+      const Run& next = runs_[++i];
+      Chain two = start(m_tmpSolverBodyPool[next.bodyA], m_tmpSolverBodyPool[next.bodyB],
+                        &rows_[size_t(next.first)], next.count);
+      while (one.row != one.end && two.row != two.end) {
+        step(one, residual, everyResidual);
+        step(two, residual, everyResidual);
       }
-      // A velocity the row does not move gains +0 (0 times the impulse) and stays as it was.
-      const __m128 impulse = _mm_set1_ps(delta);
-      vx = _mm_add_ps(vx, _mm_mul_ps(r->mx, impulse));
-      vy = _mm_add_ps(vy, _mm_mul_ps(r->my, impulse));
-      vz = _mm_add_ps(vz, _mm_mul_ps(r->mz, impulse));
-      if (everyResidual || residual == 0) {
-        const btScalar res = btScalar(delta * (1. / r->jacDiagInv));  // in double, as Bullet's
-        residual = btMax(residual, res * res);
-      }
+      while (two.row != two.end) step(two, residual, everyResidual);
+      finish(two);
     }
-    alignas(16) float x[4], y[4], z[4];
-    _mm_store_ps(x, vx);
-    _mm_store_ps(y, vy);
-    _mm_store_ps(z, vz);
-    if (a.m_originalBody) {
-      va.setX(x[0]), va.setY(y[0]), va.setZ(z[0]);
-      wa.setX(x[1]), wa.setY(y[1]), wa.setZ(z[1]);
-    }
-    if (b.m_originalBody) {
-      vb.setX(x[2]), vb.setY(y[2]), vb.setZ(z[2]);
-      wb.setX(x[3]), wb.setY(y[3]), wb.setZ(z[3]);
-    }
+    while (one.row != one.end) step(one, residual, everyResidual);
+    finish(one);
   }
   return residual;
 }

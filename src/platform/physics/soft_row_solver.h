@@ -45,20 +45,25 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
   btAlignedObjectArray<btCollisionObject*> jointedBodies_, propBodies_;
   btAlignedObjectArray<btPersistentManifold*> jointedManifolds_, propManifolds_;
 
-  // A joint row for our pass. Lanes: body A's linear and angular part, body B's linear and angular part,
-  // so one lane-wise (x + y) + z gives the four dot products Bullet works out one after another.
+
+ public:
+  // A joint row for our pass (public for the pass's helpers). Lanes: body A's linear and angular part,
+  // body B's linear and angular part, so one lane-wise (x + y) + z gives the four dot products Bullet works out one after another.
   struct alignas(16) Row {
     __m128 jx, jy, jz;  // the row's Jacobian: normal1, relpos1 x normal, normal2, relpos2 x normal
     __m128 mx, my, mz;  // what a unit impulse adds to the bodies' velocity changes (zero for the world)
     float rhs, cfm, jacDiagInv, lower, upper, applied;
     int poolIndex;
   };
+
+ private:
   // A constraint's rows: contiguous, on the same two solver bodies, solved for the same iterations.
   struct Run {
     int bodyA, bodyB;
     int first, count;  // in rows_ (fast) or in the non-contact pool (Bullet's resolver)
     int iterations;
-    bool fast;  // unit linear and angular factors: our pass; otherwise Bullet's resolver on the pool rows
+    bool fast;      // unit linear and angular factors: our pass; otherwise Bullet's resolver on the pool rows
+    bool withNext;  // solved side by side with the next run (no body Bullet moves in common)
   };
   void packJointRows(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info);
   btScalar solveJointRows(int iteration, const btContactSolverInfo& info);
