@@ -1,6 +1,7 @@
 #include "platform/physics/soft_row_solver.h"
 
 #include <cmath>
+#include <cstring>
 
 // The joint pass repeats Bullet's row arithmetic operation for operation; a fused multiply-add would
 // round differently from Bullet's own build and change how the robber moves.
@@ -74,8 +75,24 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
                                                      btPersistentManifold** manifolds, int numManifolds,
                                                      btTypedConstraint** constraints, int numConstraints,
                                                      const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
-  btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
-      bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+  using Base = btSequentialImpulseConstraintSolver;
+  passReady_ = false;
+  rows_.clear();
+  runs_.clear();
+  // Our pass takes the joints' rows when Bullet would solve them in their stored order (no shuffling)
+  // and every constraint is ours: Bullet sets up the bodies and contacts, we the joints' rows.
+  bool own = ownJointPass && !(info.m_solverMode & SOLVER_RANDMIZE_ORDER);
+  for (int i = 0; i < numConstraints && own; ++i)
+    own = constraints[i]->getUserConstraintType() == JointConstraint::kUserType &&
+          constraints[i]->getJointFeedback() == nullptr;
+  if (own) {
+    btScalar result = Base::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds, nullptr, 0,
+                                                         info, debugDrawer);
+    convertOwnJoints(constraints, numConstraints, info);
+    return result;
+  }
+  btScalar result = Base::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                       numConstraints, info, debugDrawer);
   // A constraint's rows are contiguous and in the order its getInfo2 wrote them.
   JointConstraint* current = nullptr;
   int index = 0;
@@ -87,77 +104,168 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
       index = 0;
     }
     if (c == nullptr || index >= c->rowCount()) continue;
-    float gamma = c->row(index++).gamma;
-    if (gamma <= 0 || row.m_jacDiagABInv <= 0) continue;
-    // Stock: jacDiagABInv = 1/K and rhs = (error - relativeVelocity) / K.
-    btScalar k = 1 / row.m_jacDiagABInv;
-    btScalar inv = 1 / (k + gamma);
-    row.m_rhs *= inv * k;
+    soften(row.m_rhs, row.m_cfm, row.m_jacDiagABInv, c->row(index++).gamma);
     row.m_rhsPenetration = 0;
-    row.m_cfm = gamma * inv;
-    row.m_jacDiagABInv = inv;
   }
-  packJointRows(constraints, numConstraints, info);
   return result;
 }
 
-// Our pass takes the joints' rows when Bullet would solve them in their stored order (no shuffling) and
-// every constraint is ours (whose per-iteration hook, solveConstraintObsolete, is Bullet's empty one).
-void SoftRowSolver::packJointRows(btTypedConstraint** constraints, int numConstraints,
-                                  const btContactSolverInfo& info) {
-  passReady_ = false;
-  rows_.clear();
-  runs_.clear();
-  if (!ownJointPass || (info.m_solverMode & SOLVER_RANDMIZE_ORDER)) return;
-  for (int i = 0; i < numConstraints; ++i)
-    if (constraints[i]->getUserConstraintType() != JointConstraint::kUserType) return;
+// A soft row's effective mass 1/(K + gamma) in place of Bullet's 1/K, its right-hand side rescaled to
+// match, and cfm gamma/(K + gamma).
+void SoftRowSolver::soften(btScalar& rhs, btScalar& cfm, btScalar& jacDiagABInv, float gamma) {
+  if (gamma <= 0 || jacDiagABInv <= 0) return;
+  // Stock: jacDiagABInv = 1/K and rhs = (error - relativeVelocity) / K.
+  btScalar k = 1 / jacDiagABInv;
+  btScalar inv = 1 / (k + gamma);
+  rhs *= inv * k;
+  cfm = gamma * inv;
+  jacDiagABInv = inv;
+}
+
+// Bullet's conversion of a constraint into solver rows (its convertJoints and convertJoint), the same
+// arithmetic in the same order, straight into our pass's rows: no zeroed Bullet rows, no copies. A
+// constraint on a body Bullet moves with other than unit linear and angular factors keeps Bullet's rows
+// and resolver.
+void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numConstraints,
+                                     const btContactSolverInfo& info) {
+  const int s = int(sizeof(btSolverConstraint) / sizeof(btScalar));
   auto unit = [](const btSolverBody& b) {
     return b.m_originalBody == nullptr ||
            (b.m_linearFactor == btVector3(1, 1, 1) && b.m_angularFactor == btVector3(1, 1, 1));
   };
-  const int n = m_tmpSolverNonContactConstraintPool.size();
-  for (int i = 0; i < n;) {
-    const btSolverConstraint& head = m_tmpSolverNonContactConstraintPool[i];
-    int end = i + 1;
-    while (end < n && m_tmpSolverNonContactConstraintPool[end].m_originalContactPoint == head.m_originalContactPoint)
-      ++end;
-    Run run{head.m_solverBodyIdA, head.m_solverBodyIdB, i, end - i, head.m_overrideNumSolverIterations, false, false};
-    const btSolverBody& a = m_tmpSolverBodyPool[run.bodyA];
-    const btSolverBody& b = m_tmpSolverBodyPool[run.bodyB];
-    run.fast = run.bodyA != run.bodyB && unit(a) && unit(b);
-    if (run.fast) {
-      run.first = int(rows_.size());
-      for (int k = i; k < end; ++k) {
-        const btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[k];
-        // As Bullet hands them to a body: the normal times the body's inverse mass, and the angular part;
-        // nothing for a body Bullet does not move (the world).
-        const btVector3 zero(0, 0, 0);
-        const btVector3 linA = a.m_originalBody ? c.m_contactNormal1 * a.internalGetInvMass() : zero;
-        const btVector3 angA = a.m_originalBody ? c.m_angularComponentA : zero;
-        const btVector3 linB = b.m_originalBody ? c.m_contactNormal2 * b.internalGetInvMass() : zero;
-        const btVector3 angB = b.m_originalBody ? c.m_angularComponentB : zero;
-        Row r;
-        const btVector3 &n1 = c.m_contactNormal1, &a1 = c.m_relpos1CrossNormal, &n2 = c.m_contactNormal2,
-                        &a2 = c.m_relpos2CrossNormal;
-        r.jx = _mm_setr_ps(n1.x(), a1.x(), n2.x(), a2.x());
-        r.jy = _mm_setr_ps(n1.y(), a1.y(), n2.y(), a2.y());
-        r.jz = _mm_setr_ps(n1.z(), a1.z(), n2.z(), a2.z());
-        r.mx = _mm_setr_ps(linA.x(), angA.x(), linB.x(), angB.x());
-        r.my = _mm_setr_ps(linA.y(), angA.y(), linB.y(), angB.y());
-        r.mz = _mm_setr_ps(linA.z(), angA.z(), linB.z(), angB.z());
-        r.rhs = c.m_rhs;
-        r.cfm = c.m_cfm;
-        r.jacDiagInv = c.m_jacDiagABInv;
-        r.lower = c.m_lowerLimit;
-        r.upper = c.m_upperLimit;
-        r.applied = c.m_appliedImpulse;
-        r.poolIndex = k;
-        rows_.push_back(r);
+  for (int i = 0; i < numConstraints; ++i) {
+    auto* c = static_cast<JointConstraint*>(constraints[i]);
+    c->internalSetAppliedImpulse(0);
+    if (!c->isEnabled()) continue;
+    btTypedConstraint::btConstraintInfo1 info1;
+    c->getInfo1(&info1);
+    const int n = info1.m_numConstraintRows;
+    if (n == 0) continue;
+    btRigidBody& rbA = c->getRigidBodyA();
+    btRigidBody& rbB = c->getRigidBodyB();
+    const int idA = getOrInitSolverBody(rbA, info.m_timeStep);
+    const int idB = getOrInitSolverBody(rbB, info.m_timeStep);
+    const btSolverBody& a = m_tmpSolverBodyPool[idA];
+    const btSolverBody& b = m_tmpSolverBodyPool[idB];
+    const int iterations = c->getOverrideNumSolverIterations() > 0 ? c->getOverrideNumSolverIterations()
+                                                                    : info.m_numIterations;
+    if (iterations > m_maxOverrideNumSolverIterations) m_maxOverrideNumSolverIterations = iterations;
+
+    // The rows as the constraint writes them, in Bullet's layout.
+    btSolverConstraint* out = scratch_.data();
+    for (int j = 0; j < n; ++j) {
+      out[j].m_cfm = 0;
+      out[j].m_lowerLimit = -SIMD_INFINITY;
+      out[j].m_upperLimit = SIMD_INFINITY;
+    }
+    out[0].m_cfm = info.m_globalCfm;
+    btTypedConstraint::btConstraintInfo2 info2;
+    info2.fps = 1.f / info.m_timeStep;
+    info2.erp = info.m_erp;
+    info2.m_J1linearAxis = out->m_contactNormal1;
+    info2.m_J1angularAxis = out->m_relpos1CrossNormal;
+    info2.m_J2linearAxis = out->m_contactNormal2;
+    info2.m_J2angularAxis = out->m_relpos2CrossNormal;
+    info2.rowskip = s;
+    info2.m_constraintError = &out->m_rhs;
+    info2.m_damping = info.m_damping;
+    info2.cfm = &out->m_cfm;
+    info2.m_lowerLimit = &out->m_lowerLimit;
+    info2.m_upperLimit = &out->m_upperLimit;
+    info2.m_numIterations = info.m_numIterations;
+    c->getInfo2(&info2);
+
+    Run run{idA, idB, 0, n, iterations, idA != idB && unit(a) && unit(b), false, c};
+    run.first = run.fast ? int(rows_.size()) : m_tmpSolverNonContactConstraintPool.size();
+    const btVector3 zero(0, 0, 0);
+    for (int j = 0; j < n; ++j) {
+      btSolverConstraint& r = out[j];
+      const btScalar threshold = c->getBreakingImpulseThreshold();
+      if (r.m_upperLimit >= threshold) r.m_upperLimit = threshold;
+      if (r.m_lowerLimit <= -threshold) r.m_lowerLimit = -threshold;
+      const btVector3 &n1 = r.m_contactNormal1, &a1 = r.m_relpos1CrossNormal, &n2 = r.m_contactNormal2,
+                      &a2 = r.m_relpos2CrossNormal;
+      const btVector3 angA = rbA.getInvInertiaTensorWorld() * a1 * rbA.getAngularFactor();
+      const btVector3 angB = rbB.getInvInertiaTensorWorld() * a2 * rbB.getAngularFactor();
+      btScalar jac;
+      {
+        btVector3 iMJlA = n1 * rbA.getInvMass();
+        btVector3 iMJaA = rbA.getInvInertiaTensorWorld() * a1;
+        btVector3 iMJlB = n2 * rbB.getInvMass();
+        btVector3 iMJaB = rbB.getInvInertiaTensorWorld() * a2;
+        btScalar sum = iMJlA.dot(n1);
+        sum += iMJaA.dot(a1);
+        sum += iMJlB.dot(n2);
+        sum += iMJaB.dot(a2);
+        btScalar fsum = btFabs(sum);
+        btScalar sorRelaxation = 1.f;
+        jac = fsum > SIMD_EPSILON ? sorRelaxation / sum : 0.f;
       }
+      btScalar rhs;
+      {
+        btVector3 forceA = a.m_originalBody ? a.m_externalForceImpulse : zero;
+        btVector3 torqueA = a.m_originalBody ? a.m_externalTorqueImpulse : zero;
+        btVector3 forceB = b.m_originalBody ? b.m_externalForceImpulse : zero;
+        btVector3 torqueB = b.m_originalBody ? b.m_externalTorqueImpulse : zero;
+        btScalar vel1Dotn = n1.dot(rbA.getLinearVelocity() + forceA) + a1.dot(rbA.getAngularVelocity() + torqueA);
+        btScalar vel2Dotn = n2.dot(rbB.getLinearVelocity() + forceB) + a2.dot(rbB.getAngularVelocity() + torqueB);
+        btScalar relVel = vel1Dotn + vel2Dotn;
+        btScalar restitution = 0.f;
+        btScalar positionalError = r.m_rhs;
+        btScalar velocityError = restitution - relVel * info2.m_damping;
+        btScalar penetrationImpulse = positionalError * jac;
+        btScalar velocityImpulse = velocityError * jac;
+        rhs = penetrationImpulse + velocityImpulse;
+      }
+      btScalar cfm = r.m_cfm;
+      soften(rhs, cfm, jac, c->row(j).gamma);
+      if (!run.fast) {
+        btSolverConstraint& row = m_tmpSolverNonContactConstraintPool.expandNonInitializing();
+        std::memset(static_cast<void*>(&row), 0, sizeof row);
+        row.m_contactNormal1 = n1;
+        row.m_relpos1CrossNormal = a1;
+        row.m_contactNormal2 = n2;
+        row.m_relpos2CrossNormal = a2;
+        row.m_angularComponentA = angA;
+        row.m_angularComponentB = angB;
+        row.m_jacDiagABInv = jac;
+        row.m_rhs = rhs;
+        row.m_cfm = cfm;
+        row.m_lowerLimit = r.m_lowerLimit;
+        row.m_upperLimit = r.m_upperLimit;
+        row.m_appliedImpulse = 0.f;
+        row.m_appliedPushImpulse = 0.f;
+        row.m_solverBodyIdA = idA;
+        row.m_solverBodyIdB = idB;
+        row.m_overrideNumSolverIterations = iterations;
+        row.m_originalContactPoint = c;
+        continue;
+      }
+      // As Bullet's resolver hands them to a body: the normal times the body's inverse mass, and the
+      // angular part; nothing for a body Bullet does not move (the world).
+      const btVector3 linA = a.m_originalBody ? n1 * a.internalGetInvMass() : zero;
+      const btVector3 linB = b.m_originalBody ? n2 * b.internalGetInvMass() : zero;
+      const btVector3 movA = a.m_originalBody ? angA : zero;
+      const btVector3 movB = b.m_originalBody ? angB : zero;
+      Row& p = rows_.emplace_back();
+      p.jx = _mm_setr_ps(n1.x(), a1.x(), n2.x(), a2.x());
+      p.jy = _mm_setr_ps(n1.y(), a1.y(), n2.y(), a2.y());
+      p.jz = _mm_setr_ps(n1.z(), a1.z(), n2.z(), a2.z());
+      p.mx = _mm_setr_ps(linA.x(), movA.x(), linB.x(), movB.x());
+      p.my = _mm_setr_ps(linA.y(), movA.y(), linB.y(), movB.y());
+      p.mz = _mm_setr_ps(linA.z(), movA.z(), linB.z(), movB.z());
+      p.rhs = rhs;
+      p.cfm = cfm;
+      p.jacDiagInv = jac;
+      p.lower = r.m_lowerLimit;
+      p.upper = r.m_upperLimit;
+      p.applied = 0;
     }
     runs_.push_back(run);
-    i = end;
   }
+  // The pool's order lists, as Bullet's set-up leaves them, for the rows kept in Bullet's layout.
+  m_orderNonContactConstraintPool.resizeNoInitialize(m_tmpSolverNonContactConstraintPool.size());
+  for (int i = 0; i < m_orderNonContactConstraintPool.size(); ++i) m_orderNonContactConstraintPool[i] = i;
   // Side by side: two fast constraints one after the other, solved for as many iterations, whose bodies
   // Bullet moves are four different ones (the world, which no row moves, may be on both).
   auto moved = [&](int body) { return m_tmpSolverBodyPool[body].m_originalBody != nullptr; };
@@ -302,16 +410,29 @@ btScalar SoftRowSolver::solveSingleIteration(int iteration, btCollisionObject** 
 
 btScalar SoftRowSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
                                                       const btContactSolverInfo& info) {
-  // Our pass's impulses back to the rows, for the break tests and Bullet's write-back.
-  if (passReady_)
-    for (const Run& run : runs_)
-      if (run.fast)
-        for (int k = run.first; k < run.first + run.count; ++k)
-          m_tmpSolverNonContactConstraintPool[rows_[size_t(k)].poolIndex].m_appliedImpulse = rows_[size_t(k)].applied;
-  passReady_ = false;
   // Break tests: the joint's force (and torque) this substep is the length of its linear (angular) row
   // impulses summed per frame axis, over the substep's length.
   const btScalar h = info.m_timeStep;
+  auto test = [h](JointConstraint& c, const btVector3& force, const btVector3& torque) {
+    if (force.length() > c.params.breakForce * h || torque.length() > c.params.breakTorque * h) {
+      c.broken = true;
+      c.setEnabled(false);
+    }
+  };
+  if (passReady_) {
+    for (const Run& run : runs_) {
+      btVector3 force(0, 0, 0), torque(0, 0, 0);
+      for (int k = 0; k < run.count && k < run.constraint->rowCount(); ++k) {
+        const JointConstraint::RowInfo& r = run.constraint->row(k);
+        btScalar impulse = run.fast ? rows_[size_t(run.first + k)].applied
+                                    : btScalar(m_tmpSolverNonContactConstraintPool[run.first + k].m_appliedImpulse);
+        (r.angular ? torque : force)[r.axis] += impulse;
+      }
+      test(*run.constraint, force, torque);
+    }
+    passReady_ = false;
+    return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
+  }
   int n = m_tmpSolverNonContactConstraintPool.size();
   int i = 0;
   while (i < n) {
@@ -328,10 +449,7 @@ btScalar SoftRowSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies
       btScalar impulse = m_tmpSolverNonContactConstraintPool[i].m_appliedImpulse;
       (r.angular ? torque : force)[r.axis] += impulse;
     }
-    if (force.length() > c->params.breakForce * h || torque.length() > c->params.breakTorque * h) {
-      c->broken = true;
-      c->setEnabled(false);
-    }
+    test(*c, force, torque);
   }
   return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
 }

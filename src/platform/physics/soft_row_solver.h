@@ -10,11 +10,14 @@
 // solved exactly as before. Owned by the physics world (or a benchmark's bare world). Physics-internal.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include <xmmintrin.h>
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+
+#include "platform/physics/joint_constraint.h"
 
 namespace heist {
 
@@ -53,7 +56,7 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
     __m128 jx, jy, jz;  // the row's Jacobian: normal1, relpos1 x normal, normal2, relpos2 x normal
     __m128 mx, my, mz;  // what a unit impulse adds to the bodies' velocity changes (zero for the world)
     float rhs, cfm, jacDiagInv, lower, upper, applied;
-    int poolIndex;
+    Row() {}  // every field is written as the row is set up: no zeroing first
   };
 
  private:
@@ -64,11 +67,14 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
     int iterations;
     bool fast;      // unit linear and angular factors: our pass; otherwise Bullet's resolver on the pool rows
     bool withNext;  // solved side by side with the next run (no body Bullet moves in common)
+    JointConstraint* constraint;
   };
-  void packJointRows(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info);
+  static void soften(btScalar& rhs, btScalar& cfm, btScalar& jacDiagABInv, float gamma);
+  void convertOwnJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info);
   btScalar solveJointRows(int iteration, const btContactSolverInfo& info);
   bool passReady_ = false;  // this group's joint rows are packed for our pass
   std::vector<Row> rows_;
+  std::array<btSolverConstraint, JointConstraint::kMaxRows> scratch_;
   std::vector<Run> runs_;
 };
 
