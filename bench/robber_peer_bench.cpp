@@ -10,7 +10,9 @@
 // The substeps and iterations replace the scene's own physics settings, to measure what a setting costs;
 // --no-boxes leaves the 250 boxes out, to measure what they cost.
 //
-// One RESULT line per run, then a SUMMARY line of medians.
+// One RESULT line per run, then a SUMMARY line of medians. A RESULT line's robber_print is a fingerprint
+// of the robber's parts' poses and velocities, bit for bit, every step: a change meant to leave the
+// robber's own solve untouched leaves it unchanged; boxes_all_asleep_step is when the boxes last all slept.
 //
 // Where a step goes (perf record -e cpu-clock, call graphs by dwarf, steps after the first 5 s; a busy
 // shared machine, so shares rather than microseconds):
@@ -37,8 +39,44 @@
 // | robber at 4 substeps, before | 238 us | 344 us | 2.38x; 2.73x |
 // | robber at 2 substeps, now | 118 us | 174 us | 1.18x; 1.38x |
 //
-// The robber now: joints 2.2 hundredths of a unit apart at the median, 9.1 at worst; its parts turn at
+// The robber then: joints 2.2 hundredths of a unit apart at the median, 9.1 at worst; its parts turn at
 // 5.6 rad/s on average at a full run (the peer's ragdoll: 18.7, pivots 15 cm apart).
+//
+// Then (2 substeps, 20 contact and 20 joint iterations) Bullet's dynamics library took 65 % of a run,
+// collision 22 %, our code 9 %. The first 5 s (the 50 boxes tumbling, all asleep by step 160) cost twice
+// the peer's: 76 % dynamics, nearly all of it the boxes' contacts at 20 iterations and 2 substeps. After
+// them, Bullet's scalar row resolver over the joints' rows took about 31 % of a step (Bullet's Linux
+// build solves rows one at a time in scalar code, through a function pointer, the bodies' velocity
+// changes stored and loaded again for every row), convertJoint 3.5 % (half of it zeroing rows).
+// What changed, each step measured alone:
+// - Islands without any joint are solved apart at "propSolverIterations" (5 in the robber's scenes):
+//   first 5 s 140 -> 80 ms. The jointed islands are solved exactly as before (each row the same), but
+//   Bullet orders an island's contacts by a sort over all islands' contacts, so boxes that settle
+//   differently can reorder the robber's own: the robber here is not bit-identical to before
+//   (robber_print changes), and plays within the same figures.
+// - The joints' rows go through a pass of our own (soft_row_solver.cpp): Bullet's arithmetic in Bullet's
+//   order, so bit-identical (robber_print unchanged at the scene's own prop setting), four lanes wide,
+//   the velocity changes kept in registers through a joint's rows, two joints that share no moving body
+//   solved side by side, and the rows set up straight from our constraint (no Bullet rows zeroed and
+//   copied): median step after 5 s 88 -> 72 -> 69 -> 65.5 us.
+// - Tried and left: no split impulse (no faster, the robber changes: its parts turn at 6.4 rad/s
+//   against 5.6); three joints side by side (no faster than two).
+// Where a step goes now (perf, whole runs): our binary 38 % (the joint pass 18 %, its set-up 3 %, our
+// rows' measure 1.5 %), Bullet collision 31 % (broadphase pairs 3.5 %, box-box 2.5 %, islands 4 %),
+// Bullet dynamics 26 % (integration and prediction 4 %, contacts' set-up 4 %). In the first 5 s Bullet
+// dynamics is 49 % (contact set-up 12 %), collision 29 %.
+//
+// Three interleaved runs each of the benchmark before these changes, as it is now, and the peer
+// (`--runs 1` each), on a shared machine (load about 8.5); medians:
+//
+// | | median step after 5 s | mean step | first 5 s | against the peer (median; mean) |
+// |---|---|---|---|---|
+// | peer (Godot 3.2.3, its Bullet) | 79 us | 98.4 us | 73 ms | |
+// | robber before | 89.1 us | 131.0 us | 144 ms | 1.13x; 1.33x |
+// | robber now | 66.2 us | 88.3 us | 78 ms | 0.84x; 0.90x |
+//
+// The robber now: joints 2.15 hundredths of a unit apart at the median, 9.1 at worst; its parts turn at
+// 5.56 rad/s on average; every box asleep from step 163.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
