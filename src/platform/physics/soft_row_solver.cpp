@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 // The joint pass repeats Bullet's row arithmetic operation for operation; a fused multiply-add would
 // round differently from Bullet's own build and change how the robber moves.
 #if defined(__clang__)
@@ -24,6 +28,10 @@ JointConstraint* ours(const btSolverConstraint& row) {
   auto* c = static_cast<btTypedConstraint*>(row.m_originalContactPoint);
   if (c == nullptr || c->getUserConstraintType() != JointConstraint::kUserType) return nullptr;
   return static_cast<JointConstraint*>(c);
+}
+
+void setLanes(float* out, float a, float b, float c, float d) {
+  out[0] = a, out[1] = b, out[2] = c, out[3] = d;
 }
 
 int islandOf(const btCollisionObject& a, const btCollisionObject& b) {
@@ -248,12 +256,12 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
       const btVector3 movA = a.m_originalBody ? angA : zero;
       const btVector3 movB = b.m_originalBody ? angB : zero;
       Row& p = rows_.emplace_back();
-      p.jx = _mm_setr_ps(n1.x(), a1.x(), n2.x(), a2.x());
-      p.jy = _mm_setr_ps(n1.y(), a1.y(), n2.y(), a2.y());
-      p.jz = _mm_setr_ps(n1.z(), a1.z(), n2.z(), a2.z());
-      p.mx = _mm_setr_ps(linA.x(), movA.x(), linB.x(), movB.x());
-      p.my = _mm_setr_ps(linA.y(), movA.y(), linB.y(), movB.y());
-      p.mz = _mm_setr_ps(linA.z(), movA.z(), linB.z(), movB.z());
+      setLanes(p.jx, n1.x(), a1.x(), n2.x(), a2.x());
+      setLanes(p.jy, n1.y(), a1.y(), n2.y(), a2.y());
+      setLanes(p.jz, n1.z(), a1.z(), n2.z(), a2.z());
+      setLanes(p.mx, linA.x(), movA.x(), linB.x(), movB.x());
+      setLanes(p.my, linA.y(), movA.y(), linB.y(), movB.y());
+      setLanes(p.mz, linA.z(), movA.z(), linB.z(), movB.z());
       p.rhs = rhs;
       p.cfm = cfm;
       p.jacDiagInv = jac;
@@ -284,9 +292,33 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
 
 namespace {
 
+// Four floats worked on lane by lane, each lane an ordinary float operation: SSE where the compiler has
+// it, plain floats elsewhere (the browser build), with the same results.
+#if defined(__SSE__)
+using Lanes = __m128;
+inline Lanes load(const float* p) { return _mm_load_ps(p); }
+inline Lanes add(Lanes a, Lanes b) { return _mm_add_ps(a, b); }
+inline Lanes mul(Lanes a, Lanes b) { return _mm_mul_ps(a, b); }
+inline Lanes splat(float x) { return _mm_set1_ps(x); }
+inline Lanes lanes(float a, float b, float c, float d) { return _mm_setr_ps(a, b, c, d); }
+inline void store(float* p, Lanes v) { _mm_store_ps(p, v); }
+#else
+struct Lanes {
+  float v[4];
+};
+inline Lanes load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline Lanes add(Lanes a, Lanes b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
+inline Lanes mul(Lanes a, Lanes b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}}; }
+inline Lanes splat(float x) { return {{x, x, x, x}}; }
+inline Lanes lanes(float a, float b, float c, float d) { return {{a, b, c, d}}; }
+inline void store(float* p, Lanes v) {
+  for (int i = 0; i < 4; ++i) p[i] = v.v[i];
+}
+#endif
+
 // One constraint's rows under way: the velocity changes of its two bodies, lane-wise as the rows use them.
 struct Chain {
-  __m128 vx, vy, vz;
+  Lanes vx, vy, vz;
   SoftRowSolver::Row *row, *end;
   btSolverBody *a, *b;
 };
@@ -294,17 +326,17 @@ struct Chain {
 Chain start(btSolverBody& a, btSolverBody& b, SoftRowSolver::Row* first, int count) {
   const btVector3 &va = a.internalGetDeltaLinearVelocity(), &wa = a.internalGetDeltaAngularVelocity();
   const btVector3 &vb = b.internalGetDeltaLinearVelocity(), &wb = b.internalGetDeltaAngularVelocity();
-  return {_mm_setr_ps(va.x(), wa.x(), vb.x(), wb.x()), _mm_setr_ps(va.y(), wa.y(), vb.y(), wb.y()),
-          _mm_setr_ps(va.z(), wa.z(), vb.z(), wb.z()), first, first + count, &a, &b};
+  return {lanes(va.x(), wa.x(), vb.x(), wb.x()), lanes(va.y(), wa.y(), vb.y(), wb.y()),
+          lanes(va.z(), wa.z(), vb.z(), wb.z()), first, first + count, &a, &b};
 }
 
 // One row, as Bullet's scalar resolver does it (the same operations in the same order).
 inline void step(Chain& c, btScalar& residual, bool everyResidual) {
   SoftRowSolver::Row* r = c.row++;
   // Bullet's dot products, (x + y) + z, all four at once.
-  __m128 p = _mm_add_ps(_mm_add_ps(_mm_mul_ps(r->jx, c.vx), _mm_mul_ps(r->jy, c.vy)), _mm_mul_ps(r->jz, c.vz));
+  Lanes p = add(add(mul(load(r->jx), c.vx), mul(load(r->jy), c.vy)), mul(load(r->jz), c.vz));
   alignas(16) float d[4];
-  _mm_store_ps(d, p);
+  store(d, p);
   const btScalar dotA = d[0] + d[1], dotB = d[2] + d[3];
   btScalar delta = r->rhs - r->applied * r->cfm;
   delta -= dotA * r->jacDiagInv;
@@ -320,10 +352,10 @@ inline void step(Chain& c, btScalar& residual, bool everyResidual) {
     r->applied = sum;
   }
   // A velocity the row does not move gains +0 (0 times the impulse) and stays as it was.
-  const __m128 impulse = _mm_set1_ps(delta);
-  c.vx = _mm_add_ps(c.vx, _mm_mul_ps(r->mx, impulse));
-  c.vy = _mm_add_ps(c.vy, _mm_mul_ps(r->my, impulse));
-  c.vz = _mm_add_ps(c.vz, _mm_mul_ps(r->mz, impulse));
+  const Lanes impulse = splat(delta);
+  c.vx = add(c.vx, mul(load(r->mx), impulse));
+  c.vy = add(c.vy, mul(load(r->my), impulse));
+  c.vz = add(c.vz, mul(load(r->mz), impulse));
   if (everyResidual || residual == 0) {
     const btScalar res = btScalar(delta * (1. / r->jacDiagInv));  // in double, as Bullet's
     residual = btMax(residual, res * res);
@@ -332,9 +364,9 @@ inline void step(Chain& c, btScalar& residual, bool everyResidual) {
 
 void finish(const Chain& c) {
   alignas(16) float x[4], y[4], z[4];
-  _mm_store_ps(x, c.vx);
-  _mm_store_ps(y, c.vy);
-  _mm_store_ps(z, c.vz);
+  store(x, c.vx);
+  store(y, c.vy);
+  store(z, c.vz);
   if (c.a->m_originalBody) {
     btVector3 &v = c.a->internalGetDeltaLinearVelocity(), &w = c.a->internalGetDeltaAngularVelocity();
     v.setX(x[0]), v.setY(y[0]), v.setZ(z[0]);

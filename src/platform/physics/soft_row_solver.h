@@ -13,8 +13,6 @@
 #include <array>
 #include <vector>
 
-#include <xmmintrin.h>
-
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 
 #include "platform/physics/joint_constraint.h"
@@ -53,8 +51,8 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
   // A joint row for our pass (public for the pass's helpers). Lanes: body A's linear and angular part,
   // body B's linear and angular part, so one lane-wise (x + y) + z gives the four dot products Bullet works out one after another.
   struct alignas(16) Row {
-    __m128 jx, jy, jz;  // the row's Jacobian: normal1, relpos1 x normal, normal2, relpos2 x normal
-    __m128 mx, my, mz;  // what a unit impulse adds to the bodies' velocity changes (zero for the world)
+    float jx[4], jy[4], jz[4];  // the row's Jacobian: normal1, relpos1 x normal, normal2, relpos2 x normal
+    float mx[4], my[4], mz[4];  // what a unit impulse adds to the bodies' velocity changes (0 for the world)
     float rhs, cfm, jacDiagInv, lower, upper, applied;
     Row() {}  // every field is written as the row is set up: no zeroing first
   };
