@@ -123,7 +123,7 @@ Json box(float x, float y, float z, const Json& rotation) {
 
 struct Overrides {
   int substeps = 0, iterations = 0, jointIterations = 0, propIterations = 0;  // 0: the scene's own
-  bool boxes = true;                                      // false: the robber alone, what the boxes cost
+  bool boxes = true;  // false: the robber alone, what the boxes cost
 };
 
 // The robber's flat scene with the peer's boxes added.
@@ -321,7 +321,8 @@ int main(int argc, char** argv) {
     std::printf(
         "RESULT run=%d steps=%d us_per_step=%.1f median_us_after5s=%.1f first5s_ms=%.1f "
         "hips_final=(%.3f,%.3f,%.3f) median_part_angvel=%.3f max_standing_angvel=%.3f "
-        "joint_stretch_cm_median=%.2f joint_stretch_cm_max=%.2f boxes_asleep=%d boxes_all_asleep_step=%d exploded=%s robber_print=%016llx\n",
+        "joint_stretch_cm_median=%.2f joint_stretch_cm_max=%.2f boxes_asleep=%d boxes_all_asleep_step=%d exploded=%s "
+        "robber_print=%016llx\n",
         i + 1, steps, r.usPerStep, r.usAfter5s, r.first5sMs, r.hips.x, r.hips.y, r.hips.z, r.medianPartAngvel,
         r.maxStandingAngvel, r.medianStretchCm, r.maxStretchCm, r.asleep, r.allAsleepAt, r.exploded ? "yes" : "no",
         (unsigned long long)r.robberPrint);

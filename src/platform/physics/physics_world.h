@@ -45,8 +45,8 @@ struct PhysicsSettings {
   int jointSolverIterations = 20;    // for joints (the ragdoll stands on these)
   // For the contacts of islands without any joint (loose props, apart from the robber); 0: solverIterations.
   int propSolverIterations = 0;
-  bool queriesHitTriggers = false;   // ray casts hit trigger colliders
-  float jointErp = 0.5f;             // share of a hard joint row's error corrected per substep
+  bool queriesHitTriggers = false;  // ray casts hit trigger colliders
+  float jointErp = 0.5f;            // share of a hard joint row's error corrected per substep
   // Bit b of layerCollisions[a]: layers a and b collide. All pairs on by default.
   std::array<uint32_t, 32> layerCollisions;
   PhysicsSettings() { layerCollisions.fill(kAllLayers); }

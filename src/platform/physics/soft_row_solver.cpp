@@ -11,7 +11,7 @@
 // round differently from Bullet's own build and change how the robber moves.
 #if defined(__clang__)
 #pragma clang fp contract(off)
-#elif defined(__GNUC__)
+#elif defined(__GNUC__) && (defined(__FMA__) || defined(__FMA4__))
 #pragma GCC optimize("fp-contract=off")
 #endif
 
@@ -30,9 +30,7 @@ JointConstraint* ours(const btSolverConstraint& row) {
   return static_cast<JointConstraint*>(c);
 }
 
-void setLanes(float* out, float a, float b, float c, float d) {
-  out[0] = a, out[1] = b, out[2] = c, out[3] = d;
-}
+void setLanes(float* out, float a, float b, float c, float d) { out[0] = a, out[1] = b, out[2] = c, out[3] = d; }
 
 int islandOf(const btCollisionObject& a, const btCollisionObject& b) {
   return a.getIslandTag() >= 0 ? a.getIslandTag() : b.getIslandTag();
@@ -49,8 +47,8 @@ btScalar SoftRowSolver::solveGroup(btCollisionObject** bodies, int numBodies, bt
                                    btDispatcher* dispatcher) {
   using Base = btSequentialImpulseConstraintSolver;
   if (propIterations <= 0 || propIterations == info.m_numIterations)
-    return Base::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
-                            debugDrawer, dispatcher);
+    return Base::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer,
+                            dispatcher);
   jointedIslands_.resize(0);
   for (int i = 0; i < numConstraints; ++i) {
     int id = islandOf(constraints[i]->getRigidBodyA(), constraints[i]->getRigidBodyB());
@@ -59,7 +57,8 @@ btScalar SoftRowSolver::solveGroup(btCollisionObject** bodies, int numBodies, bt
   auto jointed = [&](int id) { return id >= 0 && jointedIslands_.findLinearSearch(id) < jointedIslands_.size(); };
   jointedBodies_.resize(0);
   propBodies_.resize(0);
-  for (int i = 0; i < numBodies; ++i) (jointed(bodies[i]->getIslandTag()) ? jointedBodies_ : propBodies_).push_back(bodies[i]);
+  for (int i = 0; i < numBodies; ++i)
+    (jointed(bodies[i]->getIslandTag()) ? jointedBodies_ : propBodies_).push_back(bodies[i]);
   jointedManifolds_.resize(0);
   propManifolds_.resize(0);
   for (int i = 0; i < numManifolds; ++i) {
@@ -67,12 +66,12 @@ btScalar SoftRowSolver::solveGroup(btCollisionObject** bodies, int numBodies, bt
     (jointed(islandOf(*m->getBody0(), *m->getBody1())) ? jointedManifolds_ : propManifolds_).push_back(m);
   }
   if (propBodies_.size() == 0)
-    return Base::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
-                            debugDrawer, dispatcher);
+    return Base::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer,
+                            dispatcher);
   if (jointedBodies_.size() > 0 || numConstraints > 0)
     Base::solveGroup(jointedBodies_.size() ? &jointedBodies_[0] : nullptr, jointedBodies_.size(),
-                     jointedManifolds_.size() ? &jointedManifolds_[0] : nullptr, jointedManifolds_.size(),
-                     constraints, numConstraints, info, debugDrawer, dispatcher);
+                     jointedManifolds_.size() ? &jointedManifolds_[0] : nullptr, jointedManifolds_.size(), constraints,
+                     numConstraints, info, debugDrawer, dispatcher);
   btContactSolverInfo props = info;
   props.m_numIterations = propIterations;
   return Base::solveGroup(&propBodies_[0], propBodies_.size(), propManifolds_.size() ? &propManifolds_[0] : nullptr,
@@ -94,8 +93,8 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
     own = constraints[i]->getUserConstraintType() == JointConstraint::kUserType &&
           constraints[i]->getJointFeedback() == nullptr;
   if (own) {
-    btScalar result = Base::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds, nullptr, 0,
-                                                         info, debugDrawer);
+    btScalar result =
+        Base::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds, nullptr, 0, info, debugDrawer);
     convertOwnJoints(constraints, numConstraints, info);
     return result;
   }
@@ -155,8 +154,8 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
     const int idB = getOrInitSolverBody(rbB, info.m_timeStep);
     const btSolverBody& a = m_tmpSolverBodyPool[idA];
     const btSolverBody& b = m_tmpSolverBodyPool[idB];
-    const int iterations = c->getOverrideNumSolverIterations() > 0 ? c->getOverrideNumSolverIterations()
-                                                                    : info.m_numIterations;
+    const int iterations =
+        c->getOverrideNumSolverIterations() > 0 ? c->getOverrideNumSolverIterations() : info.m_numIterations;
     if (iterations > m_maxOverrideNumSolverIterations) m_maxOverrideNumSolverIterations = iterations;
 
     // The rows as the constraint writes them, in Bullet's layout.
@@ -326,8 +325,13 @@ struct Chain {
 Chain start(btSolverBody& a, btSolverBody& b, SoftRowSolver::Row* first, int count) {
   const btVector3 &va = a.internalGetDeltaLinearVelocity(), &wa = a.internalGetDeltaAngularVelocity();
   const btVector3 &vb = b.internalGetDeltaLinearVelocity(), &wb = b.internalGetDeltaAngularVelocity();
-  return {lanes(va.x(), wa.x(), vb.x(), wb.x()), lanes(va.y(), wa.y(), vb.y(), wb.y()),
-          lanes(va.z(), wa.z(), vb.z(), wb.z()), first, first + count, &a, &b};
+  return {lanes(va.x(), wa.x(), vb.x(), wb.x()),
+          lanes(va.y(), wa.y(), vb.y(), wb.y()),
+          lanes(va.z(), wa.z(), vb.z(), wb.z()),
+          first,
+          first + count,
+          &a,
+          &b};
 }
 
 // One row, as Bullet's scalar resolver does it (the same operations in the same order).
@@ -406,8 +410,8 @@ btScalar SoftRowSolver::solveJointRows(int iteration, const btContactSolverInfo&
     Chain one = start(a, b, &rows_[size_t(run.first)], run.count);
     if (run.withNext) {
       const Run& next = runs_[++i];
-      Chain two = start(m_tmpSolverBodyPool[next.bodyA], m_tmpSolverBodyPool[next.bodyB],
-                        &rows_[size_t(next.first)], next.count);
+      Chain two = start(m_tmpSolverBodyPool[next.bodyA], m_tmpSolverBodyPool[next.bodyB], &rows_[size_t(next.first)],
+                        next.count);
       while (one.row != one.end && two.row != two.end) {
         step(one, residual, everyResidual);
         step(two, residual, everyResidual);
@@ -434,8 +438,8 @@ btScalar SoftRowSolver::solveSingleIteration(int iteration, btCollisionObject** 
   const btScalar joints = solveJointRows(iteration, info);
   const int n = m_tmpSolverNonContactConstraintPool.size();
   m_tmpSolverNonContactConstraintPool.resizeNoInitialize(0);
-  const btScalar rest =
-      Base::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints, 0, info, debugDrawer);
+  const btScalar rest = Base::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints,
+                                                   0, info, debugDrawer);
   m_tmpSolverNonContactConstraintPool.resizeNoInitialize(n);
   return btMax(joints, rest);
 }

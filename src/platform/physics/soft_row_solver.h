@@ -3,11 +3,12 @@
 // K that iteration diverges. Here, after the stock set-up, each soft row of a JointConstraint gets the
 // effective mass 1/(K + gamma), its right-hand side rescaled to match, and cfm gamma/(K + gamma): the
 // implicit spring-damper converges for any stiffness. The same pass tests break thresholds after the
-// solve. The joints' rows are solved by a pass of our own over rows laid out four lanes wide, which does
-// Bullet's arithmetic in Bullet's order (the same result to the bit) with fewer instructions; contacts
-// and friction stay Bullet's. Islands without any joint (loose props: crates, loot, dropped boxes) may be solved at their
-// own number of contact iterations, apart from the islands that have joints (the robber), which are
-// solved exactly as before. Owned by the physics world (or a benchmark's bare world). Physics-internal.
+// solve. The joints' rows are set up and solved by a pass of our own over rows laid out four lanes wide,
+// which does Bullet's arithmetic in Bullet's order (the same result to the bit) with fewer instructions;
+// bodies, contacts and friction stay Bullet's. Islands without any joint (loose props: crates, loot,
+// dropped boxes) may be solved at their own number of contact iterations, apart from the islands that
+// have joints (the robber), which are solved exactly as before. Owned by the physics world (or a
+// benchmark's bare world). Physics-internal.
 #pragma once
 
 #include <array>
@@ -38,7 +39,8 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
                                          const btContactSolverInfo& info) override;
   btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                 btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
-                                int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+                                int numConstraints, const btContactSolverInfo& info,
+                                btIDebugDraw* debugDrawer) override;
 
  private:
   // The batch split by whether the body's (manifold's) island has a joint; kept to reuse their room.
@@ -46,10 +48,10 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
   btAlignedObjectArray<btCollisionObject*> jointedBodies_, propBodies_;
   btAlignedObjectArray<btPersistentManifold*> jointedManifolds_, propManifolds_;
 
-
  public:
   // A joint row for our pass (public for the pass's helpers). Lanes: body A's linear and angular part,
-  // body B's linear and angular part, so one lane-wise (x + y) + z gives the four dot products Bullet works out one after another.
+  // body B's linear and angular part, so one lane-wise (x + y) + z gives the four dot products Bullet
+  // works out one after another.
   struct alignas(16) Row {
     float jx[4], jy[4], jz[4];  // the row's Jacobian: normal1, relpos1 x normal, normal2, relpos2 x normal
     float mx[4], my[4], mz[4];  // what a unit impulse adds to the bodies' velocity changes (0 for the world)

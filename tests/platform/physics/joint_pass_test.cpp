@@ -36,10 +36,11 @@ Json extras() {
                      {"angularZMotion", "locked"},
                      {"xDrive", {{"spring", 50}, {"damper", 2}, {"maxForce", 40}}}}}}});
   // A weight that cannot turn on a spring to a box that can.
-  list.push_back({{"id", "anchorbox"},
-                  {"name", "AnchorBox"},
-                  {"position", {-3, 0.25, 0}},
-                  {"components", {{{"type", "RigidBody"}, {"mass", 4}}, {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}}}}});
+  list.push_back(
+      {{"id", "anchorbox"},
+       {"name", "AnchorBox"},
+       {"position", {-3, 0.25, 0}},
+       {"components", {{{"type", "RigidBody"}, {"mass", 4}}, {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}}}}});
   list.push_back({{"name", "Weight"},
                   {"position", {-3, 2.5, 0.4}},
                   {"components",
@@ -51,9 +52,10 @@ Json extras() {
                      {"damper", 3},
                      {"maxDistance", 0.8}}}}});
   // A box in the ragdoll's way.
-  list.push_back({{"name", "Crate"},
-                  {"position", {0, 0.3, 1.2}},
-                  {"components", {{{"type", "RigidBody"}, {"mass", 6}}, {{"type", "BoxCollider"}, {"size", {0.6, 0.6, 0.6}}}}}});
+  list.push_back(
+      {{"name", "Crate"},
+       {"position", {0, 0.3, 1.2}},
+       {"components", {{{"type", "RigidBody"}, {"mass", 6}}, {{"type", "BoxCollider"}, {"size", {0.6, 0.6, 0.6}}}}}});
   return list;
 }
 

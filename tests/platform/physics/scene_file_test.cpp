@@ -88,13 +88,15 @@ TEST(SceneFile, ImpossibleValuesFailNamingWhereAndWhy) {
 
 TEST(SceneFile, GoodValuesLoadAndRoundTripThroughTheFieldList) {
   Json drive = {{"spring", 500}, {"damper", 2}, {"maxForce", "inf"}};
-  Json doc = with(
-      body({{"mass", 3}, {"isKinematic", true}}, {{{"type", "DrivenJoint"},
-                                                   {"xDrive", drive},
-                                                   {"targetRotation", {0, 0, 0, 2}},
-                                                   {"angularXMotion", "limited"}}}),
-      {{"gravity", {0, -5, 0}}, {"substeps", 1}, {"ignoreLayerCollisions", {{10, 0}}}, {"queriesHitTriggers", true},
-       {"propSolverIterations", 7}});
+  Json doc = with(body({{"mass", 3}, {"isKinematic", true}}, {{{"type", "DrivenJoint"},
+                                                               {"xDrive", drive},
+                                                               {"targetRotation", {0, 0, 0, 2}},
+                                                               {"angularXMotion", "limited"}}}),
+                  {{"gravity", {0, -5, 0}},
+                   {"substeps", 1},
+                   {"ignoreLayerCollisions", {{10, 0}}},
+                   {"queriesHitTriggers", true},
+                   {"propSolverIterations", 7}});
   SceneRun run(doc);
   EXPECT_EQ(run.physics().settings().propSolverIterations, 7);
   EXPECT_FALSE(run.physics().layersCollide(0, 10));
