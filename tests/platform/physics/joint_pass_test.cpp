@@ -1,7 +1,7 @@
 // The solver's own pass over the joints' rows gives what Bullet's resolver gives, bit for bit: a ragdoll
 // walking and tripping over a box, a hinge swinging into its limits, a spring pulling a body that cannot
-// turn (whose rows Bullet's resolver keeps), joints to the world; with and without a residual threshold
-// (Bullet stops iterating early once every row's change is under it).
+// turn (whose rows Bullet's resolver keeps), joints to the world and to a kinematic body; with and without a residual
+// threshold (Bullet stops iterating early once every row's change is under it).
 #include <cmath>
 #include <cstring>
 
@@ -51,6 +51,25 @@ Json extras() {
                      {"spring", 400},
                      {"damper", 3},
                      {"maxDistance", 0.8}}}}});
+  // A lamp hanging from a kinematic hook (a body Bullet does not move, though it has one).
+  list.push_back({{"id", "hook"},
+                  {"name", "Hook"},
+                  {"position", {0, 3, -3}},
+                  {"components",
+                   {{{"type", "RigidBody"}, {"mass", 1}, {"isKinematic", true}},
+                    {{"type", "BoxCollider"}, {"size", {0.2, 0.2, 0.2}}}}}});
+  list.push_back({{"name", "Lamp"},
+                  {"position", {0.4, 2.4, -3}},
+                  {"components",
+                   {{{"type", "RigidBody"}, {"mass", 2}},
+                    {{"type", "SphereCollider"}, {"radius", 0.15}},
+                    {{"type", "DrivenJoint"},
+                     {"connectedBody", "hook"},
+                     {"anchor", {-0.4, 0.6, 0}},
+                     {"xMotion", "locked"},
+                     {"yMotion", "locked"},
+                     {"zMotion", "locked"},
+                     {"yzDrive", {{"spring", 30}, {"damper", 1}, {"maxForce", "inf"}}}}}}});
   // A box in the ragdoll's way.
   list.push_back(
       {{"name", "Crate"},
@@ -112,6 +131,8 @@ TEST(JointPass, TheSceneTakesEveryKindOfRow) {
   EXPECT_TRUE(limited);
   EXPECT_TRUE(stretched);
   EXPECT_GT(glm::length(run.find("Crate").position() - Vec3(0, 0.3f, 1.2f)), 0.05f);
+  EXPECT_GT(glm::length(run.find("Lamp").position() - Vec3(0.4f, 2.4f, -3)), 0.05f) << "the lamp did not swing";
+  EXPECT_EQ(run.find("Hook").position(), Vec3(0, 3, -3));
 }
 
 }  // namespace
