@@ -23,17 +23,25 @@ void ParticleSystem::remove(ParticleEmitter& e) { std::erase(emitters_, &e); }
 
 uint64_t ParticleSystem::nextSeed() { return ++seeds_ * 0x2545F4914F6CDD1Dull; }
 
-std::vector<const ParticleEmitter*> ParticleSystem::shown() const {
-  std::vector<const ParticleEmitter*> out;
+namespace {
+
+bool isShown(const ParticleEmitter& e) {
+  return !e.destroyed() && !e.object().isTemplate() && e.object().activeInHierarchy() && !e.particles().empty();
+}
+
+}  // namespace
+
+const std::vector<const ParticleEmitter*>& ParticleSystem::shown() const {
+  shown_.clear();
   for (const ParticleEmitter* e : emitters_)
-    if (!e->destroyed() && !e->object().isTemplate() && e->object().activeInHierarchy() && !e->particles().empty())
-      out.push_back(e);
-  return out;
+    if (isShown(*e)) shown_.push_back(e);
+  return shown_;
 }
 
 size_t ParticleSystem::aliveParticles() const {
   size_t n = 0;
-  for (const ParticleEmitter* e : shown()) n += e->particles().size();
+  for (const ParticleEmitter* e : emitters_)
+    if (isShown(*e)) n += e->particles().size();
   return n;
 }
 
