@@ -11,6 +11,9 @@
 namespace heist {
 
 class SoftRowSolver : public btSequentialImpulseConstraintSolver {
+ public:
+  SoftRowSolver();
+
  protected:
   btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                         int numManifolds, btTypedConstraint** constraints, int numConstraints,
