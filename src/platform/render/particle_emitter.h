@@ -75,6 +75,7 @@ class ParticleEmitter : public Component {
   void checkFields(const FieldProblems& problems) const override;
 
  private:
+  static constexpr int kCopiesReady = 4;  // copies of a template effect alive at once, with room made at load
   bool emitting() const;
   void spawn(int count);
   float random01();

@@ -13,6 +13,13 @@ namespace heist {
 static const SceneSystemRegistrar particlesRegistrar{
     {"particles", "", {FramePhase::Interface}, [](Scene& scene) { return std::make_unique<ParticleSystem>(scene); }}};
 
+ParticleSystem::ParticleSystem(Scene& scene) : scene_(scene) {
+  // Room for a scene's effects and the templates they are copied from, so spawning one allocates no list.
+  emitters_.reserve(64);
+  pass_.reserve(64);
+  shown_.reserve(64);
+}
+
 ParticleSystem* ParticleSystem::of(const Scene& scene) { return scene.system<ParticleSystem>(); }
 
 void ParticleSystem::add(ParticleEmitter& e) {

@@ -17,7 +17,7 @@ class Scene;
 
 class ParticleSystem : public SceneSystem {
  public:
-  explicit ParticleSystem(Scene& scene) : scene_(scene) {}
+  explicit ParticleSystem(Scene& scene);
   static ParticleSystem* of(const Scene& scene);
 
   void add(ParticleEmitter& e);

@@ -13,6 +13,10 @@ void* take(std::size_t bytes);
 // Gives back a block from take(bytes), with the same `bytes`.
 void give(void* block, std::size_t bytes) noexcept;
 
+// Makes sure `count` (at most 16) blocks for `bytes` are kept ready, so the first objects of that size made
+// later in a round take no heap allocation (call while loading).
+void stock(std::size_t bytes, int count);
+
 // The largest block kept for reuse; larger ones come from and go back to the heap each time.
 inline constexpr std::size_t kLargestKept = 16384;
 
