@@ -97,7 +97,8 @@ void Audio::setMasterVolume(float volume) {
 
 nlohmann::json Audio::stateJson() const {
   nlohmann::json plays = nlohmann::json::array();
-  for (const PlayRecord& r : log_) plays.push_back({{"clip", std::string(r.clip)}, {"source", std::string(r.source)}, {"time", r.time}});
+  for (const PlayRecord& r : log_)
+    plays.push_back({{"clip", std::string(r.clip)}, {"source", std::string(r.source)}, {"time", r.time}});
   return {{"device", hasDevice()}, {"silentReason", silentReason_}, {"plays", plays}};
 }
 

@@ -1,10 +1,10 @@
 #include "platform/physics/bullet_memory.h"
 
-#include <LinearMath/btAlignedAllocator.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include <LinearMath/btAlignedAllocator.h>
 
 #include "platform/scene/recycled_memory.h"
 

@@ -27,7 +27,7 @@ namespace heist::recycled {
 namespace {
 
 constexpr std::size_t kGrain = alignof(std::max_align_t);  // every block keeps operator new's alignment
-constexpr std::size_t kClasses = kLargestKept / kGrain;  // larger blocks go straight to the heap
+constexpr std::size_t kClasses = kLargestKept / kGrain;    // larger blocks go straight to the heap
 
 struct FreeBlock {
   FreeBlock* next;

@@ -274,8 +274,11 @@ TEST_F(SourceTiming, PlaysNameTheSourceWhereItIsNow) {
     const char* name;
     GameObject* parent;
     const char* logged;
-  } steps[] = {{"Player", nullptr, "Player"}, {"Robber", nullptr, "Robber"}, {"Robber", &looper, "Looper/Robber"},
-               {"Robber/", nullptr, "Robber/"}, {"Player", nullptr, "Player"}};
+  } steps[] = {{"Player", nullptr, "Player"},
+               {"Robber", nullptr, "Robber"},
+               {"Robber", &looper, "Looper/Robber"},
+               {"Robber/", nullptr, "Robber/"},
+               {"Player", nullptr, "Player"}};
   for (const Step& s : steps) {
     source->object().setName(s.name);
     source->object().setParent(s.parent);

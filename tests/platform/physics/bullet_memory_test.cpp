@@ -3,12 +3,12 @@
 // and big blocks work, and a block freed twice stops the program instead of corrupting the shelves.
 #include "platform/physics/bullet_memory.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <cstdint>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <memory>
+
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
 
 namespace heist::test {
 namespace {
