@@ -11,12 +11,21 @@ HEIST_REGISTER(rooffade) {
   return std::move(describe<rooffade>("rooffade").field("fadeHeight", &rooffade::fadeHeight).above(0).unit("units"));
 }
 
-void rooffade::onStart() {
-  rest_ = object().position().y;
+void rooffade::makeCopy() {
+  if (faded_ || object().isTemplate()) return;
   if (MeshRenderer* r = object().get<MeshRenderer>()) {
     MaterialRef from = r->material();
     faded_ = from ? from->copy() : Material::make("default")->copy();
   }
+}
+
+// The see-through copy is made with the scene: a roof starts when its house comes into play, in the middle
+// of a round.
+void rooffade::onAttach() { makeCopy(); }
+
+void rooffade::onStart() {
+  rest_ = object().position().y;
+  makeCopy();  // a renderer added after the fade, in code
 }
 
 void rooffade::onFrame() {

@@ -13,6 +13,7 @@ class rooffade : public Behaviour {
  public:
   float fadeHeight = 4.0f;  // units of lift over which the roof fades from whole to gone
 
+  void onAttach() override;
   void onStart() override;
   void onFrame() override;
 
@@ -20,6 +21,7 @@ class rooffade : public Behaviour {
   float amount() const { return amount_; }
 
  private:
+  void makeCopy();
   // The see-through copy the rising roof draws with: made once when the roof starts and refilled from
   // whatever shared material the roof holds when it next rises (a repainted house fades in its new colours).
   MaterialRef faded_;
