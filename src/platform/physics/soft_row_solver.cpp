@@ -38,6 +38,17 @@ int islandOf(const btCollisionObject& a, const btCollisionObject& b) {
 
 }  // namespace
 
+// The solver's lists get the room a busy island needs at once (a 600 s island run peaks at 66 bodies, 256
+// contact rows, 101 joint rows), so a grab in the middle of a round does not grow them.
+SoftRowSolver::SoftRowSolver() {
+  m_tmpSolverBodyPool.reserve(128);
+  for (auto* rows : {&m_tmpSolverContactConstraintPool, &m_tmpSolverContactFrictionConstraintPool}) rows->reserve(512);
+  m_tmpSolverNonContactConstraintPool.reserve(256);
+  for (auto* order : {&m_orderTmpConstraintPool, &m_orderFrictionConstraintPool}) order->reserve(512);
+  m_orderNonContactConstraintPool.reserve(256);
+  m_tmpConstraintSizesPool.reserve(64);
+}
+
 // Bullet hands the solver several small islands at once (a batch). Rows of different islands share no
 // body, so a jointed island solved on its own comes out the same, bit for bit, as in the batch: the
 // islands with a joint are solved with the world's settings, and the rest apart at propIterations.

@@ -22,6 +22,8 @@ namespace heist {
 
 class SoftRowSolver : public btSequentialImpulseConstraintSolver {
  public:
+  SoftRowSolver();
+
   // Contact iterations for islands without any joint; 0: the world's contact iterations, as for any island.
   int propIterations = 0;
   // False: the joints' rows go through Bullet's own resolver, for tests and benchmarks to compare.
