@@ -84,6 +84,49 @@ TEST_F(EventsFile, AppendsToWhatEarlierRunsWrote) {
   EXPECT_EQ(lines().size(), 2u);
 }
 
+TEST_F(EventsFile, TextsAreEscapedAsTheJsonLibraryDoes) {
+  // The lines are written by hand; whatever a text holds, the line is what the JSON library would write.
+  const std::string texts[] = {"plain",          "",         "say \"hi\"",      "back\\slash", "tab\tnew\nline",
+                               std::string("nul\0x", 5), "\x7f del",      "caf\xc3\xa9",   "broken \xc3(",
+                               "\x1f unit", "trail\xe2\x82"};
+  for (const std::string& text : texts) {
+    AnalyticsParams data;
+    data.put(text, text);
+    data.put("n", int32_t{-2147483647 - 1});
+    data.put("b", true);
+    nlohmann::ordered_json want;
+    want["time"] = "2023-11-14T22:13:20.123Z";
+    want["name"] = text;
+    want["params"] = nlohmann::ordered_json::object();
+    want["params"][text] = text;
+    want["params"]["n"] = int32_t{-2147483647 - 1};
+    want["params"]["b"] = true;
+    auto time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1700000000123LL));
+    EXPECT_EQ(analyticsEventLine(text, data, time),
+              want.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+        << "text: " << text;
+  }
+  AnalyticsParams none;
+  EXPECT_EQ(analyticsEventLine("e", none, {}), R"({"time":"1970-01-01T00:00:00.000Z","name":"e","params":{}})");
+}
+
+TEST_F(EventsFile, AFullBufferDropsItsOldestLines) {
+  EventsFileAnalytics sdk(dir / "sub" / "events.jsonl", clock);
+  AnalyticsParams data;
+  for (int32_t i = 0; i < int32_t(EventsFileAnalytics::kMaxBuffered) + 3; ++i) {
+    data.clear();
+    data.put("i", i);
+    sdk.reportEvent("e", data);
+  }
+  EXPECT_EQ(sdk.buffered(), EventsFileAnalytics::kMaxBuffered);
+  sdk.sendBufferedEvents();
+  EXPECT_EQ(sdk.buffered(), 0u);
+  auto l = lines();
+  ASSERT_EQ(l.size(), EventsFileAnalytics::kMaxBuffered);
+  EXPECT_EQ(nlohmann::json::parse(l.front())["params"]["i"], 3);
+  EXPECT_EQ(nlohmann::json::parse(l.back())["params"]["i"], int32_t(EventsFileAnalytics::kMaxBuffered) + 2);
+}
+
 TEST_F(EventsFile, AnUnwritableFileIsAClearError) {
   fs::create_directories(dir / "sub" / "events.jsonl");  // a folder where the file should be
   try {

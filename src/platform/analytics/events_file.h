@@ -35,7 +35,7 @@ class EventsFileAnalytics final : public AnalyticsSdk {
 
   static constexpr size_t kMaxBuffered = 10000;
   const std::filesystem::path& path() const { return file_; }
-  size_t buffered() const { return buffer_.size(); }
+  size_t buffered() const { return lines_; }
 
  private:
   std::filesystem::path file_;
@@ -43,12 +43,16 @@ class EventsFileAnalytics final : public AnalyticsSdk {
   std::ostream& report_;
   std::ofstream out_;
   bool failing_ = false;
-  std::vector<std::string> buffer_;  // finished lines, waiting to be written
+  std::string pending_;  // finished lines, each with its newline, waiting to be written
+  size_t lines_ = 0;     // how many lines `pending_` holds
 };
 
 // One event as its line of the file (without the newline). Time is UTC, ISO 8601 with milliseconds.
 std::string analyticsEventLine(std::string_view name, const AnalyticsParams& params,
                                std::chrono::system_clock::time_point time);
+// The same line put at the end of `out`.
+void appendAnalyticsEventLine(std::string& out, std::string_view name, const AnalyticsParams& params,
+                              std::chrono::system_clock::time_point time);
 
 // $HEIST_EVENTS when set, else events.jsonl next to the saved progress in the user's data folder
 // ($XDG_DATA_HOME/island-heist, else ~/.local/share/island-heist). Throws AnalyticsFileError when there is

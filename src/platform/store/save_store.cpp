@@ -272,6 +272,9 @@ SaveStore::SaveStore(fs::path file, sqlite3* db, std::shared_ptr<store_files::Sa
                       "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
                   .release();
     clear_ = prepare(db_, "DELETE FROM progress").release();
+    // A group's writes wait here until it commits: room for a purchase's few, so one made in the middle of a
+    // round takes no memory.
+    pending_.reserve(16);
     // The first store of the process on this file reads every value once; later reads come from memory.
     store_files::SaveLock::Values& values = lock_->values();
     if (!values.loaded) {
