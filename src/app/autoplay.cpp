@@ -49,6 +49,7 @@ struct Errand {
 class RobberAutoplay final : public Autoplay {
  public:
   RobberAutoplay(Services& services, std::ostream& report) : services_(services), report_(report) {
+    path_.reserve(128);
     uint32_t seed = services.random ? static_cast<uint32_t>(services.random->range(0, 1 << 30)) : 1u;
     rng_.seed(seed);
   }
@@ -66,7 +67,7 @@ class RobberAutoplay final : public Autoplay {
         input.setPointer(false);
         // Its own button, through Input as a finger would (so that a recording keeps the tap).
         if (UIButton* b = buttonFor(window, "CloseGDPR"))
-          input.tap(b->object().path());
+          input.tap(pathOf(b->object()));
         else
           ads->CloseGDPR();
         return;
@@ -323,7 +324,7 @@ class RobberAutoplay final : public Autoplay {
           input.setPointer(false);
           if (!promptTapped_ || time.time - promptTapped_ > 1.0) {
             promptTapped_ = time.time;
-            input.tap(prompt->object().path());
+            input.tap(pathOf(prompt->object()));
           }
           return true;
         }
@@ -457,6 +458,20 @@ class RobberAutoplay final : public Autoplay {
     input.setKnob(dir * (Input::kKnobTravel * strength));
   }
 
+  // An object's path as a tap names it, built in a kept text so a tap takes no memory.
+  const std::string& pathOf(const GameObject& o) {
+    path_.clear();
+    appendPath(o);
+    return path_;
+  }
+  void appendPath(const GameObject& o) {
+    if (const GameObject* parent = o.parent()) {
+      appendPath(*parent);
+      path_ += '/';
+    }
+    path_ += o.name();
+  }
+
   // The button under `root` whose click makes `operation`; null when there is none.
   static UIButton* buttonFor(GameObject* root, const std::string& operation) {
     if (root == nullptr) return nullptr;
@@ -469,7 +484,7 @@ class RobberAutoplay final : public Autoplay {
   }
 
   void tapChild(Input& input, GameObject& parent, const char* name) {
-    if (GameObject* c = parent.findChild(name)) input.tap(c->path());
+    if (GameObject* c = parent.findChild(name)) input.tap(pathOf(*c));
   }
 
   // Taps the panel's control of that name (else its first control). When the panel has no control that
@@ -477,13 +492,13 @@ class RobberAutoplay final : public Autoplay {
   void press(Input& input, Main& m, GameObject* panel, const char* name, const char* operation) {
     if (panel) {
       if (GameObject* c = panel->findChild(name)) {
-        input.tap(c->path());
+        input.tap(pathOf(*c));
         return;
       }
       for (GameObject* c : panel->children())
         for (auto& comp : c->components())
           if (comp->typeInfo().isBehaviour) {
-            input.tap(c->path());
+            input.tap(pathOf(*c));
             return;
           }
     }
@@ -522,6 +537,7 @@ class RobberAutoplay final : public Autoplay {
   Vec3 detourGoal_{0.0f};
   double detourAt_ = 0.0;
   Ref<GameObject> pendingGate_;
+  std::string path_;  // pathOf's text
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 
@@ -84,6 +85,9 @@ WallTime Main::now() const {
 
 void Main::onCreate() {
   main = this;
+  // Room for a large house's loot and its list, so starting a round takes no memory.
+  roundLoot_.reserve(64);
+  levelStealItems.reserve(64);
   // The interstitial unit is the one the ads service uses; the scene may run without settings (tools, tests).
   if (Settings* settings = scene().services().settings)
     if (!settings->interstitialAdUnitId.empty()) adUnitId = settings->interstitialAdUnitId;
@@ -149,7 +153,8 @@ void Main::startRound(GameObject& house) {
   // house left behind (a prompt tapped in the middle of a round) could only be delivered at that house's
   // spawn, where the zone no longer is, and would hold the round open for ever: they leave the list and
   // can no longer be grabbed. A house started twice lists each of its items once.
-  std::vector<GameObject*> loot;
+  std::vector<GameObject*>& loot = roundLoot_;
+  loot.clear();
   if (prefab && prefab->types)
     for (GameObject* item : prefab->types->children())
       if (!item->destroyed()) loot.push_back(item);
@@ -471,7 +476,11 @@ void Main::OpenNexIslandMenu(GameObject& stopsign) {
   nextisland* gate = stopsign.get<nextisland>();
   if (gate == nullptr) return;
   if (store().getInt("islands" + std::to_string(gate->levelid)) != 1) {
-    if (buyhousetext) buyhousetext->setText("Unlock next island for " + std::to_string(gate->levelcost) + "$?");
+    if (buyhousetext) {
+      char prompt[64];
+      std::snprintf(prompt, sizeof prompt, "Unlock next island for %d$?", int(gate->levelcost));
+      buyhousetext->setText(prompt);
+    }
     if (housemenuscale) housemenuscale->On();
   }
 }

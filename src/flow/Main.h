@@ -158,6 +158,7 @@ class Main : public Behaviour {
   Ref<GameObject> reservedhouse;
   Ref<GameObject> reservedstopisland;
   Ref<GameObject> clearedhouse;  // the house whose clear this round has paid, until the next round starts
+  std::vector<GameObject*> roundLoot_;  // startRound's list of the house's loot, kept to avoid allocating
 };
 
 // The balance after adding `amount` to `money`, held within the 32-bit range.

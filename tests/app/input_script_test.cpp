@@ -119,7 +119,8 @@ TEST(InputScript, EventsAreFedInFileOrderOnceTheirTimeHasCome) {
   EXPECT_EQ(script.applied(), 4u);
   input.beginFrame();
   EXPECT_EQ(input.knob(), Vec2(150, 0));
-  EXPECT_EQ(input.takeTaps(), (std::vector<std::string>{"A", "B"}));
+  auto taps = input.takeTaps();
+  EXPECT_EQ(std::vector<std::string>(taps.begin(), taps.end()), (std::vector<std::string>{"A", "B"}));
   // A release without "at" leaves the pointer where it was.
   script.applyDue(5.0, input);
   input.beginFrame();

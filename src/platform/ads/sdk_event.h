@@ -46,7 +46,8 @@ class SdkEvent {
   SdkEvent(const SdkEvent&) = delete;
   SdkEvent& operator=(const SdkEvent&) = delete;
 
-  [[nodiscard]] SdkSubscription subscribe(std::function<void(Args...)> handler) {
+  // Handlers take the event's values by reference: raising an event copies none of them.
+  [[nodiscard]] SdkSubscription subscribe(std::function<void(const Args&...)> handler) {
     uint64_t id = list_->nextId++;
     list_->entries.push_back({id, std::move(handler)});
     std::weak_ptr<List> weak = list_;
@@ -58,14 +59,22 @@ class SdkEvent {
   // Calls every handler subscribed when the raise began and still subscribed when its turn comes, in the
   // order they subscribed. A handler may subscribe or unsubscribe others (or itself) meanwhile.
   void raise(const Args&... args) const {
-    std::vector<uint64_t> ids;
-    ids.reserve(list_->entries.size());
-    for (const Entry& e : list_->entries) ids.push_back(e.id);
-    for (uint64_t id : ids) {
-      std::function<void(Args...)> handler;
+    // Ids grow with each subscription and the list keeps that order, so "subscribed when the raise began" is
+    // an id up to the last one handed out by then, and each turn is the first id past the one before.
+    const uint64_t last = list_->nextId - 1;
+    uint64_t after = 0;
+    for (;;) {
+      std::function<void(const Args&...)> handler;
       for (const Entry& e : list_->entries)
-        if (e.id == id) handler = e.handler;
-      if (handler) handler(args...);
+        if (e.id > after) {
+          if (e.id <= last) {
+            after = e.id;
+            handler = e.handler;  // a copy: the handler may unsubscribe itself while it runs
+          }
+          break;
+        }
+      if (!handler) return;
+      handler(args...);
     }
   }
 
@@ -74,7 +83,7 @@ class SdkEvent {
  private:
   struct Entry {
     uint64_t id;
-    std::function<void(Args...)> handler;
+    std::function<void(const Args&...)> handler;
   };
   struct List {
     std::vector<Entry> entries;

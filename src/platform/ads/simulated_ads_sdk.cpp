@@ -211,7 +211,10 @@ void SimulatedAdsSdk::hideBanner(const std::string& adUnitId) {
 void SimulatedAdsSdk::deliverEvents(double now) {
   now_ = std::max(now_, now);
   // Only what is due now and was posted before this pass: events raised by handlers wait for the next one.
+  // The list of what is due keeps its room from pass to pass (a handler that delivers again meanwhile
+  // finds it taken and uses a list of its own).
   std::vector<Pending> due;
+  due.swap(dueRoom_);
   for (auto it = queue_.begin(); it != queue_.end();) {
     if (it->due <= now_ + 1e-9) {
       due.push_back(std::move(*it));
@@ -223,6 +226,8 @@ void SimulatedAdsSdk::deliverEvents(double now) {
   std::sort(due.begin(), due.end(),
             [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
   for (Pending& p : due) p.raise();
+  due.clear();
+  if (due.capacity() > dueRoom_.capacity()) dueRoom_.swap(due);
 }
 
 nlohmann::json SimulatedAdsSdk::describeState() const {

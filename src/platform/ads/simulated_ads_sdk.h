@@ -114,6 +114,7 @@ class SimulatedAdsSdk final : public AdsSdk {
   double now_ = 0.0;
   uint64_t nextOrder_ = 1;
   std::vector<Pending> queue_;
+  std::vector<Pending> dueRoom_;  // room for deliverEvents' list of what is due
   std::map<std::string, Interstitial, std::less<>> interstitials_;
   std::map<std::string, Banner, std::less<>> banners_;
   std::vector<std::string> calls_;

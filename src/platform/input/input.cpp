@@ -25,9 +25,14 @@ void Input::setKnob(Vec2 offset) {
   knob_ = offset;
 }
 
-void Input::tap(std::string objectPath) {
-  if (observer_) observer_->tapped(objectPath);
-  taps_.push_back(std::move(objectPath));
+void Input::tap(std::string_view objectPath) {
+  // Into a kept slot: the frame's taps reuse the texts of earlier frames' taps.
+  if (tapCount_ < taps_.size())
+    taps_[tapCount_].assign(objectPath);
+  else
+    taps_.emplace_back(objectPath);
+  const std::string& path = taps_[tapCount_++];
+  if (observer_) observer_->tapped(path);
 }
 
 void Input::pressKey(std::string name) {
@@ -52,10 +57,12 @@ bool Input::keyPressed(std::string_view name) const {
   return false;
 }
 
-std::vector<std::string> Input::takeTaps() {
-  std::vector<std::string> out;
-  out.swap(taps_);
-  return out;
+std::span<const std::string> Input::takeTaps() {
+  // The two lists trade places and both keep their room and texts, so a frame with a tap takes no memory.
+  delivering_.swap(taps_);
+  const size_t count = tapCount_;
+  tapCount_ = 0;
+  return {delivering_.data(), count};
 }
 
 }  // namespace heist

@@ -3,6 +3,7 @@
 // device layer (window) or a scripted timeline (headless runs, tests). One per process.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +43,13 @@ class Input {
   // --- What the device layer or the script writes, before the frame. ---
   void setPointer(bool held, Vec2 position = Vec2(0.0f));
   void setKnob(Vec2 offset);
-  void tap(std::string objectPath);
+  void tap(std::string_view objectPath);
   void pressKey(std::string name);
   // Starts the frame: works out what went down and up since the last frame from the states set since.
   void beginFrame();
-  // Taps that reached an object during this frame, by path; the loop delivers them.
-  std::vector<std::string> takeTaps();
+  // Taps that reached an object during this frame, by path; the loop delivers them. The list stays as it
+  // is until the next call (taps made meanwhile wait for that one).
+  std::span<const std::string> takeTaps();
 
   // The one observer of the writes above (none: nullptr). Not owned.
   void setObserver(InputObserver* observer) { observer_ = observer; }
@@ -56,7 +58,9 @@ class Input {
   bool held_ = false, pressed_ = false, released_ = false;
   bool wantHeld_ = false, downSeen_ = false, upSeen_ = false;
   Vec2 position_{0.0f}, knob_{0.0f};
-  std::vector<std::string> taps_;
+  std::vector<std::string> taps_;        // the first tapCount_ are this frame's taps
+  std::vector<std::string> delivering_;  // the taps handed out by the last takeTaps (its first ones)
+  size_t tapCount_ = 0;
   std::vector<std::string> keysSeen_, keys_;
   InputObserver* observer_ = nullptr;
 };

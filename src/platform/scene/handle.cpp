@@ -10,6 +10,9 @@ Handle SlotTable::add(void* item) {
   } else {
     index = static_cast<uint32_t>(slots_.size());
     slots_.push_back({});
+    // The free list can come to hold every slot: its room grows with the table's, so freeing an object in
+    // the middle of a round takes no memory.
+    if (free_.capacity() < slots_.capacity()) free_.reserve(slots_.capacity());
   }
   Slot& s = slots_[index];
   s.item = item;

@@ -23,6 +23,7 @@ std::vector<const SceneSystemFactory*> sceneSystemFactoriesInOrder() {
 
 Scene::Scene(Services& services, std::string name)
     : services_(services), name_(std::move(name)), scheduler_(*services.time) {
+  spareObjects_.reserve(kSpareObjects);  // so keeping a destroyed object for reuse takes no memory
   for (const SceneSystemFactory* f : sceneSystemFactoriesInOrder()) {
     systems_.push_back(f->make(*this));
     for (FramePhase phase : f->phases) byPhase_[static_cast<size_t>(phase)].push_back(systems_.back().get());

@@ -407,7 +407,8 @@ void SaveStore::group(const std::function<void()>& writes) {
   // its own writes throw, only its part is undone (the outer group may catch and carry on).
   const bool outer = groupDepth_ == 0;
   const size_t mark = pending_.size();
-  const std::string savepoint = "heist_group_" + std::to_string(groupDepth_);
+  // Only a nested group names a savepoint; the outer one (a purchase in the middle of a round) makes no text.
+  const std::string savepoint = outer ? std::string() : "heist_group_" + std::to_string(groupDepth_);
   if (outer)
     exec("BEGIN IMMEDIATE");
   else

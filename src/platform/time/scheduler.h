@@ -16,7 +16,13 @@ struct OperationInfo;
 
 class Scheduler {
  public:
-  explicit Scheduler(const GameTime& time) : time_(time) {}
+  // Room for a busy round's routines and calls up front (made with the scene), so starting one in the
+  // middle of a round takes no memory.
+  explicit Scheduler(const GameTime& time) : time_(time) {
+    entries_.reserve(kEntriesKept);
+    due_.reserve(kEntriesKept);
+  }
+  static constexpr size_t kEntriesKept = 256;
   ~Scheduler();
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;

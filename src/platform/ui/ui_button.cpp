@@ -1,6 +1,7 @@
 #include "platform/ui/ui_button.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/scene/behaviour.h"
 #include "platform/scene/game_object.h"
@@ -65,11 +66,34 @@ bool UIButton::settled() const {
   return steadyFrames_ >= 2 && lastScale_.x > 0.01f && lastScale_.y > 0.01f;
 }
 
+namespace {
+
+// The copies of the lists being clicked, one for each click under way (a deque: a deeper one never moves a
+// shallower one). They keep only handles and texts, so what they still hold after a click is harmless.
+thread_local std::deque<std::vector<ButtonCall>> tClickLists;
+thread_local size_t tClickDepth = 0;
+
+struct ClickDepth {
+  std::vector<ButtonCall>& calls;
+  ClickDepth() : calls(tClickDepth < tClickLists.size() ? tClickLists[tClickDepth] : tClickLists.emplace_back()) {
+    ++tClickDepth;
+  }
+  ~ClickDepth() { --tClickDepth; }
+  ClickDepth(const ClickDepth&) = delete;
+  ClickDepth& operator=(const ClickDepth&) = delete;
+};
+
+}  // namespace
+
 bool UIButton::click() {
   if (!shown() || !interactable || !settled()) return false;
   ++clicks_;
-  // Copied: an operation may destroy this button (a panel that closes itself) or change its list.
-  std::vector<ButtonCall> calls = onClick;
+  // Copied: an operation may destroy this button (a panel that closes itself) or change its list. Into a
+  // list kept for clicks at this depth (an operation may click another button), so a tap in the middle of
+  // a round takes no memory once a click of as many calls was made.
+  ClickDepth depth;
+  std::vector<ButtonCall>& calls = depth.calls;
+  calls = onClick;
   for (const ButtonCall& call : calls) {
     GameObject* target = call.target.get();
     if (target == nullptr) continue;

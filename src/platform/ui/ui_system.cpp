@@ -8,6 +8,7 @@
 #include "platform/ui/ui_button.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_panel.h"
+#include "platform/ui/ui_text.h"
 
 namespace heist {
 
@@ -183,6 +184,12 @@ void UISystem::remove(UIButton& b) { std::erase(buttons_, &b); }
 
 void UISystem::run(FramePhase, float) {
   const GameTime& t = scene_.time();
+  if (!textRoomKept_) {
+    // At the scene's first frame, every text gets room for a line the game may put there later (a price, a
+    // prompt), so changing it in the middle of a round takes no memory.
+    textRoomKept_ = true;
+    for (UIText* text : scene_.findAll<UIText>()) text->keepRoom(UIText::kRoomKept);
+  }
   // By handle, from a copy: a clip that shows an object may wake behaviours that add or remove components.
   auto live = [](Handle h) { return static_cast<Component*>(componentSlots().get(h)); };
   pass_.clear();

@@ -26,6 +26,9 @@ class UIText : public UIRect {
   void setText(std::string_view text);
   // Goes up with every change of the text, so the renderer lays the glyphs out again only when needed.
   uint32_t revision() const { return revision_; }
+  // Makes room for a text of `bytes` without changing it, so setting one that long later takes no memory.
+  void keepRoom(size_t bytes) { text_.reserve(bytes); }
+  static constexpr size_t kRoomKept = 48;
 
   static TypeInfo describeType();
 

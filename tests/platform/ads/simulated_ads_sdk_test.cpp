@@ -247,6 +247,21 @@ TEST(SimulatedAdsSdk, AHandlerThatUnsubscribesAnotherStopsItAtOnce) {
   EXPECT_EQ(log, std::vector<std::string>{"first"});
 }
 
+TEST(SimulatedAdsSdk, AHandlerSubscribedDuringARaiseWaitsForTheNextAndOneMayLeaveItself) {
+  SdkEvent<int> event;
+  std::vector<std::string> log;
+  SdkSubscription first, late, third;
+  first = event.subscribe([&](const int& n) {
+    log.push_back("first " + std::to_string(n));
+    first.reset();  // hears this raise to its end, and no other
+    if (!late.active()) late = event.subscribe([&](const int& m) { log.push_back("late " + std::to_string(m)); });
+  });
+  third = event.subscribe([&](const int& n) { log.push_back("third " + std::to_string(n)); });
+  event.raise(1);
+  event.raise(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"first 1", "third 1", "third 2", "late 2"}));
+}
+
 TEST(SimulatedAdsSdk, BannerStateAndAStateDumpWithoutTheKey) {
   SimulatedAdsSdk sdk;
   const std::string key(86, 'K');
