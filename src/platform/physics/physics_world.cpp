@@ -48,7 +48,9 @@ class HookedWorld : public btDiscreteDynamicsWorld {
  public:
   HookedWorld(PhysicsWorld& owner, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
               btCollisionConfiguration* c)
-      : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {}
+      : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {
+    m_sortedConstraints.reserve(64);  // the joints of a round with the robber and a grab, without growing
+  }
   void updateAabbs() override { owner_.updateBounds(); }
   void solveConstraints(btContactSolverInfo& info) override {
     owner_.beforeSolve(info.m_timeStep);
@@ -150,6 +152,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   insideNow_.reserve(32);
   candidates_.reserve(64);
   broken_.reserve(16);
+  joints_.reserve(64);
   for (auto* memo : {&memo_, &memoNow_}) memo->reserve(1024);  // the island keeps some 330 pairs
   for (auto* hits : {&memoHits_, &memoHitsNow_}) hits->reserve(256);
 }

@@ -47,6 +47,7 @@ SoftRowSolver::SoftRowSolver() {
   for (auto* order : {&m_orderTmpConstraintPool, &m_orderFrictionConstraintPool}) order->reserve(512);
   m_orderNonContactConstraintPool.reserve(256);
   m_tmpConstraintSizesPool.reserve(64);
+  runs_.reserve(256);
 }
 
 // Bullet hands the solver several small islands at once (a batch). Rows of different islands share no

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/scene/recycled_memory.h"
+
 namespace heist::store_files {
 
 // `"/a/b/progress.db"`: a path quoted for messages.
@@ -35,7 +37,9 @@ class SaveLock {
   // to the file first and lands here once the file has it.
   struct Values {
     bool loaded = false;
-    std::map<std::string, int64_t, std::less<>> byKey;
+    // On recycled blocks: a key saved for the first time in the middle of a round (a gate bought) takes a
+    // block freed earlier rather than new memory.
+    std::map<std::string, int64_t, std::less<>, recycled::Allocator<std::pair<const std::string, int64_t>>> byKey;
   };
   Values& values() { return values_; }
 
