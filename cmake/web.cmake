@@ -32,7 +32,7 @@ add_link_options(${HEIST_WEB_FLAGS})
 # browser's own window, sound, store and address opener (empty in the desktop build).
 file(GLOB_RECURSE WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
 list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX
-     "/platform/(window/window|window/driver_leaks|tools/tools_panel|audio/audio|store/save_store)\\.cpp$")
+     "/platform/(window/window|window/driver_leaks|tools/tools_panel|audio/audio|store/save_store|store/sqlite_memory)\\.cpp$")
 set(GAME_DIRS flow player hands houses police view props services)
 set(WEB_GAME_SOURCES)
 foreach(dir ${GAME_DIRS})
