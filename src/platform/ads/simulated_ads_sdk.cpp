@@ -79,21 +79,26 @@ void SimulatedAdsSdk::setHasUserConsent(bool consent) {
 
 void SimulatedAdsSdk::loadInterstitial(const std::string& adUnitId) {
   record("loadInterstitial " + adUnitId);
-  Interstitial& ad = interstitials_[adUnitId];
-  AdInfo info{adUnitId, "simulated"};
+  auto entry = &*interstitials_.try_emplace(adUnitId).first;  // stays as long as the SDK: units are never dropped
+  Interstitial& ad = entry->second;
+  if (ad.info.adUnitId.empty()) ad.info = AdInfo{adUnitId, "simulated"};
   ++ad.loadsInFlight;
-  // An ad that is already waiting to be shown answers the load without going to the network again.
-  const bool filled = ad.ready || drawLoad();
-  post(config_.loadLatency, [this, adUnitId, info, filled] {
-    Interstitial& a = interstitials_[adUnitId];
-    --a.loadsInFlight;
-    if (filled) {
+  // An ad that is already waiting to be shown answers the load without going to the network again. The
+  // answer names the unit by its entry: no copy of its texts, and small enough to wait in the queue
+  // without memory of its own (a load between rounds takes none).
+  if (ad.ready || drawLoad()) {
+    post(config_.loadLatency, [this, entry] {
+      Interstitial& a = entry->second;
+      --a.loadsInFlight;
       a.ready = true;
-      interstitialLoaded.raise(adUnitId, info);
-    } else {
-      interstitialLoadFailed.raise(adUnitId, AdErrorInfo{kNoFill, "no fill"});
-    }
-  });
+      interstitialLoaded.raise(entry->first, a.info);
+    });
+  } else {
+    post(config_.loadLatency, [this, entry] {
+      --entry->second.loadsInFlight;
+      interstitialLoadFailed.raise(entry->first, AdErrorInfo{kNoFill, "no fill"});
+    });
+  }
 }
 
 bool SimulatedAdsSdk::isInterstitialReady(const std::string& adUnitId) const {

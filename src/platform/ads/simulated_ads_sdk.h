@@ -62,6 +62,7 @@ class SimulatedAdsSdk final : public AdsSdk {
     bool showing = false;  // up over the game
     int shows = 0;         // times shown, so a hide planned for an earlier showing leaves a later one alone
     int loadsInFlight = 0;
+    AdInfo info;  // what its loads report, made at the first load
   };
   bool keySet() const { return !key_.empty(); }
   int initialiseCalls() const { return initialiseCalls_; }
