@@ -18,6 +18,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_detail.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/shape_overlap.h"
 #include "platform/physics/soft_row_solver.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
@@ -107,10 +108,20 @@ void PhysicsWorld::updateTriggers(float seconds) {
         co->getCollisionShape()->getAabb(co->getWorldTransform(), olo, ohi);
         const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
         if (TestAabbAgainstAabb2(lo - slack, hi + slack, olo, ohi)) {
-          OverlapCollector overlap;
-          overlap.other = co;
-          overlap.out = &touched_;
-          world_->contactPairTest(zone, co, overlap);
+          // One shape of a few simple kinds on each side (not a body of several colliders) is answered by
+          // plain geometry unless the two only just touch; Bullet's pair test gives every other answer.
+          const btCollisionShape* otherShape = co->getCollisionShape();
+          Overlap quick = otherShape->isCompound() ? Overlap::Unsure
+                                                   : quickOverlap(*zone->getCollisionShape(), zone->getWorldTransform(),
+                                                                  *otherShape, co->getWorldTransform());
+          if (quick == Overlap::Yes) {
+            if (Collider* c = colliderOf(co, -1)) touched_.push_back(c);
+          } else if (quick == Overlap::Unsure) {
+            OverlapCollector overlap;
+            overlap.other = co;
+            overlap.out = &touched_;
+            world_->contactPairTest(zone, co, overlap);
+          }
         }
       }
       memoNow_.push_back(
