@@ -109,6 +109,61 @@ INSTANTIATE_TEST_SUITE_P(Changes, RestingInZone,
                                            ChangeCase{Change::DisableBall, false}),
                          [](const auto& info) { return changeName(info.param.change); });
 
+// A loot item asleep (a body with a trigger of its own, as a grab helper is) and a fixed wall that the
+// game moves or switches: the item's trigger, resting, still hears the wall come and go.
+enum class WallChange { MoveIn, EnableInside, MoveInThenOut };
+
+class RestingItem : public ::testing::TestWithParam<WallChange> {};
+
+TEST_P(RestingItem, HearsAFixedColliderComeAndGo) {
+  Json item = {{"name", "Item"},
+               {"position", {0, 2, 0}},
+               {"components",
+                {{{"type", "RigidBody"}, {"useGravity", false}}, {{"type", "BoxCollider"}, {"size", {0.2, 0.2, 0.2}}}}},
+               {"children", {zone("Helper", {0, 0, 0}, {1, 1, 1})}}};
+  Json wall = {{"name", "Wall"},
+               {"position", {3, 2, 0}},
+               {"components", {{{"type", "BoxCollider"}, {"size", {0.2, 0.2, 0.2}}}}}};
+  SceneRun run(sceneWith({item, wall}, {}, false));
+  Recorder& helper = run.get<Recorder>("Helper");
+  GameObject& w = run.find("Wall");
+  if (GetParam() == WallChange::EnableInside) {
+    w.get<Collider>()->setEnabled(false);
+    w.setPosition({0.4f, 2, 0});
+  }
+  run.seconds(4.0f);
+  ASSERT_TRUE(run.get<RigidBody>("Item").isSleeping());
+  ASSERT_TRUE(helper.zones.empty());
+  if (GetParam() == WallChange::EnableInside)
+    w.get<Collider>()->setEnabled(true);
+  else
+    w.setPosition({0.4f, 2, 0});  // its near side 0.2 inside the helper's
+  run.step();
+  ASSERT_EQ(helper.zones.size(), 1u);
+  EXPECT_TRUE(helper.zones[0].entered);
+  EXPECT_EQ(helper.zones[0].other, "Wall");
+  run.seconds(1.0f);
+  EXPECT_EQ(helper.zones.size(), 1u) << "nothing more while both stay put";
+  if (GetParam() != WallChange::MoveInThenOut) return;
+  w.setPosition({0.65f, 2, 0});  // 0.05 clear: the bounds, grown by the step's reach, still meet
+  run.step();
+  ASSERT_EQ(helper.zones.size(), 2u);
+  EXPECT_FALSE(helper.zones[1].entered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RestingItem,
+                         ::testing::Values(WallChange::MoveIn, WallChange::EnableInside, WallChange::MoveInThenOut),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case WallChange::MoveIn:
+                               return std::string("MoveIn");
+                             case WallChange::EnableInside:
+                               return std::string("EnableInside");
+                             default:
+                               return std::string("MoveInThenOut");
+                           }
+                         });
+
 // The top of whatever a ray from high above (x, z) meets first.
 float topAt(SceneRun& run, float x, float z) {
   auto hit = run.physics().raycast({x, 20, z}, {0, -1, 0}, 100);
