@@ -164,6 +164,38 @@ INSTANTIATE_TEST_SUITE_P(Changes, RestingItem,
                            }
                          });
 
+// Walls that have rested for many steps are set aside by the broadphase; one switched off, one moved
+// into the way and one put back are each met (or not) as a new wall would be.
+TEST(RestingWalls, SwitchedOffMovedAndBackAreMetAsNew) {
+  auto wall = [](const std::string& name, Vec3 p) {
+    return Json{{"name", name},
+                {"position", {p.x, p.y, p.z}},
+                {"components", {{{"type", "BoxCollider"}, {"size", {0.2, 1, 1}}}}}};
+  };
+  Json ball = {
+      {"name", "Ball"},
+      {"position", {0, 0.5f, 0}},
+      {"components",
+       {{{"type", "RigidBody"}, {"mass", 1}, {"useGravity", false}}, {{"type", "SphereCollider"}, {"radius", 0.25f}}}}};
+  SceneRun run(sceneWith({ball, wall("Gone", {2, 0.5f, 0}), wall("Moved", {0, 0.5f, 5}), wall("Back", {6, 0.5f, 0})}));
+  RigidBody& b = run.get<RigidBody>("Ball");
+  run.seconds(0.5f);
+  run.find("Gone").get<Collider>()->setEnabled(false);
+  run.find("Back").get<Collider>()->setEnabled(false);
+  b.setVelocity({2, 0, 0});
+  run.seconds(1.5f);
+  EXPECT_GT(run.find("Ball").position().x, 2.3f) << "through where the switched-off wall stood";
+  run.find("Moved").setPosition({4, 0.5f, 0});
+  run.find("Back").get<Collider>()->setEnabled(true);
+  run.seconds(2.0f);
+  EXPECT_LT(run.find("Ball").position().x, 4 - 0.1f - 0.25f + 0.02f) << "stopped by the wall moved into the way";
+  run.find("Moved").setPosition({0, 0.5f, 5});
+  b.setVelocity({2, 0, 0});
+  run.seconds(2.0f);
+  EXPECT_LT(run.find("Ball").position().x, 6 - 0.1f - 0.25f + 0.02f) << "stopped by the wall put back";
+  EXPECT_GT(run.find("Ball").position().x, 5.0f);
+}
+
 // The top of whatever a ray from high above (x, z) meets first.
 float topAt(SceneRun& run, float x, float z) {
   auto hit = run.physics().raycast({x, 20, z}, {0, -1, 0}, 100);
