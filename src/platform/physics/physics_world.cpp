@@ -12,6 +12,7 @@
 
 #include "platform/physics/bullet_math.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/collision_configuration.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/physics_world_detail.h"
 #include "platform/physics/rigid_body.h"
@@ -171,7 +172,7 @@ PhysicsWorld& physicsOf(Scene& scene) {
 }
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
-  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  config_ = std::make_unique<CollisionConfiguration>();
   dispatcher_ = std::make_unique<Dispatcher>(config_.get());
   broadphase_ = std::make_unique<RestingBroadphase>();
   solver_ = std::make_unique<SoftRowSolver>();

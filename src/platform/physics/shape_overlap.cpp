@@ -13,6 +13,7 @@ namespace {
 // some hundred units from the origin, well below anything a player sees.
 constexpr double kBand = 1e-3;
 constexpr int kRounds = 12;
+constexpr int kApartRounds = 4;
 
 struct V {
   double x = 0, y = 0, z = 0;
@@ -98,6 +99,26 @@ Overlap quickOverlap(const btCollisionShape& shapeA, const btTransform& poseA, c
     if (d > 0 && gap(a, b, between * (1 / d)) > kBand) return Overlap::No;
   }
   return Overlap::Unsure;
+}
+
+bool surelyApart(const btCollisionShape& shapeA, const btTransform& poseA, const btCollisionShape& shapeB,
+                 const btTransform& poseB, double distance) {
+  Rounded a, b;
+  if (!rounded(shapeA, poseA, a) || !rounded(shapeB, poseB, b)) return false;
+  const double enough = distance + kBand;
+  for (const Rounded* s : {&a, &b})
+    for (const V& axis : s->axis)
+      if (gap(a, b, axis) > enough) return true;
+  V q = b.centre;
+  for (int round = 0; round < kApartRounds; ++round) {
+    V p = a.closest(q);
+    q = b.closest(p);
+    V between = q - p;
+    double d = length(between);
+    if (d <= a.margin + b.margin + enough) return false;  // the cores may be that near
+    if (gap(a, b, between * (1 / d)) > enough) return true;
+  }
+  return false;
 }
 
 }  // namespace heist

@@ -18,4 +18,9 @@ enum class Overlap { No, Yes, Unsure };
 Overlap quickOverlap(const btCollisionShape& a, const btTransform& poseA, const btCollisionShape& b,
                      const btTransform& poseB);
 
+// True when the two shapes (of the kinds above) are surely more than `distance` apart, by a millimetre
+// or more; false when they may be nearer, or are of other kinds.
+bool surelyApart(const btCollisionShape& a, const btTransform& poseA, const btCollisionShape& b,
+                 const btTransform& poseB, double distance);
+
 }  // namespace heist
