@@ -102,6 +102,18 @@ void PhysicsWorld::updateTriggers(float seconds) {
     if (c->own_ && c->own_->getUserIndex() == kStatic && note(*c, c->own_.get(), true)) moved_.push_back(c->own_.get());
 
   const btVector3 grow(maxMove_, maxMove_, maxMove_);
+  // The box around all the moved objects' broadphase boxes: a resting trigger clear of it has no one new.
+  btDbvtVolume movedBox = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
+  bool anyMoved = false;
+  for (btCollisionObject* co : moved_) {
+    auto* proxy = static_cast<btDbvtProxy*>(co->getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) continue;
+    if (anyMoved)
+      Merge(movedBox, proxy->leaf->volume, movedBox);
+    else
+      movedBox = proxy->leaf->volume;
+    anyMoved = true;
+  }
   // The exact test of a trigger and one object; the colliders found inside go to touched_.
   auto test = [&](btCollisionObject* zone, const btVector3& lo, const btVector3& hi, btCollisionObject* co) {
     touched_.clear();
@@ -181,9 +193,11 @@ void PhysicsWorld::updateTriggers(float seconds) {
           found(*t, pair, pairHits_.data() + pair.first);
       }
       const btDbvtVolume reach = btDbvtVolume::FromMM(lo - grow, hi + grow);
-      for (btCollisionObject* co : moved_) {
-        auto* proxy = static_cast<btDbvtProxy*>(co->getBroadphaseHandle());
-        if (proxy && proxy->leaf && Intersect(proxy->leaf->volume, reach)) testAndKeep(*t, zone, lo, hi, co);
+      if (anyMoved && Intersect(movedBox, reach)) {
+        for (btCollisionObject* co : moved_) {
+          auto* proxy = static_cast<btDbvtProxy*>(co->getBroadphaseHandle());
+          if (proxy && proxy->leaf && Intersect(proxy->leaf->volume, reach)) testAndKeep(*t, zone, lo, hi, co);
+        }
       }
     }
     t->pass_.first = first;
