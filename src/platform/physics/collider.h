@@ -83,8 +83,9 @@ class Collider : public Component {
   struct Pass {
     uint64_t seen = 0;  // the pass, 0 for never
     int stamp = -1;
-    int revision = 0;  // a fixed collider's update revision
+    int revision = 0;  // a fixed collider's or trigger's update revision
     std::array<float, 12> pose{};
+    std::array<float, 6> bounds{};  // a trigger's
     bool moved = true;
     uint32_t first = 0, count = 0;  // a trigger's pairs found in that pass
   };

@@ -163,19 +163,39 @@ void PhysicsWorld::updateTriggers(float seconds) {
   for (Collider* t : triggers_) {
     if (t->destroyed() || !t->own_) continue;
     btCollisionObject* zone = t->own_.get();
+    const Collider::Pass last = t->pass_;
+    const int zoneStamp = stampOf(zone);
+    // Seen in the last pass as this same object and not placed anew since (a new pose raises its revision).
+    bool still = last.seen == pass - 1 && last.stamp == zoneStamp && last.revision == zone->getUpdateRevisionInternal();
     if (t->body_ && t->body_->inWorld_) {
-      btTransform local(toBt(t->bodyRotation_), toBt(t->bodyOffset_));
-      btTransform now = t->body_->body_->getWorldTransform() * local;
-      // The trigger of a body at rest stays put, and so do its bounds in the broadphase.
-      if (!(now == zone->getWorldTransform())) {
-        zone->setWorldTransform(now);
-        world_->updateSingleAabb(zone);
+      // The trigger of a body follows it; one whose body has not moved since the last pass is where it was.
+      const auto& list = t->body_->colliders_;
+      const Collider::Pass* body = list.empty() ? nullptr : &list.front()->pass_;
+      if (!(still && body && body->seen == pass && !body->moved)) {
+        btTransform local(toBt(t->bodyRotation_), toBt(t->bodyOffset_));
+        btTransform now = t->body_->body_->getWorldTransform() * local;
+        // The trigger of a body at rest stays put, and so do its bounds in the broadphase.
+        if (!(now == zone->getWorldTransform())) {
+          zone->setWorldTransform(now);
+          world_->updateSingleAabb(zone);
+          still = false;
+        }
       }
     }
-    const Collider::Pass last = t->pass_;
-    const bool zoneMoved = note(*t, zone, false);
+    Collider::Pass& mine = t->pass_;
+    mine.seen = pass;
+    mine.stamp = zoneStamp;
+    mine.revision = zone->getUpdateRevisionInternal();
+    mine.moved = !still;
+    const bool zoneMoved = !still;
     btVector3 lo, hi;
-    zone->getCollisionShape()->getAabb(zone->getWorldTransform(), lo, hi);
+    if (still) {
+      lo.setValue(last.bounds[0], last.bounds[1], last.bounds[2]);
+      hi.setValue(last.bounds[3], last.bounds[4], last.bounds[5]);
+    } else {
+      zone->getCollisionShape()->getAabb(zone->getWorldTransform(), lo, hi);
+      mine.bounds = {lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()};
+    }
     const uint32_t first = uint32_t(pairsNow_.size());
     if (zoneMoved) {
       // Everything the broadphase holds within reach is tested.

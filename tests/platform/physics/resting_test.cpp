@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, RestingInZone,
                          [](const auto& info) { return changeName(info.param.change); });
 
 // A loot item asleep (a body with a trigger of its own, as a grab helper is) and a fixed wall that the
-// game moves or switches: the item's trigger, resting, still hears the wall come and go.
-enum class WallChange { MoveIn, EnableInside, MoveInThenOut };
+// game moves or switches, or the item put down by the wall: its trigger still hears the wall come and go.
+enum class WallChange { MoveIn, EnableInside, MoveInThenOut, ItemMovedOver, ItemDriftsOver };
 
 class RestingItem : public ::testing::TestWithParam<WallChange> {};
 
@@ -134,10 +134,22 @@ TEST_P(RestingItem, HearsAFixedColliderComeAndGo) {
   run.seconds(4.0f);
   ASSERT_TRUE(run.get<RigidBody>("Item").isSleeping());
   ASSERT_TRUE(helper.zones.empty());
-  if (GetParam() == WallChange::EnableInside)
-    w.get<Collider>()->setEnabled(true);
-  else
-    w.setPosition({0.4f, 2, 0});  // its near side 0.2 inside the helper's
+  switch (GetParam()) {
+    case WallChange::EnableInside:
+      w.get<Collider>()->setEnabled(true);
+      break;
+    case WallChange::ItemMovedOver:
+      run.find("Item").setPosition({2.6f, 2, 0});  // the sleeping item put down by the wall
+      break;
+    case WallChange::ItemDriftsOver:
+      // Woken and pushed: about 2.5 along when stopped, its helper 0.1 over the wall.
+      run.get<RigidBody>("Item").setVelocity({2, 0, 0});
+      run.seconds(1.25f);
+      run.get<RigidBody>("Item").setVelocity({0, 0, 0});
+      break;
+    default:
+      w.setPosition({0.4f, 2, 0});  // its near side 0.2 inside the helper's
+  }
   run.step();
   ASSERT_EQ(helper.zones.size(), 1u);
   EXPECT_TRUE(helper.zones[0].entered);
@@ -152,13 +164,18 @@ TEST_P(RestingItem, HearsAFixedColliderComeAndGo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, RestingItem,
-                         ::testing::Values(WallChange::MoveIn, WallChange::EnableInside, WallChange::MoveInThenOut),
+                         ::testing::Values(WallChange::MoveIn, WallChange::EnableInside, WallChange::MoveInThenOut,
+                                           WallChange::ItemMovedOver, WallChange::ItemDriftsOver),
                          [](const auto& info) {
                            switch (info.param) {
                              case WallChange::MoveIn:
                                return std::string("MoveIn");
                              case WallChange::EnableInside:
                                return std::string("EnableInside");
+                             case WallChange::ItemMovedOver:
+                               return std::string("ItemMovedOver");
+                             case WallChange::ItemDriftsOver:
+                               return std::string("ItemDriftsOver");
                              default:
                                return std::string("MoveInThenOut");
                            }
