@@ -1,7 +1,9 @@
 #include "platform/physics/collision_configuration.h"
 
+#include <algorithm>
 #include <new>
 
+#include <BulletCollision/CollisionDispatch/btBoxBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 
 #include "platform/physics/shape_overlap.h"
@@ -50,10 +52,42 @@ class ApartFirstAlgorithm : public btConvexConvexAlgorithm {
   bool ownManifold_;
 };
 
+// Bullet's box-box algorithm that first rules out boxes apart across a face: Bullet's test would find
+// no contact there (it looks at the faces first, with the boxes' whole extents).
+class ApartFirstBoxes : public btBoxBoxCollisionAlgorithm {
+ public:
+  using btBoxBoxCollisionAlgorithm::btBoxBoxCollisionAlgorithm;
+
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo& info, btManifoldResult* out) override {
+    // The manifold Bullet made for the pair, when it is the pair's own (it is not when shared, or when
+    // the pair needs no collision); the list keeps its room from call to call.
+    static thread_local btManifoldArray own;
+    own.resize(0);
+    getAllContactManifolds(own);
+    if (own.size() == 1 && boxesSurelyApart(*a->getCollisionShape(), a->getWorldTransform(), *b->getCollisionShape(),
+                                            b->getWorldTransform())) {
+      out->setPersistentManifold(own[0]);
+      out->refreshContactPoints();
+      return;
+    }
+    btBoxBoxCollisionAlgorithm::processCollision(a, b, info, out);
+  }
+
+  struct CreateFunc : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* a,
+                                                   const btCollisionObjectWrapper* b) override {
+      void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ApartFirstBoxes));
+      return new (mem) ApartFirstBoxes(nullptr, ci, a, b);
+    }
+  };
+};
+
 btDefaultCollisionConstructionInfo constructionInfo() {
   btDefaultCollisionConstructionInfo info;
   // The algorithm pool's blocks must hold the larger algorithm.
-  info.m_customCollisionAlgorithmMaxElementSize = int(sizeof(ApartFirstAlgorithm));
+  info.m_customCollisionAlgorithmMaxElementSize = int(std::max(sizeof(ApartFirstAlgorithm), sizeof(ApartFirstBoxes)));
   return info;
 }
 
@@ -68,9 +102,13 @@ CollisionConfiguration::CollisionConfiguration() : btDefaultCollisionConfigurati
   auto* create = new ApartFirstAlgorithm::CreateFunc;
   create->bullet = static_cast<btConvexConvexAlgorithm::CreateFunc*>(m_convexConvexCreateFunc);
   apartFirst_ = create;
+  boxesApartFirst_ = new ApartFirstBoxes::CreateFunc;
 }
 
-CollisionConfiguration::~CollisionConfiguration() { delete apartFirst_; }
+CollisionConfiguration::~CollisionConfiguration() {
+  delete apartFirst_;
+  delete boxesApartFirst_;
+}
 
 btCollisionAlgorithmCreateFunc* CollisionConfiguration::getCollisionAlgorithmCreateFunc(int proxyType0,
                                                                                         int proxyType1) {
@@ -78,6 +116,8 @@ btCollisionAlgorithmCreateFunc* CollisionConfiguration::getCollisionAlgorithmCre
       btDefaultCollisionConfiguration::getCollisionAlgorithmCreateFunc(proxyType0, proxyType1);
   // Only where Bullet itself would use its convex pair algorithm.
   if (boxAgainstRound(proxyType0, proxyType1) && bullet == m_convexConvexCreateFunc) return apartFirst_;
+  if (proxyType0 == BOX_SHAPE_PROXYTYPE && proxyType1 == BOX_SHAPE_PROXYTYPE && bullet == m_boxBoxCF)
+    return boxesApartFirst_;
   return bullet;
 }
 

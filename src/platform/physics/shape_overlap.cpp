@@ -121,4 +121,21 @@ bool surelyApart(const btCollisionShape& shapeA, const btTransform& poseA, const
   return false;
 }
 
+bool boxesSurelyApart(const btCollisionShape& shapeA, const btTransform& poseA, const btCollisionShape& shapeB,
+                      const btTransform& poseB) {
+  if (shapeA.getShapeType() != BOX_SHAPE_PROXYTYPE || shapeB.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  Rounded a, b;
+  rounded(shapeA, poseA, a);
+  rounded(shapeB, poseB, b);
+  // The whole boxes, corners and all.
+  for (Rounded* s : {&a, &b}) {
+    for (double& h : s->half) h += s->margin;
+    s->margin = 0;
+  }
+  for (const Rounded* s : {&a, &b})
+    for (const V& axis : s->axis)
+      if (gap(a, b, axis) > kBand) return true;
+  return false;
+}
+
 }  // namespace heist

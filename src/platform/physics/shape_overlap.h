@@ -23,4 +23,9 @@ Overlap quickOverlap(const btCollisionShape& a, const btTransform& poseA, const 
 bool surelyApart(const btCollisionShape& a, const btTransform& poseA, const btCollisionShape& b,
                  const btTransform& poseB, double distance);
 
+// True when two boxes, taken with their full (unrounded) extents, are surely apart across a face of one
+// of them by a millimetre or more: Bullet's box-box test, which looks at those faces first, finds no contact.
+bool boxesSurelyApart(const btCollisionShape& a, const btTransform& poseA, const btCollisionShape& b,
+                      const btTransform& poseB);
+
 }  // namespace heist
