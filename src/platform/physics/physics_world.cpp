@@ -350,13 +350,17 @@ void PhysicsWorld::updateBounds() {
       world_->updateSingleAabb(o);
       continue;
     }
+    auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+    // A resting one has not moved: the world hands the broadphase the bounds of every collider it places
+    // (placeOwnObject, the trigger pass), which wakes it.
+    if (RestingBroadphase::resting(proxy)) {
+      ++resting;
+      continue;
+    }
     auto* c = static_cast<Collider*>(o->getUserPointer());
     const int revision = o->getUpdateRevisionInternal();
     if (c->boundsKnown_ && c->boundsRevision_ == revision) {
-      auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
-      if (RestingBroadphase::resting(proxy)) {
-        ++resting;
-      } else if (!keepBounds(proxy)) {
+      if (!keepBounds(proxy)) {
         const btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
         broadphase->setAabb(proxy, lo, hi, dispatcher);
       }
