@@ -194,6 +194,11 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   inside_.reserve(32);
   insideNow_.reserve(32);
   candidates_.reserve(64);
+  broken_.reserve(16);
+  // The trigger pass's lists get a busy island's room once.
+  for (auto* pairs : {&pairs_, &pairsNow_}) pairs->reserve(256);
+  for (auto* hits : {&pairHits_, &pairHitsNow_}) hits->reserve(256);
+  moved_.reserve(256);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -287,7 +292,13 @@ void PhysicsWorld::sync() {
         for (auto& comp : o->components())
           if (auto* up = dynamic_cast<RigidBody*>(comp.get()); up && up->inWorld_) rb->hasBodyAbove_ = true;
     }
-    std::stable_sort(writeOrder_.begin(), writeOrder_.end(), [](auto* a, auto* b) { return a->depth_ < b->depth_; });
+    // Stable by depth, level by level (a hierarchy is a few levels deep): no scratch list, as a sort takes.
+    int deepest = 0;
+    for (RigidBody* rb : bodies_) deepest = std::max(deepest, rb->depth_);
+    writeOrder_.clear();
+    for (int d = 0; d <= deepest; ++d)
+      for (RigidBody* rb : bodies_)
+        if (rb->depth_ == d) writeOrder_.push_back(rb);
     writeOrderDirty_ = false;
   }
   syncJoints();
