@@ -76,6 +76,7 @@ GameObject& Scene::createNamed(const std::string& name, GameObject* parent) {
     o.localRotation_ = kIdentity;
     o.localScale_ = Vec3(1.0f);
     o.parent_ = nullptr;
+    o.known_ = 0;
     objects_.push_back(std::move(reused));
   }
   GameObject& o = *objects_.back();
@@ -279,6 +280,7 @@ void Scene::copyTree(const GameObject& from, GameObject* parent,
   to.localPosition_ = from.localPosition_;
   to.localRotation_ = from.localRotation_;
   to.localScale_ = from.localScale_;
+  to.known_ = 0;
   objects.push_back({&from, &to});
   for (auto& c : from.components_) {
     if (c->destroyed()) continue;
