@@ -36,7 +36,7 @@ void animlook::onFrame() {
   if (scale != object().localScale()) object().setLocalScale(scale);
   // A hidden prompt is not there to be tapped.
   for (auto& comp : object().components())  // walked in place: no list made every frame
-    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && !c->destroyed() && c->enabled != tappable)
+    if (auto* c = kindCast<Collider>(comp.get()); c && !c->destroyed() && c->enabled != tappable)
       c->setEnabled(tappable);
 }
 

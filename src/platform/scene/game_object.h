@@ -87,14 +87,14 @@ class GameObject {
   template <class T>
   T* get() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+      if (auto* t = kindCast<T>(c.get()); t && !c->destroyed()) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getAll() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+      if (auto* t = kindCast<T>(c.get()); t && !c->destroyed()) out.push_back(t);
     return out;
   }
   // This object's, then its descendants', depth first.
@@ -108,7 +108,7 @@ class GameObject {
   template <class T>
   void getAllInChildren(std::vector<T*>& out) const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+      if (auto* t = kindCast<T>(c.get()); t && !c->destroyed()) out.push_back(t);
     for (GameObject* c : children_) c->getAllInChildren(out);
   }
   template <class T>

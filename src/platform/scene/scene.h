@@ -67,7 +67,7 @@ class Scene {
   template <class T>
   T* system() const {
     for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+      if (auto* t = kindCast<T>(s.get())) return t;
     return nullptr;
   }
   const std::vector<std::unique_ptr<SceneSystem>>& systems() const { return systems_; }
