@@ -180,11 +180,14 @@ void PhysicsWorld::run(FramePhase phase, float seconds) {
 // --- The step ---
 
 void PhysicsWorld::sync() {
+  // Bodies and colliders take their object's layer when they enter the world; a layer changed since is
+  // looked for only after some object's layer changed (a delivered item, a brick): most steps none has.
+  const bool layersChanged = GameObject::layerChanges() != layerChangesSeen_;
+  layerChangesSeen_ = GameObject::layerChanges();
   for (RigidBody* rb : bodies_) {
     btRigidBody* b = rb->body_.get();
-    int layer = rb->object().layer();
-    if (b->getUserIndex2() != layer) {
-      b->setUserIndex2(layer);
+    if (layersChanged && b->getUserIndex2() != rb->object().layer()) {
+      b->setUserIndex2(rb->object().layer());
       readd(b);
     }
     if (rb->shapeDirty_) {
@@ -220,7 +223,7 @@ void PhysicsWorld::sync() {
       --i;
       continue;
     }
-    if (c.own_ && c.own_->getUserIndex2() != c.object().layer()) {
+    if (layersChanged && c.own_ && c.own_->getUserIndex2() != c.object().layer()) {
       c.own_->setUserIndex2(c.object().layer());
       if (!c.isTrigger) {
         world_->removeCollisionObject(c.own_.get());
