@@ -180,14 +180,11 @@ void PhysicsWorld::run(FramePhase phase, float seconds) {
 // --- The step ---
 
 void PhysicsWorld::sync() {
-  // Bodies and colliders take their object's layer when they enter the world; a layer changed since is
-  // looked for only after some object's layer changed (a delivered item, a brick): most steps none has.
-  const bool layersChanged = GameObject::layerChanges() != layerChangesSeen_;
-  layerChangesSeen_ = GameObject::layerChanges();
   for (RigidBody* rb : bodies_) {
     btRigidBody* b = rb->body_.get();
-    if (layersChanged && b->getUserIndex2() != rb->object().layer()) {
-      b->setUserIndex2(rb->object().layer());
+    int layer = rb->object().layer();
+    if (b->getUserIndex2() != layer) {
+      b->setUserIndex2(layer);
       readd(b);
     }
     if (rb->shapeDirty_) {
@@ -223,7 +220,7 @@ void PhysicsWorld::sync() {
       --i;
       continue;
     }
-    if (layersChanged && c.own_ && c.own_->getUserIndex2() != c.object().layer()) {
+    if (c.own_ && c.own_->getUserIndex2() != c.object().layer()) {
       c.own_->setUserIndex2(c.object().layer());
       if (!c.isTrigger) {
         world_->removeCollisionObject(c.own_.get());

@@ -151,7 +151,6 @@ class PhysicsWorld : public SceneSystem {
   std::vector<Collider*> triggers_;
   std::vector<Joint*> joints_;
   uint64_t nextSerial_ = 1;
-  uint64_t layerChangesSeen_ = ~uint64_t(0);  // GameObject::layerChanges() when sync last compared layers
 
   std::vector<btPersistentManifold*> watch_;  // manifolds with points that have not touched yet
   std::vector<ContactEvent> contacts_;

@@ -38,14 +38,7 @@ class GameObject {
   void setTag(std::string tag) { tag_ = std::move(tag); }
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void setLayer(int layer) {
-    if (layer == layer_) return;
-    layer_ = layer;
-    ++layerChanges_;
-  }
-  // How many times any object's layer has changed: the physics compares its objects' layers with what it
-  // applied only when this has moved on since it last looked.
-  static uint64_t layerChanges() { return layerChanges_; }
+  void setLayer(int layer) { layer_ = layer; }
 
   // Own flag, and the flag that counts: own and every parent's.
   bool activeSelf() const { return activeSelf_; }
@@ -154,7 +147,6 @@ class GameObject {
   Quat localRotation_ = kIdentity;
   Vec3 localScale_{1.0f};
   GameObject* parent_ = nullptr;
-  static inline uint64_t layerChanges_ = 0;
   mutable uint8_t known_ = 0;  // which of the kept world values below hold
   mutable Quat worldRotation_ = kIdentity;
   mutable Mat4 world_{1.0f};
