@@ -6,7 +6,7 @@
 // delivery, while the list stays empty, for at most 6 s: the clear, its save, the panel, the money income,
 // and the continue that starts the next round)
 // and a lost round until its reload. With --sites, the call stacks of the steady state's allocations are
-// kept and the commonest printed (addresses for addr2line).
+// kept and the commonest printed with the first frame each was seen in (addresses for addr2line).
 //
 //   bench_island_alloc [--seconds S] [--warmup S] [--sites]
 #include <algorithm>
@@ -229,6 +229,7 @@ int main(int argc, char** argv) {
     // Sites from steady frames only: an allocation's index falls between the frame's marks.
     size_t kept = std::min<size_t>(gSiteCount.load(), kMaxSites);
     std::map<std::vector<void*>, int> counts;
+    std::map<std::vector<void*>, int> firstFrame;
     size_t f = 1;
     int lastLoad2 = -1000000;
     // Site indices and counts advance together: the i-th counted allocation after arming is site i.
@@ -240,13 +241,14 @@ int main(int argc, char** argv) {
         if (l[f] != l[f - 1]) lastLoad2 = int(f);
       }
       if (int(f) < firstCounted || int(f) - lastLoad2 < 60 || f + 1 >= m.size() || atRoundEnd(f)) continue;
-      counts[std::vector<void*>(gSites[i].pc + 1, gSites[i].pc + gSites[i].n)]++;
+      std::vector<void*> stack(gSites[i].pc + 1, gSites[i].pc + gSites[i].n);
+      if (counts[stack]++ == 0) firstFrame[stack] = int(f);
     }
     std::vector<std::pair<int, std::vector<void*>>> order;
     for (auto& [k, v] : counts) order.push_back({v, k});
     std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
-    for (size_t i = 0; i < order.size() && i < 25; ++i) {
-      std::printf("SITE %d:", order[i].first);
+    for (size_t i = 0; i < order.size() && i < 80; ++i) {
+      std::printf("SITE %d (first in frame %d):", order[i].first, firstFrame[order[i].second]);
       for (void* pc : order[i].second) {
         Dl_info info;
         if (dladdr(pc, &info) && info.dli_fname)

@@ -4,12 +4,15 @@
 // ahead for 250, and so on). Each run is a fresh scene; it prints the cost per step (a whole game frame of
 // one step: input, the robber's hooks, the physics step and its events) and how calm the robber stayed.
 //
-//   bench_robber_peer [--runs N] [--steps N] [--substeps N] [--iterations N] [--joint-iterations N] [--no-boxes]
+//   bench_robber_peer [--runs N] [--steps N] [--substeps N] [--iterations N] [--joint-iterations N]
+//                     [--prop-iterations N] [--no-boxes]
 //
 // The substeps and iterations replace the scene's own physics settings, to measure what a setting costs;
 // --no-boxes leaves the 250 boxes out, to measure what they cost.
 //
-// One RESULT line per run, then a SUMMARY line of medians.
+// One RESULT line per run, then a SUMMARY line of medians. A RESULT line's robber_print is a fingerprint
+// of the robber's parts' poses and velocities, bit for bit, every step: a change meant to leave the
+// robber's own solve untouched leaves it unchanged; boxes_all_asleep_step is when the boxes last all slept.
 //
 // Where a step goes (perf record -e cpu-clock, call graphs by dwarf, steps after the first 5 s; a busy
 // shared machine, so shares rather than microseconds):
@@ -36,11 +39,48 @@
 // | robber at 4 substeps, before | 238 us | 344 us | 2.38x; 2.73x |
 // | robber at 2 substeps, now | 118 us | 174 us | 1.18x; 1.38x |
 //
-// The robber now: joints 2.2 hundredths of a unit apart at the median, 9.1 at worst; its parts turn at
+// The robber then: joints 2.2 hundredths of a unit apart at the median, 9.1 at worst; its parts turn at
 // 5.6 rad/s on average at a full run (the peer's ragdoll: 18.7, pivots 15 cm apart).
+//
+// Then (2 substeps, 20 contact and 20 joint iterations) Bullet's dynamics library took 65 % of a run,
+// collision 22 %, our code 9 %. The first 5 s (the 50 boxes tumbling, all asleep by step 160) cost twice
+// the peer's: 76 % dynamics, nearly all of it the boxes' contacts at 20 iterations and 2 substeps. After
+// them, Bullet's scalar row resolver over the joints' rows took about 31 % of a step (Bullet's Linux
+// build solves rows one at a time in scalar code, through a function pointer, the bodies' velocity
+// changes stored and loaded again for every row), convertJoint 3.5 % (half of it zeroing rows).
+// What changed, each step measured alone:
+// - Islands without any joint are solved apart at "propSolverIterations" (5 in the robber's scenes):
+//   first 5 s 140 -> 80 ms. The jointed islands are solved exactly as before (each row the same), but
+//   Bullet orders an island's contacts by a sort over all islands' contacts, so boxes that settle
+//   differently can reorder the robber's own: the robber here is not bit-identical to before
+//   (robber_print changes), and plays within the same figures.
+// - The joints' rows go through a pass of our own (soft_row_solver.cpp): Bullet's arithmetic in Bullet's
+//   order, so bit-identical (robber_print unchanged at the scene's own prop setting), four lanes wide,
+//   the velocity changes kept in registers through a joint's rows, two joints that share no moving body
+//   solved side by side, and the rows set up straight from our constraint (no Bullet rows zeroed and
+//   copied): median step after 5 s 88 -> 72 -> 69 -> 65.5 us.
+// - Tried and left: no split impulse (no faster, the robber changes: its parts turn at 6.4 rad/s
+//   against 5.6); three joints side by side (no faster than two).
+// Where a step goes now (perf, whole runs): our binary 38 % (the joint pass 18 %, its set-up 3 %, our
+// rows' measure 1.5 %), Bullet collision 31 % (broadphase pairs 3.5 %, box-box 2.5 %, islands 4 %),
+// Bullet dynamics 26 % (integration and prediction 4 %, contacts' set-up 4 %). In the first 5 s Bullet
+// dynamics is 49 % (contact set-up 12 %), collision 29 %.
+//
+// Three interleaved runs each of the benchmark before these changes, as it is now, and the peer
+// (`--runs 1` each), on a shared machine (load about 8.5); medians:
+//
+// | | median step after 5 s | mean step | first 5 s | against the peer (median; mean) |
+// |---|---|---|---|---|
+// | peer (Godot 3.2.3, its Bullet) | 79 us | 98.4 us | 73 ms | |
+// | robber before | 89.1 us | 131.0 us | 144 ms | 1.13x; 1.33x |
+// | robber now | 66.2 us | 88.3 us | 78 ms | 0.84x; 0.90x |
+//
+// The robber now: joints 2.15 hundredths of a unit apart at the median, 9.1 at worst; its parts turn at
+// 5.56 rad/s on average; every box asleep from step 163.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,8 +122,8 @@ Json box(float x, float y, float z, const Json& rotation) {
 }
 
 struct Overrides {
-  int substeps = 0, iterations = 0, jointIterations = 0;  // 0: the scene's own
-  bool boxes = true;                                      // false: the robber alone, what the boxes cost
+  int substeps = 0, iterations = 0, jointIterations = 0, propIterations = 0;  // 0: the scene's own
+  bool boxes = true;  // false: the robber alone, what the boxes cost
 };
 
 // The robber's flat scene with the peer's boxes added.
@@ -92,6 +132,7 @@ Json workloadScene(const Overrides& over) {
   if (over.substeps > 0) doc["physics"]["substeps"] = over.substeps;
   if (over.iterations > 0) doc["physics"]["solverIterations"] = over.iterations;
   if (over.jointIterations > 0) doc["physics"]["jointSolverIterations"] = over.jointIterations;
+  if (over.propIterations > 0) doc["physics"]["propSolverIterations"] = over.propIterations;
   Json& objects = doc["objects"];
   // The robber walks faster than the peer's ragdoll is pushed: ground wide enough for a minute of walking.
   for (Json& o : objects)
@@ -118,7 +159,11 @@ struct Result {
   double usPerStep = 0, usAfter5s = 0, first5sMs = 0;
   double medianPartAngvel = 0, maxStandingAngvel = 0, maxStretchCm = 0, medianStretchCm = 0;
   int asleep = 0;
+  int allAsleepAt = -1;  // the step from which every box slept to the end, -1 for never
   Vec3 hips{0};
+  // The robber's parts' poses and velocities bit for bit, every step: a change that must leave the
+  // robber's island untouched leaves this unchanged.
+  uint64_t robberPrint = 1469598103934665603ull;
   bool exploded = false;
 };
 
@@ -127,6 +172,15 @@ double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   size_t n = v.size();
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+uint64_t fingerprint(uint64_t h, const float* x, int n) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, &x[i], sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+  }
+  return h;
 }
 
 Result runOnce(int steps, const Overrides& over) {
@@ -172,6 +226,13 @@ Result runOnce(int steps, const Overrides& over) {
       sum += glm::length(w);
     }
     angvel.push_back(parts.empty() ? 0 : sum / double(parts.size()));
+    for (RigidBody* rb : parts) {
+      const btRigidBody& b = *rb->bullet();
+      const btVector3* v[] = {&b.getWorldTransform().getOrigin(), &b.getLinearVelocity(), &b.getAngularVelocity()};
+      for (const btVector3* x : v) r.robberPrint = fingerprint(r.robberPrint, x->m_floats, 3);
+      btQuaternion q = b.getWorldTransform().getRotation();
+      r.robberPrint = fingerprint(r.robberPrint, &q[0], 4);
+    }
     // While it stands (not knocked out), no part spins fast: the calm a player sees.
     if (k >= 250 && !robber.KnockedOut) {
       for (RigidBody* rb : parts)
@@ -189,6 +250,17 @@ Result runOnce(int steps, const Overrides& over) {
       worst = std::max(worst, double((a - b).length()));
     }
     stretch.push_back(worst * 100);
+    int boxesAwake = 0;
+    for (int c = 0; c < bullet.getNumCollisionObjects(); ++c) {
+      btRigidBody* o = btRigidBody::upcast(bullet.getCollisionObjectArray()[c]);
+      if (o && o->getNumConstraintRefs() == 0 && !o->isStaticOrKinematicObject() &&
+          o->getActivationState() != ISLAND_SLEEPING)
+        ++boxesAwake;
+    }
+    if (boxesAwake > 0)
+      r.allAsleepAt = -1;
+    else if (r.allAsleepAt < 0)
+      r.allAsleepAt = k;
   }
   for (int c = 0; c < bullet.getNumCollisionObjects(); ++c) {
     btCollisionObject* o = bullet.getCollisionObjectArray()[c];
@@ -231,12 +303,14 @@ int main(int argc, char** argv) {
       ok = number(1, 200, over.iterations);
     else if (!std::strcmp(argv[i], "--joint-iterations"))
       ok = number(1, 200, over.jointIterations);
+    else if (!std::strcmp(argv[i], "--prop-iterations"))
+      ok = number(1, 200, over.propIterations);
     else if (!std::strcmp(argv[i], "--no-boxes"))
       ok = !(over.boxes = false);
     if (!ok) {
       std::fprintf(stderr,
                    "usage: %s [--runs N] [--steps N] [--substeps 1..16] [--iterations 1..200] "
-                   "[--joint-iterations 1..200] [--no-boxes]\n",
+                   "[--joint-iterations 1..200] [--prop-iterations 1..200] [--no-boxes]\n",
                    argv[0]);
       return 2;
     }
@@ -247,9 +321,11 @@ int main(int argc, char** argv) {
     std::printf(
         "RESULT run=%d steps=%d us_per_step=%.1f median_us_after5s=%.1f first5s_ms=%.1f "
         "hips_final=(%.3f,%.3f,%.3f) median_part_angvel=%.3f max_standing_angvel=%.3f "
-        "joint_stretch_cm_median=%.2f joint_stretch_cm_max=%.2f boxes_asleep=%d exploded=%s\n",
+        "joint_stretch_cm_median=%.2f joint_stretch_cm_max=%.2f boxes_asleep=%d boxes_all_asleep_step=%d exploded=%s "
+        "robber_print=%016llx\n",
         i + 1, steps, r.usPerStep, r.usAfter5s, r.first5sMs, r.hips.x, r.hips.y, r.hips.z, r.medianPartAngvel,
-        r.maxStandingAngvel, r.medianStretchCm, r.maxStretchCm, r.asleep, r.exploded ? "yes" : "no");
+        r.maxStandingAngvel, r.medianStretchCm, r.maxStretchCm, r.asleep, r.allAsleepAt, r.exploded ? "yes" : "no",
+        (unsigned long long)r.robberPrint);
     std::fflush(stdout);
     mean.push_back(r.usPerStep);
     after.push_back(r.usAfter5s);

@@ -49,6 +49,26 @@ TEST_F(RoofFade, FollowsTheLiftAndLeavesTheSharedMaterialAlone) {
   EXPECT_TRUE(renderer->visible());
   EXPECT_FLOAT_EQ(renderer->material()->colour.w, 1.0f) << "whole again at rest: opaque, casting its shadow";
   EXPECT_EQ(Vec3(renderer->material()->colour), Vec3(shared->colour));
+  EXPECT_EQ(renderer->material(), shared) << "back on the shared material itself";
+}
+
+// A house repainted between two visits (a new round's scheme): the next rise fades in the new colours,
+// and rest puts the new shared material back, leaving the old one alone.
+TEST_F(RoofFade, ARepaintedRoofFadesInItsNewColours) {
+  liftTo(2.0f);
+  const Material* copy = renderer->material().get();
+  liftTo(0.0f);
+  MaterialRef blue = Material::make("roof_blue", Vec4(0.2f, 0.3f, 0.9f, 1.0f));
+  renderer->setMaterial(blue);
+  liftTo(2.0f);
+  EXPECT_EQ(renderer->material().get(), copy) << "one see-through copy per roof, refilled";
+  EXPECT_EQ(Vec3(renderer->material()->colour), Vec3(blue->colour));
+  EXPECT_NEAR(renderer->material()->colour.w, 0.5f, 1e-5f);
+  EXPECT_EQ(renderer->material()->copiedFrom, "roof_blue");
+  liftTo(0.0f);
+  EXPECT_EQ(renderer->material(), blue);
+  EXPECT_FLOAT_EQ(blue->colour.w, 1.0f);
+  EXPECT_EQ(Vec3(shared->colour), Vec3(0.9f, 0.3f, 0.2f));
 }
 
 // Played with the roof's own lift: a few steps after the player comes in the roof is already fading, and

@@ -11,6 +11,7 @@ namespace heist {
 Audio::Audio() : Audio(Options{}) {}
 
 Audio::Audio(const Options& options) {
+  log_.reserve(2 * kLogKept);  // the log's whole room, once: a play in the middle of a round allocates nothing
   mixer_ = std::make_unique<Mixer>(options.sampleRate, 2);
   if (!options.openDevice) {
     silentReason_ = "sound switched off";
@@ -63,12 +64,9 @@ void Audio::unlock() const {
   if (device_ != 0) SDL_UnlockAudioDevice(device_);
 }
 
-uint32_t Audio::play(const ClipRef& clip, float volume, bool loop, double gameTime, std::string source) {
+uint32_t Audio::play(const ClipRef& clip, float volume, bool loop, double gameTime, SourceName source) {
   if (!clip) return 0;
-  // The older half goes once the log holds twice the window: memory stays flat, the cost stays amortised.
-  if (log_.size() >= 2 * kLogKept) log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(kLogKept));
-  log_.push_back({clip->name(), std::move(source), gameTime});
-  ++logged_;
+  log(clip, gameTime, std::move(source));
   // Silent: nothing would ever mix the voice away, so none is kept.
   if (device_ == 0) return 0;
   lock();
@@ -99,7 +97,8 @@ void Audio::setMasterVolume(float volume) {
 
 nlohmann::json Audio::stateJson() const {
   nlohmann::json plays = nlohmann::json::array();
-  for (const PlayRecord& r : log_) plays.push_back({{"clip", r.clip}, {"source", r.source}, {"time", r.time}});
+  for (const PlayRecord& r : log_)
+    plays.push_back({{"clip", std::string(r.clip)}, {"source", std::string(r.source)}, {"time", r.time}});
   return {{"device", hasDevice()}, {"silentReason", silentReason_}, {"plays", plays}};
 }
 

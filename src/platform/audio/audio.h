@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -16,10 +17,16 @@ namespace heist {
 
 class Mixer;
 
+// The path of a sounding object, made once by its source and shared by every play it logs.
+using SourceName = std::shared_ptr<const std::string>;
+
 struct PlayRecord {
-  std::string clip;    // the clip's name
-  std::string source;  // the path of the sounding object
-  double time;         // game seconds
+  std::string_view clip;    // the clip's name
+  std::string_view source;  // the path of the sounding object
+  double time;              // game seconds
+  // What the two texts point into, held as long as the record is (no text is copied for a play).
+  ClipRef heldClip;
+  SourceName heldSource;
 };
 
 class Audio {
@@ -41,7 +48,10 @@ class Audio {
   const std::string& silentReason() const { return silentReason_; }
 
   // Starts a voice; returns its id (0 when nothing plays: no clip). Logged either way, device or not.
-  uint32_t play(const ClipRef& clip, float volume, bool loop, double gameTime, std::string source);
+  uint32_t play(const ClipRef& clip, float volume, bool loop, double gameTime, SourceName source);
+  uint32_t play(const ClipRef& clip, float volume, bool loop, double gameTime, std::string source) {
+    return play(clip, volume, loop, gameTime, std::make_shared<const std::string>(std::move(source)));
+  }
   void stop(uint32_t voice);
   void setVolume(uint32_t voice, float volume);
   void setMasterVolume(float volume);
@@ -60,6 +70,7 @@ class Audio {
 
  private:
   static void callback(void* self, uint8_t* stream, int bytes);
+  void log(const ClipRef& clip, double gameTime, SourceName source);
   void lock() const;
   void unlock() const;
   std::unique_ptr<Mixer> mixer_;

@@ -19,6 +19,32 @@ TypeInfo AudioSource::describeType() {
 
 double AudioSource::now() const { return scene().time().time; }
 
+namespace {
+
+// Whether `path` is the object's path (its ancestors' names and its own, joined by "/"), read off the
+// hierarchy without building the text.
+bool isPathOf(std::string_view path, const GameObject& object) {
+  std::size_t end = path.size();
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    const std::string& name = o->name();
+    if (end < name.size() || path.compare(end - name.size(), name.size(), name) != 0) return false;
+    end -= name.size();
+    if (o->parent()) {
+      if (end == 0 || path[end - 1] != '/') return false;
+      --end;
+    }
+  }
+  return end == 0;
+}
+
+}  // namespace
+
+const SourceName& AudioSource::sourceName() {
+  if (!sourceName_ || !isPathOf(*sourceName_, object()))
+    sourceName_ = std::make_shared<const std::string>(object().path());
+  return sourceName_;
+}
+
 void AudioSource::setClip(ClipRef clip) {
   if (clip == clip_) return;
   stop();
@@ -31,7 +57,7 @@ void AudioSource::play() {
   playing_ = true;
   start_ = now();
   ++plays_;
-  if (Audio* audio = scene().services().audio) voice_ = audio->play(clip_, volume, loop, start_, object().path());
+  if (Audio* audio = scene().services().audio) voice_ = audio->play(clip_, volume, loop, start_, sourceName());
 }
 
 void AudioSource::stop() {
@@ -46,6 +72,7 @@ bool AudioSource::isPlaying() const {
 }
 
 void AudioSource::onAttach() {
+  if (!object().isTemplate()) sourceName();  // made with the object, not at its first sound
   if (playOnAwake && object().activeInHierarchy() && !object().isTemplate()) play();
 }
 

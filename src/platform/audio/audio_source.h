@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/audio/audio.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/scene/component.h"
 
@@ -36,7 +37,10 @@ class AudioSource : public Component {
 
  private:
   double now() const;
+  // The object's path for the play log: made once and kept while the object keeps its name and place.
+  const SourceName& sourceName();
   ClipRef clip_;
+  SourceName sourceName_;
   bool playing_ = false;
   double start_ = 0.0;
   uint32_t voice_ = 0;

@@ -48,6 +48,7 @@ namespace heist {
 Audio::Audio() : Audio(Options{}) {}
 
 Audio::Audio(const Options& options) {
+  log_.reserve(2 * kLogKept);  // the log's whole room, once: a play in the middle of a round allocates nothing
   mixer_ = std::make_unique<Mixer>(options.sampleRate, 2);
   if (!options.openDevice) {
     silentReason_ = "sound switched off";
@@ -62,9 +63,9 @@ void Audio::callback(void*, uint8_t*, int) {}
 void Audio::lock() const {}
 void Audio::unlock() const {}
 
-uint32_t Audio::play(const ClipRef& clip, float volume, bool loop, double gameTime, std::string source) {
+uint32_t Audio::play(const ClipRef& clip, float volume, bool loop, double gameTime, SourceName source) {
   if (!clip) return 0;
-  log_.push_back({clip->name(), std::move(source), gameTime});
+  log(clip, gameTime, std::move(source));
   if (device_ == 0) return 0;
   return mixer_->start(clip, volume, loop);
 }
@@ -81,7 +82,7 @@ void Audio::setMasterVolume(float volume) { mixer_->masterVolume = volume; }
 
 nlohmann::json Audio::stateJson() const {
   nlohmann::json plays = nlohmann::json::array();
-  for (const PlayRecord& r : log_) plays.push_back({{"clip", r.clip}, {"source", r.source}, {"time", r.time}});
+  for (const PlayRecord& r : log_) plays.push_back({{"clip", std::string(r.clip)}, {"source", std::string(r.source)}, {"time", r.time}});
   return {{"device", hasDevice()}, {"silentReason", silentReason_}, {"plays", plays}};
 }
 

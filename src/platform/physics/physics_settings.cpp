@@ -42,6 +42,11 @@ void PhysicsWorld::setSolverIterations(int contacts, int joints) {
     if (j->constraint_) j->constraint_->setOverrideNumSolverIterations(settings_.jointSolverIterations);
 }
 
+void PhysicsWorld::setPropSolverIterations(int contacts) {
+  settings_.propSolverIterations = std::max(0, contacts);
+  solver_->propIterations = settings_.propSolverIterations;
+}
+
 bool PhysicsWorld::layersCollide(int a, int b) const {
   if (a < 0 || a > 31 || b < 0 || b > 31) return false;
   return (settings_.layerCollisions[a] >> b) & 1u;
@@ -91,6 +96,8 @@ void PhysicsWorld::configure(const nlohmann::json& section, LoadContext& ctx) {
       setSolverIterations(count(1, 200), settings_.jointSolverIterations);
     } else if (key == "jointSolverIterations") {
       setSolverIterations(settings_.solverIterations, count(1, 200));
+    } else if (key == "propSolverIterations") {
+      setPropSolverIterations(count(1, 200));
     } else if (key == "queriesHitTriggers") {
       FieldCodec<bool>::read(settings_.queriesHitTriggers, value, ctx);
     } else if (key == "jointErp") {
@@ -115,8 +122,8 @@ void PhysicsWorld::configure(const nlohmann::json& section, LoadContext& ctx) {
       }
     } else {
       ctx.fail("unknown physics setting \"" + key +
-               "\" (expected gravity, substeps, solverIterations, jointSolverIterations, queriesHitTriggers, "
-               "jointErp or ignoreLayerCollisions)");
+               "\" (expected gravity, substeps, solverIterations, jointSolverIterations, "
+               "propSolverIterations, queriesHitTriggers, jointErp or ignoreLayerCollisions)");
     }
   }
 }

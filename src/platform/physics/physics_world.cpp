@@ -149,6 +149,9 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   inside_.reserve(32);
   insideNow_.reserve(32);
   candidates_.reserve(64);
+  broken_.reserve(16);
+  for (auto* memo : {&memo_, &memoNow_}) memo->reserve(1024);  // the island keeps some 330 pairs
+  for (auto* hits : {&memoHits_, &memoHitsNow_}) hits->reserve(256);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -242,7 +245,13 @@ void PhysicsWorld::sync() {
         for (auto& comp : o->components())
           if (auto* up = dynamic_cast<RigidBody*>(comp.get()); up && up->inWorld_) rb->hasBodyAbove_ = true;
     }
-    std::stable_sort(writeOrder_.begin(), writeOrder_.end(), [](auto* a, auto* b) { return a->depth_ < b->depth_; });
+    // Stable by depth, level by level (a hierarchy is a few levels deep): no scratch list, as a sort takes.
+    int deepest = 0;
+    for (RigidBody* rb : bodies_) deepest = std::max(deepest, rb->depth_);
+    writeOrder_.clear();
+    for (int d = 0; d <= deepest; ++d)
+      for (RigidBody* rb : bodies_)
+        if (rb->depth_ == d) writeOrder_.push_back(rb);
     writeOrderDirty_ = false;
   }
   syncJoints();

@@ -43,8 +43,10 @@ struct PhysicsSettings {
   int substeps = 2;                  // Bullet steps per physics step
   int solverIterations = 10;         // for contacts
   int jointSolverIterations = 20;    // for joints (the ragdoll stands on these)
-  bool queriesHitTriggers = false;   // ray casts hit trigger colliders
-  float jointErp = 0.5f;             // share of a hard joint row's error corrected per substep
+  // For the contacts of islands without any joint (loose props, apart from the robber); 0: solverIterations.
+  int propSolverIterations = 0;
+  bool queriesHitTriggers = false;  // ray casts hit trigger colliders
+  float jointErp = 0.5f;            // share of a hard joint row's error corrected per substep
   // Bit b of layerCollisions[a]: layers a and b collide. All pairs on by default.
   std::array<uint32_t, 32> layerCollisions;
   PhysicsSettings() { layerCollisions.fill(kAllLayers); }
@@ -56,7 +58,8 @@ class PhysicsWorld : public SceneSystem {
   ~PhysicsWorld() override;
 
   // {"gravity": [0, -9.81, 0], "substeps": 2, "solverIterations": 10, "jointSolverIterations": 20,
-  //  "queriesHitTriggers": false, "jointErp": 0.5, "ignoreLayerCollisions": [[10, 0], [13, 12]]}
+  //  "propSolverIterations": 10, "queriesHitTriggers": false, "jointErp": 0.5,
+  //  "ignoreLayerCollisions": [[10, 0], [13, 12]]}
   void configure(const nlohmann::json& section, LoadContext& ctx) override;
   void run(FramePhase phase, float seconds) override;
   // The three phases the world works in: one fixed step; its events, in their fixed order; and, before
@@ -69,6 +72,7 @@ class PhysicsWorld : public SceneSystem {
   void setGravity(const Vec3& g);
   void setSubsteps(int n);
   void setSolverIterations(int contacts, int joints);
+  void setPropSolverIterations(int contacts);  // 0: as solverIterations
   void setQueriesHitTriggers(bool on) { settings_.queriesHitTriggers = on; }
   void setLayerCollision(int a, int b, bool collide);
   bool layersCollide(int a, int b) const;
@@ -79,6 +83,7 @@ class PhysicsWorld : public SceneSystem {
 
   // Physics-internal: for components, tests and benchmarks.
   btDiscreteDynamicsWorld& bullet() { return *world_; }
+  SoftRowSolver& solver() { return *solver_; }
   Scene& scene() const { return scene_; }
   void manifoldStarted(btPersistentManifold* m);
   void manifoldEnded(btPersistentManifold* m);

@@ -1,6 +1,22 @@
 #include "platform/physics/soft_row_solver.h"
 
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+// The joint pass repeats Bullet's row arithmetic operation for operation; a fused multiply-add would
+// round differently from Bullet's own build and change how the robber moves.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__) && (defined(__FMA__) || defined(__FMA4__))
+#pragma GCC optimize("fp-contract=off")
+#endif
+
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include "platform/physics/joint_constraint.h"
 
@@ -14,14 +30,87 @@ JointConstraint* ours(const btSolverConstraint& row) {
   return static_cast<JointConstraint*>(c);
 }
 
+void setLanes(float* out, float a, float b, float c, float d) { out[0] = a, out[1] = b, out[2] = c, out[3] = d; }
+
+int islandOf(const btCollisionObject& a, const btCollisionObject& b) {
+  return a.getIslandTag() >= 0 ? a.getIslandTag() : b.getIslandTag();
+}
+
 }  // namespace
+
+// The solver's lists get the room a busy island needs at once (a 600 s island run peaks at 66 bodies, 256
+// contact rows, 101 joint rows), so a grab in the middle of a round does not grow them.
+SoftRowSolver::SoftRowSolver() {
+  m_tmpSolverBodyPool.reserve(128);
+  for (auto* rows : {&m_tmpSolverContactConstraintPool, &m_tmpSolverContactFrictionConstraintPool}) rows->reserve(512);
+  m_tmpSolverNonContactConstraintPool.reserve(256);
+  for (auto* order : {&m_orderTmpConstraintPool, &m_orderFrictionConstraintPool}) order->reserve(512);
+  m_orderNonContactConstraintPool.reserve(256);
+  m_tmpConstraintSizesPool.reserve(64);
+}
+
+// Bullet hands the solver several small islands at once (a batch). Rows of different islands share no
+// body, so a jointed island solved on its own comes out the same, bit for bit, as in the batch: the
+// islands with a joint are solved with the world's settings, and the rest apart at propIterations.
+btScalar SoftRowSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                   int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                   const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                                   btDispatcher* dispatcher) {
+  using Base = btSequentialImpulseConstraintSolver;
+  if (propIterations <= 0 || propIterations == info.m_numIterations)
+    return Base::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer,
+                            dispatcher);
+  jointedIslands_.resize(0);
+  for (int i = 0; i < numConstraints; ++i) {
+    int id = islandOf(constraints[i]->getRigidBodyA(), constraints[i]->getRigidBodyB());
+    if (id >= 0 && jointedIslands_.findLinearSearch(id) == jointedIslands_.size()) jointedIslands_.push_back(id);
+  }
+  auto jointed = [&](int id) { return id >= 0 && jointedIslands_.findLinearSearch(id) < jointedIslands_.size(); };
+  jointedBodies_.resize(0);
+  propBodies_.resize(0);
+  for (int i = 0; i < numBodies; ++i)
+    (jointed(bodies[i]->getIslandTag()) ? jointedBodies_ : propBodies_).push_back(bodies[i]);
+  jointedManifolds_.resize(0);
+  propManifolds_.resize(0);
+  for (int i = 0; i < numManifolds; ++i) {
+    btPersistentManifold* m = manifolds[i];
+    (jointed(islandOf(*m->getBody0(), *m->getBody1())) ? jointedManifolds_ : propManifolds_).push_back(m);
+  }
+  if (propBodies_.size() == 0)
+    return Base::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer,
+                            dispatcher);
+  if (jointedBodies_.size() > 0 || numConstraints > 0)
+    Base::solveGroup(jointedBodies_.size() ? &jointedBodies_[0] : nullptr, jointedBodies_.size(),
+                     jointedManifolds_.size() ? &jointedManifolds_[0] : nullptr, jointedManifolds_.size(), constraints,
+                     numConstraints, info, debugDrawer, dispatcher);
+  btContactSolverInfo props = info;
+  props.m_numIterations = propIterations;
+  return Base::solveGroup(&propBodies_[0], propBodies_.size(), propManifolds_.size() ? &propManifolds_[0] : nullptr,
+                          propManifolds_.size(), nullptr, 0, props, debugDrawer, dispatcher);
+}
 
 btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
                                                      btPersistentManifold** manifolds, int numManifolds,
                                                      btTypedConstraint** constraints, int numConstraints,
                                                      const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
-  btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
-      bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+  using Base = btSequentialImpulseConstraintSolver;
+  passReady_ = false;
+  rows_.clear();
+  runs_.clear();
+  // Our pass takes the joints' rows when Bullet would solve them in their stored order (no shuffling)
+  // and every constraint is ours: Bullet sets up the bodies and contacts, we the joints' rows.
+  bool own = ownJointPass && !(info.m_solverMode & SOLVER_RANDMIZE_ORDER);
+  for (int i = 0; i < numConstraints && own; ++i)
+    own = constraints[i]->getUserConstraintType() == JointConstraint::kUserType &&
+          constraints[i]->getJointFeedback() == nullptr;
+  if (own) {
+    btScalar result =
+        Base::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds, nullptr, 0, info, debugDrawer);
+    convertOwnJoints(constraints, numConstraints, info);
+    return result;
+  }
+  btScalar result = Base::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                       numConstraints, info, debugDrawer);
   // A constraint's rows are contiguous and in the order its getInfo2 wrote them.
   JointConstraint* current = nullptr;
   int index = 0;
@@ -33,17 +122,337 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
       index = 0;
     }
     if (c == nullptr || index >= c->rowCount()) continue;
-    float gamma = c->row(index++).gamma;
-    if (gamma <= 0 || row.m_jacDiagABInv <= 0) continue;
-    // Stock: jacDiagABInv = 1/K and rhs = (error - relativeVelocity) / K.
-    btScalar k = 1 / row.m_jacDiagABInv;
-    btScalar inv = 1 / (k + gamma);
-    row.m_rhs *= inv * k;
+    soften(row.m_rhs, row.m_cfm, row.m_jacDiagABInv, c->row(index++).gamma);
     row.m_rhsPenetration = 0;
-    row.m_cfm = gamma * inv;
-    row.m_jacDiagABInv = inv;
   }
   return result;
+}
+
+// A soft row's effective mass 1/(K + gamma) in place of Bullet's 1/K, its right-hand side rescaled to
+// match, and cfm gamma/(K + gamma).
+void SoftRowSolver::soften(btScalar& rhs, btScalar& cfm, btScalar& jacDiagABInv, float gamma) {
+  if (gamma <= 0 || jacDiagABInv <= 0) return;
+  // Stock: jacDiagABInv = 1/K and rhs = (error - relativeVelocity) / K.
+  btScalar k = 1 / jacDiagABInv;
+  btScalar inv = 1 / (k + gamma);
+  rhs *= inv * k;
+  cfm = gamma * inv;
+  jacDiagABInv = inv;
+}
+
+// Bullet's conversion of a constraint into solver rows (its convertJoints and convertJoint), the same
+// arithmetic in the same order, straight into our pass's rows: no zeroed Bullet rows, no copies. A
+// constraint on a body Bullet moves with other than unit linear and angular factors keeps Bullet's rows
+// and resolver.
+void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numConstraints,
+                                     const btContactSolverInfo& info) {
+  const int s = int(sizeof(btSolverConstraint) / sizeof(btScalar));
+  auto unit = [](const btSolverBody& b) {
+    return b.m_originalBody == nullptr ||
+           (b.m_linearFactor == btVector3(1, 1, 1) && b.m_angularFactor == btVector3(1, 1, 1));
+  };
+  for (int i = 0; i < numConstraints; ++i) {
+    auto* c = static_cast<JointConstraint*>(constraints[i]);
+    c->internalSetAppliedImpulse(0);
+    if (!c->isEnabled()) continue;
+    btTypedConstraint::btConstraintInfo1 info1;
+    c->getInfo1(&info1);
+    const int n = info1.m_numConstraintRows;
+    if (n == 0) continue;
+    btRigidBody& rbA = c->getRigidBodyA();
+    btRigidBody& rbB = c->getRigidBodyB();
+    const int idA = getOrInitSolverBody(rbA, info.m_timeStep);
+    const int idB = getOrInitSolverBody(rbB, info.m_timeStep);
+    const btSolverBody& a = m_tmpSolverBodyPool[idA];
+    const btSolverBody& b = m_tmpSolverBodyPool[idB];
+    const int iterations =
+        c->getOverrideNumSolverIterations() > 0 ? c->getOverrideNumSolverIterations() : info.m_numIterations;
+    if (iterations > m_maxOverrideNumSolverIterations) m_maxOverrideNumSolverIterations = iterations;
+
+    // The rows as the constraint writes them, in Bullet's layout.
+    btSolverConstraint* out = scratch_.data();
+    for (int j = 0; j < n; ++j) {
+      out[j].m_cfm = 0;
+      out[j].m_lowerLimit = -SIMD_INFINITY;
+      out[j].m_upperLimit = SIMD_INFINITY;
+    }
+    out[0].m_cfm = info.m_globalCfm;
+    btTypedConstraint::btConstraintInfo2 info2;
+    info2.fps = 1.f / info.m_timeStep;
+    info2.erp = info.m_erp;
+    info2.m_J1linearAxis = out->m_contactNormal1;
+    info2.m_J1angularAxis = out->m_relpos1CrossNormal;
+    info2.m_J2linearAxis = out->m_contactNormal2;
+    info2.m_J2angularAxis = out->m_relpos2CrossNormal;
+    info2.rowskip = s;
+    info2.m_constraintError = &out->m_rhs;
+    info2.m_damping = info.m_damping;
+    info2.cfm = &out->m_cfm;
+    info2.m_lowerLimit = &out->m_lowerLimit;
+    info2.m_upperLimit = &out->m_upperLimit;
+    info2.m_numIterations = info.m_numIterations;
+    c->getInfo2(&info2);
+
+    Run run{idA, idB, 0, n, iterations, idA != idB && unit(a) && unit(b), false, c};
+    run.first = run.fast ? int(rows_.size()) : m_tmpSolverNonContactConstraintPool.size();
+    const btVector3 zero(0, 0, 0);
+    for (int j = 0; j < n; ++j) {
+      btSolverConstraint& r = out[j];
+      const btScalar threshold = c->getBreakingImpulseThreshold();
+      if (r.m_upperLimit >= threshold) r.m_upperLimit = threshold;
+      if (r.m_lowerLimit <= -threshold) r.m_lowerLimit = -threshold;
+      const btVector3 &n1 = r.m_contactNormal1, &a1 = r.m_relpos1CrossNormal, &n2 = r.m_contactNormal2,
+                      &a2 = r.m_relpos2CrossNormal;
+      const btVector3 angA = rbA.getInvInertiaTensorWorld() * a1 * rbA.getAngularFactor();
+      const btVector3 angB = rbB.getInvInertiaTensorWorld() * a2 * rbB.getAngularFactor();
+      btScalar jac;
+      {
+        btVector3 iMJlA = n1 * rbA.getInvMass();
+        btVector3 iMJaA = rbA.getInvInertiaTensorWorld() * a1;
+        btVector3 iMJlB = n2 * rbB.getInvMass();
+        btVector3 iMJaB = rbB.getInvInertiaTensorWorld() * a2;
+        btScalar sum = iMJlA.dot(n1);
+        sum += iMJaA.dot(a1);
+        sum += iMJlB.dot(n2);
+        sum += iMJaB.dot(a2);
+        btScalar fsum = btFabs(sum);
+        btScalar sorRelaxation = 1.f;
+        jac = fsum > SIMD_EPSILON ? sorRelaxation / sum : 0.f;
+      }
+      btScalar rhs;
+      {
+        btVector3 forceA = a.m_originalBody ? a.m_externalForceImpulse : zero;
+        btVector3 torqueA = a.m_originalBody ? a.m_externalTorqueImpulse : zero;
+        btVector3 forceB = b.m_originalBody ? b.m_externalForceImpulse : zero;
+        btVector3 torqueB = b.m_originalBody ? b.m_externalTorqueImpulse : zero;
+        btScalar vel1Dotn = n1.dot(rbA.getLinearVelocity() + forceA) + a1.dot(rbA.getAngularVelocity() + torqueA);
+        btScalar vel2Dotn = n2.dot(rbB.getLinearVelocity() + forceB) + a2.dot(rbB.getAngularVelocity() + torqueB);
+        btScalar relVel = vel1Dotn + vel2Dotn;
+        btScalar restitution = 0.f;
+        btScalar positionalError = r.m_rhs;
+        btScalar velocityError = restitution - relVel * info2.m_damping;
+        btScalar penetrationImpulse = positionalError * jac;
+        btScalar velocityImpulse = velocityError * jac;
+        rhs = penetrationImpulse + velocityImpulse;
+      }
+      btScalar cfm = r.m_cfm;
+      soften(rhs, cfm, jac, c->row(j).gamma);
+      if (!run.fast) {
+        btSolverConstraint& row = m_tmpSolverNonContactConstraintPool.expandNonInitializing();
+        std::memset(static_cast<void*>(&row), 0, sizeof row);
+        row.m_contactNormal1 = n1;
+        row.m_relpos1CrossNormal = a1;
+        row.m_contactNormal2 = n2;
+        row.m_relpos2CrossNormal = a2;
+        row.m_angularComponentA = angA;
+        row.m_angularComponentB = angB;
+        row.m_jacDiagABInv = jac;
+        row.m_rhs = rhs;
+        row.m_cfm = cfm;
+        row.m_lowerLimit = r.m_lowerLimit;
+        row.m_upperLimit = r.m_upperLimit;
+        row.m_appliedImpulse = 0.f;
+        row.m_appliedPushImpulse = 0.f;
+        row.m_solverBodyIdA = idA;
+        row.m_solverBodyIdB = idB;
+        row.m_overrideNumSolverIterations = iterations;
+        row.m_originalContactPoint = c;
+        continue;
+      }
+      // As Bullet's resolver hands them to a body: the normal times the body's inverse mass, and the
+      // angular part; nothing for a body Bullet does not move (the world).
+      const btVector3 linA = a.m_originalBody ? n1 * a.internalGetInvMass() : zero;
+      const btVector3 linB = b.m_originalBody ? n2 * b.internalGetInvMass() : zero;
+      const btVector3 movA = a.m_originalBody ? angA : zero;
+      const btVector3 movB = b.m_originalBody ? angB : zero;
+      Row& p = rows_.emplace_back();
+      setLanes(p.jx, n1.x(), a1.x(), n2.x(), a2.x());
+      setLanes(p.jy, n1.y(), a1.y(), n2.y(), a2.y());
+      setLanes(p.jz, n1.z(), a1.z(), n2.z(), a2.z());
+      setLanes(p.mx, linA.x(), movA.x(), linB.x(), movB.x());
+      setLanes(p.my, linA.y(), movA.y(), linB.y(), movB.y());
+      setLanes(p.mz, linA.z(), movA.z(), linB.z(), movB.z());
+      p.rhs = rhs;
+      p.cfm = cfm;
+      p.jacDiagInv = jac;
+      p.lower = r.m_lowerLimit;
+      p.upper = r.m_upperLimit;
+      p.applied = 0;
+    }
+    runs_.push_back(run);
+  }
+  // The pool's order lists, as Bullet's set-up leaves them, for the rows kept in Bullet's layout.
+  m_orderNonContactConstraintPool.resizeNoInitialize(m_tmpSolverNonContactConstraintPool.size());
+  for (int i = 0; i < m_orderNonContactConstraintPool.size(); ++i) m_orderNonContactConstraintPool[i] = i;
+  // Side by side: two fast constraints one after the other, solved for as many iterations, whose bodies
+  // Bullet moves are four different ones (the world, which no row moves, may be on both).
+  auto moved = [&](int body) { return m_tmpSolverBodyPool[body].m_originalBody != nullptr; };
+  for (size_t i = 0; i + 1 < runs_.size(); ++i) {
+    Run &one = runs_[i], &two = runs_[i + 1];
+    if (!one.fast || !two.fast || one.iterations != two.iterations) continue;
+    bool shared = false;
+    for (int x : {one.bodyA, one.bodyB})
+      for (int y : {two.bodyA, two.bodyB}) shared = shared || (x == y && moved(x));
+    if (shared) continue;
+    one.withNext = true;
+    ++i;
+  }
+  passReady_ = true;
+}
+
+namespace {
+
+// Four floats worked on lane by lane, each lane an ordinary float operation: SSE where the compiler has
+// it, plain floats elsewhere (the browser build), with the same results.
+#if defined(__SSE__)
+using Lanes = __m128;
+inline Lanes load(const float* p) { return _mm_load_ps(p); }
+inline Lanes add(Lanes a, Lanes b) { return _mm_add_ps(a, b); }
+inline Lanes mul(Lanes a, Lanes b) { return _mm_mul_ps(a, b); }
+inline Lanes splat(float x) { return _mm_set1_ps(x); }
+inline Lanes lanes(float a, float b, float c, float d) { return _mm_setr_ps(a, b, c, d); }
+inline void store(float* p, Lanes v) { _mm_store_ps(p, v); }
+#else
+struct Lanes {
+  float v[4];
+};
+inline Lanes load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline Lanes add(Lanes a, Lanes b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
+inline Lanes mul(Lanes a, Lanes b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}}; }
+inline Lanes splat(float x) { return {{x, x, x, x}}; }
+inline Lanes lanes(float a, float b, float c, float d) { return {{a, b, c, d}}; }
+inline void store(float* p, Lanes v) {
+  for (int i = 0; i < 4; ++i) p[i] = v.v[i];
+}
+#endif
+
+// One constraint's rows under way: the velocity changes of its two bodies, lane-wise as the rows use them.
+struct Chain {
+  Lanes vx, vy, vz;
+  SoftRowSolver::Row *row, *end;
+  btSolverBody *a, *b;
+};
+
+Chain start(btSolverBody& a, btSolverBody& b, SoftRowSolver::Row* first, int count) {
+  const btVector3 &va = a.internalGetDeltaLinearVelocity(), &wa = a.internalGetDeltaAngularVelocity();
+  const btVector3 &vb = b.internalGetDeltaLinearVelocity(), &wb = b.internalGetDeltaAngularVelocity();
+  return {lanes(va.x(), wa.x(), vb.x(), wb.x()),
+          lanes(va.y(), wa.y(), vb.y(), wb.y()),
+          lanes(va.z(), wa.z(), vb.z(), wb.z()),
+          first,
+          first + count,
+          &a,
+          &b};
+}
+
+// One row, as Bullet's scalar resolver does it (the same operations in the same order).
+inline void step(Chain& c, btScalar& residual, bool everyResidual) {
+  SoftRowSolver::Row* r = c.row++;
+  // Bullet's dot products, (x + y) + z, all four at once.
+  Lanes p = add(add(mul(load(r->jx), c.vx), mul(load(r->jy), c.vy)), mul(load(r->jz), c.vz));
+  alignas(16) float d[4];
+  store(d, p);
+  const btScalar dotA = d[0] + d[1], dotB = d[2] + d[3];
+  btScalar delta = r->rhs - r->applied * r->cfm;
+  delta -= dotA * r->jacDiagInv;
+  delta -= dotB * r->jacDiagInv;
+  const btScalar sum = r->applied + delta;
+  if (sum < r->lower) {
+    delta = r->lower - r->applied;
+    r->applied = r->lower;
+  } else if (sum > r->upper) {
+    delta = r->upper - r->applied;
+    r->applied = r->upper;
+  } else {
+    r->applied = sum;
+  }
+  // A velocity the row does not move gains +0 (0 times the impulse) and stays as it was.
+  const Lanes impulse = splat(delta);
+  c.vx = add(c.vx, mul(load(r->mx), impulse));
+  c.vy = add(c.vy, mul(load(r->my), impulse));
+  c.vz = add(c.vz, mul(load(r->mz), impulse));
+  if (everyResidual || residual == 0) {
+    const btScalar res = btScalar(delta * (1. / r->jacDiagInv));  // in double, as Bullet's
+    residual = btMax(residual, res * res);
+  }
+}
+
+void finish(const Chain& c) {
+  alignas(16) float x[4], y[4], z[4];
+  store(x, c.vx);
+  store(y, c.vy);
+  store(z, c.vz);
+  if (c.a->m_originalBody) {
+    btVector3 &v = c.a->internalGetDeltaLinearVelocity(), &w = c.a->internalGetDeltaAngularVelocity();
+    v.setX(x[0]), v.setY(y[0]), v.setZ(z[0]);
+    w.setX(x[1]), w.setY(y[1]), w.setZ(z[1]);
+  }
+  if (c.b->m_originalBody) {
+    btVector3 &v = c.b->internalGetDeltaLinearVelocity(), &w = c.b->internalGetDeltaAngularVelocity();
+    v.setX(x[2]), v.setY(y[2]), v.setZ(z[2]);
+    w.setX(x[3]), w.setY(y[3]), w.setZ(z[3]);
+  }
+}
+
+}  // namespace
+
+// One pass over the joints' rows, as Bullet's resolver does it row by row, to the bit: each row's
+// arithmetic is Bullet's, four lanes at a time, and the body velocity changes a constraint's rows work
+// on stay in registers through its rows. Two constraints in a row that share no body Bullet moves do
+// not see each other's work in Bullet's order either, so they are solved side by side, each row still
+// after the rows it follows in Bullet's order. Returns the largest squared residual, as Bullet's pass
+// does; with no residual threshold (Bullet's default) only whether it is above zero counts, and the
+// residuals are left alone once one is.
+btScalar SoftRowSolver::solveJointRows(int iteration, const btContactSolverInfo& info) {
+  btScalar residual = 0;
+  const bool everyResidual = info.m_leastSquaresResidualThreshold > 0;
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const Run& run = runs_[i];
+    if (iteration >= run.iterations) continue;
+    btSolverBody& a = m_tmpSolverBodyPool[run.bodyA];
+    btSolverBody& b = m_tmpSolverBodyPool[run.bodyB];
+    if (!run.fast) {
+      for (int k = run.first; k < run.first + run.count; ++k) {
+        btScalar r = m_resolveSingleConstraintRowGeneric(a, b, m_tmpSolverNonContactConstraintPool[k]);
+        residual = btMax(residual, r * r);
+      }
+      continue;
+    }
+    Chain one = start(a, b, &rows_[size_t(run.first)], run.count);
+    if (run.withNext) {
+      const Run& next = runs_[++i];
+      Chain two = start(m_tmpSolverBodyPool[next.bodyA], m_tmpSolverBodyPool[next.bodyB], &rows_[size_t(next.first)],
+                        next.count);
+      while (one.row != one.end && two.row != two.end) {
+        step(one, residual, everyResidual);
+        step(two, residual, everyResidual);
+      }
+      while (two.row != two.end) step(two, residual, everyResidual);
+      finish(two);
+    }
+    while (one.row != one.end) step(one, residual, everyResidual);
+    finish(one);
+  }
+  return residual;
+}
+
+btScalar SoftRowSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                             btPersistentManifold** manifolds, int numManifolds,
+                                             btTypedConstraint** constraints, int numConstraints,
+                                             const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
+  using Base = btSequentialImpulseConstraintSolver;
+  if (!passReady_)
+    return Base::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints,
+                                      numConstraints, info, debugDrawer);
+  // Joints first, as Bullet orders them; then Bullet's pass over the contacts and friction, with the
+  // joints' rows out of its sight and no constraint to call.
+  const btScalar joints = solveJointRows(iteration, info);
+  const int n = m_tmpSolverNonContactConstraintPool.size();
+  m_tmpSolverNonContactConstraintPool.resizeNoInitialize(0);
+  const btScalar rest = Base::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints,
+                                                   0, info, debugDrawer);
+  m_tmpSolverNonContactConstraintPool.resizeNoInitialize(n);
+  return btMax(joints, rest);
 }
 
 btScalar SoftRowSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
@@ -51,6 +460,26 @@ btScalar SoftRowSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies
   // Break tests: the joint's force (and torque) this substep is the length of its linear (angular) row
   // impulses summed per frame axis, over the substep's length.
   const btScalar h = info.m_timeStep;
+  auto test = [h](JointConstraint& c, const btVector3& force, const btVector3& torque) {
+    if (force.length() > c.params.breakForce * h || torque.length() > c.params.breakTorque * h) {
+      c.broken = true;
+      c.setEnabled(false);
+    }
+  };
+  if (passReady_) {
+    for (const Run& run : runs_) {
+      btVector3 force(0, 0, 0), torque(0, 0, 0);
+      for (int k = 0; k < run.count && k < run.constraint->rowCount(); ++k) {
+        const JointConstraint::RowInfo& r = run.constraint->row(k);
+        btScalar impulse = run.fast ? rows_[size_t(run.first + k)].applied
+                                    : btScalar(m_tmpSolverNonContactConstraintPool[run.first + k].m_appliedImpulse);
+        (r.angular ? torque : force)[r.axis] += impulse;
+      }
+      test(*run.constraint, force, torque);
+    }
+    passReady_ = false;
+    return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
+  }
   int n = m_tmpSolverNonContactConstraintPool.size();
   int i = 0;
   while (i < n) {
@@ -67,10 +496,7 @@ btScalar SoftRowSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies
       btScalar impulse = m_tmpSolverNonContactConstraintPool[i].m_appliedImpulse;
       (r.angular ? torque : force)[r.axis] += impulse;
     }
-    if (force.length() > c->params.breakForce * h || torque.length() > c->params.breakTorque * h) {
-      c->broken = true;
-      c->setEnabled(false);
-    }
+    test(*c, force, torque);
   }
   return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
 }

@@ -3,20 +3,81 @@
 // K that iteration diverges. Here, after the stock set-up, each soft row of a JointConstraint gets the
 // effective mass 1/(K + gamma), its right-hand side rescaled to match, and cfm gamma/(K + gamma): the
 // implicit spring-damper converges for any stiffness. The same pass tests break thresholds after the
-// solve. Owned by the physics world (or a benchmark's bare world). Physics-internal.
+// solve. The joints' rows are set up and solved by a pass of our own over rows laid out four lanes wide,
+// which does Bullet's arithmetic in Bullet's order (the same result to the bit) with fewer instructions;
+// bodies, contacts and friction stay Bullet's. Islands without any joint (loose props: crates, loot,
+// dropped boxes) may be solved at their own number of contact iterations, apart from the islands that
+// have joints (the robber), which are solved exactly as before. Owned by the physics world (or a
+// benchmark's bare world). Physics-internal.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
+
+#include "platform/physics/joint_constraint.h"
 
 namespace heist {
 
 class SoftRowSolver : public btSequentialImpulseConstraintSolver {
+ public:
+  SoftRowSolver();
+
+  // Contact iterations for islands without any joint; 0: the world's contact iterations, as for any island.
+  int propIterations = 0;
+  // False: the joints' rows go through Bullet's own resolver, for tests and benchmarks to compare.
+  bool ownJointPass = true;
+
+  btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                      btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                      btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
+
  protected:
   btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                         int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                         const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
   btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
                                          const btContactSolverInfo& info) override;
+  btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
+                                int numConstraints, const btContactSolverInfo& info,
+                                btIDebugDraw* debugDrawer) override;
+
+ private:
+  // The batch split by whether the body's (manifold's) island has a joint; kept to reuse their room.
+  btAlignedObjectArray<int> jointedIslands_;
+  btAlignedObjectArray<btCollisionObject*> jointedBodies_, propBodies_;
+  btAlignedObjectArray<btPersistentManifold*> jointedManifolds_, propManifolds_;
+
+ public:
+  // A joint row for our pass (public for the pass's helpers). Lanes: body A's linear and angular part,
+  // body B's linear and angular part, so one lane-wise (x + y) + z gives the four dot products Bullet
+  // works out one after another.
+  struct alignas(16) Row {
+    float jx[4], jy[4], jz[4];  // the row's Jacobian: normal1, relpos1 x normal, normal2, relpos2 x normal
+    float mx[4], my[4], mz[4];  // what a unit impulse adds to the bodies' velocity changes (0 for the world)
+    float rhs, cfm, jacDiagInv, lower, upper, applied;
+    Row() {}  // every field is written as the row is set up: no zeroing first
+  };
+
+ private:
+  // A constraint's rows: contiguous, on the same two solver bodies, solved for the same iterations.
+  struct Run {
+    int bodyA, bodyB;
+    int first, count;  // in rows_ (fast) or in the non-contact pool (Bullet's resolver)
+    int iterations;
+    bool fast;      // unit linear and angular factors: our pass; otherwise Bullet's resolver on the pool rows
+    bool withNext;  // solved side by side with the next run (no body Bullet moves in common)
+    JointConstraint* constraint;
+  };
+  static void soften(btScalar& rhs, btScalar& cfm, btScalar& jacDiagABInv, float gamma);
+  void convertOwnJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info);
+  btScalar solveJointRows(int iteration, const btContactSolverInfo& info);
+  bool passReady_ = false;  // this group's joint rows are packed for our pass
+  std::vector<Row> rows_;
+  std::array<btSolverConstraint, JointConstraint::kMaxRows> scratch_;
+  std::vector<Run> runs_;
 };
 
 }  // namespace heist

@@ -71,6 +71,9 @@ void ParticleEmitter::checkFields(const FieldProblems& problems) const {
 
 void ParticleEmitter::onAttach() {
   if (ParticleSystem* s = ParticleSystem::of(scene())) s->add(*this);
+  // An effect's template, loaded with the scene: the room of the few copies that may play at once is made
+  // now, not when the first of them bursts in the middle of a round.
+  if (object().isTemplate() && maxParticles > 0) recycled::stock(size_t(maxParticles) * sizeof(Particle), kCopiesReady);
   if (playOnStart && object().activeInHierarchy() && !object().isTemplate()) play();
 }
 

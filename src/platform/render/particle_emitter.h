@@ -16,6 +16,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/scene/math.h"
+#include "platform/scene/recycled_memory.h"
 
 namespace heist {
 
@@ -25,6 +26,10 @@ struct Particle {
   float age = 0.0f;     // seconds since birth
   float life = 1.0f;    // seconds it lives in all
 };
+
+// An effect's particles: the room comes from recycled memory, so an effect spawned in the middle of a round
+// takes the list a finished one left behind.
+using ParticleList = std::vector<Particle, recycled::Allocator<Particle>>;
 
 class ParticleEmitter : public Component {
   HEIST_COMPONENT(ParticleEmitter)
@@ -56,7 +61,7 @@ class ParticleEmitter : public Component {
   bool playing() const { return playing_; }
   // It has played, emits no more and its last particle has died.
   bool finished() const { return played_ && !emitting() && particles_.empty(); }
-  const std::vector<Particle>& particles() const { return particles_; }
+  const ParticleList& particles() const { return particles_; }
   // Size and colour of a particle at its age.
   float sizeOf(const Particle& p) const;
   Vec4 colourOf(const Particle& p) const;
@@ -70,11 +75,12 @@ class ParticleEmitter : public Component {
   void checkFields(const FieldProblems& problems) const override;
 
  private:
+  static constexpr int kCopiesReady = 4;  // copies of a template effect alive at once, with room made at load
   bool emitting() const;
   void spawn(int count);
   float random01();
 
-  std::vector<Particle> particles_;
+  ParticleList particles_;
   bool playing_ = false;
   bool played_ = false;
   bool burstDue_ = false;

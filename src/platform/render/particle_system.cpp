@@ -13,6 +13,13 @@ namespace heist {
 static const SceneSystemRegistrar particlesRegistrar{
     {"particles", "", {FramePhase::Interface}, [](Scene& scene) { return std::make_unique<ParticleSystem>(scene); }}};
 
+ParticleSystem::ParticleSystem(Scene& scene) : scene_(scene) {
+  // Room for a scene's effects and the templates they are copied from, so spawning one allocates no list.
+  emitters_.reserve(64);
+  pass_.reserve(64);
+  shown_.reserve(64);
+}
+
 ParticleSystem* ParticleSystem::of(const Scene& scene) { return scene.system<ParticleSystem>(); }
 
 void ParticleSystem::add(ParticleEmitter& e) {
@@ -23,17 +30,25 @@ void ParticleSystem::remove(ParticleEmitter& e) { std::erase(emitters_, &e); }
 
 uint64_t ParticleSystem::nextSeed() { return ++seeds_ * 0x2545F4914F6CDD1Dull; }
 
-std::vector<const ParticleEmitter*> ParticleSystem::shown() const {
-  std::vector<const ParticleEmitter*> out;
+namespace {
+
+bool isShown(const ParticleEmitter& e) {
+  return !e.destroyed() && !e.object().isTemplate() && e.object().activeInHierarchy() && !e.particles().empty();
+}
+
+}  // namespace
+
+const std::vector<const ParticleEmitter*>& ParticleSystem::shown() const {
+  shown_.clear();
   for (const ParticleEmitter* e : emitters_)
-    if (!e->destroyed() && !e->object().isTemplate() && e->object().activeInHierarchy() && !e->particles().empty())
-      out.push_back(e);
-  return out;
+    if (isShown(*e)) shown_.push_back(e);
+  return shown_;
 }
 
 size_t ParticleSystem::aliveParticles() const {
   size_t n = 0;
-  for (const ParticleEmitter* e : shown()) n += e->particles().size();
+  for (const ParticleEmitter* e : emitters_)
+    if (isShown(*e)) n += e->particles().size();
   return n;
 }
 

@@ -17,13 +17,14 @@ class Scene;
 
 class ParticleSystem : public SceneSystem {
  public:
-  explicit ParticleSystem(Scene& scene) : scene_(scene) {}
+  explicit ParticleSystem(Scene& scene);
   static ParticleSystem* of(const Scene& scene);
 
   void add(ParticleEmitter& e);
   void remove(ParticleEmitter& e);
-  // Emitters that are active in the scene (not templates), for drawing.
-  std::vector<const ParticleEmitter*> shown() const;
+  // Emitters that are active in the scene (not templates), for drawing. The list is the system's own,
+  // refilled at each call (a drawn frame allocates nothing for it).
+  const std::vector<const ParticleEmitter*>& shown() const;
   size_t aliveParticles() const;
   // A fresh seed for an emitter that starts playing: the scene's effects differ from one another, and a
   // run is the same every time.
@@ -35,6 +36,7 @@ class ParticleSystem : public SceneSystem {
   Scene& scene_;
   std::vector<ParticleEmitter*> emitters_;
   std::vector<Handle> pass_;
+  mutable std::vector<const ParticleEmitter*> shown_;
   uint64_t seeds_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/scene/recycled_memory.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -26,8 +27,7 @@ namespace heist::recycled {
 namespace {
 
 constexpr std::size_t kGrain = alignof(std::max_align_t);  // every block keeps operator new's alignment
-constexpr std::size_t kLargest = 4096;                     // larger blocks go straight to the heap
-constexpr std::size_t kClasses = kLargest / kGrain;
+constexpr std::size_t kClasses = kLargestKept / kGrain;    // larger blocks go straight to the heap
 
 struct FreeBlock {
   FreeBlock* next;
@@ -85,6 +85,13 @@ void give(void* block, std::size_t bytes) noexcept {
   b->next = tShelves.heads[c];
   tShelves.heads[c] = b;
   HEIST_POISON(b, c * kGrain);
+}
+
+void stock(std::size_t bytes, int count) {
+  void* blocks[16];
+  int n = std::min(count, 16);
+  for (int i = 0; i < n; ++i) blocks[i] = take(bytes);
+  for (int i = n - 1; i >= 0; --i) give(blocks[i], bytes);
 }
 
 }  // namespace heist::recycled

@@ -13,4 +13,30 @@ void* take(std::size_t bytes);
 // Gives back a block from take(bytes), with the same `bytes`.
 void give(void* block, std::size_t bytes) noexcept;
 
+// Makes sure `count` (at most 16) blocks for `bytes` are kept ready, so the first objects of that size made
+// later in a round take no heap allocation (call while loading).
+void stock(std::size_t bytes, int count);
+
+// The largest block kept for reuse; larger ones come from and go back to the heap each time.
+inline constexpr std::size_t kLargestKept = 16384;
+
+// A standard allocator over take/give, for lists that come and go with objects made during a round (an
+// effect's particles): the list's room is the last such list's.
+template <class T>
+struct Allocator {
+  using value_type = T;
+  Allocator() = default;
+  template <class U>
+  Allocator(const Allocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    static_assert(alignof(T) <= alignof(std::max_align_t), "blocks keep operator new's alignment only");
+    return static_cast<T*>(take(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const Allocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 }  // namespace heist::recycled

@@ -263,6 +263,32 @@ TEST_F(SourceTiming, PlaysAreLoggedWithClipSourceAndTime) {
   services.audio = nullptr;
 }
 
+// The log names the object where it is when it sounds: renamed or moved under another since its last
+// play, the next record says so, and the older records keep what they said.
+TEST_F(SourceTiming, PlaysNameTheSourceWhereItIsNow) {
+  Audio audio(Audio::Options{.openDevice = false});
+  services.audio = &audio;
+  auto* source = object("Player").get<AudioSource>();
+  GameObject& looper = object("Looper");
+  struct Step {
+    const char* name;
+    GameObject* parent;
+    const char* logged;
+  } steps[] = {{"Player", nullptr, "Player"},
+               {"Robber", nullptr, "Robber"},
+               {"Robber", &looper, "Looper/Robber"},
+               {"Robber/", nullptr, "Robber/"},
+               {"Player", nullptr, "Player"}};
+  for (const Step& s : steps) {
+    source->object().setName(s.name);
+    source->object().setParent(s.parent);
+    source->play();
+  }
+  ASSERT_EQ(audio.playLog().size(), std::size(steps));
+  for (size_t i = 0; i < std::size(steps); ++i) EXPECT_EQ(audio.playLog()[i].source, steps[i].logged) << i;
+  services.audio = nullptr;
+}
+
 // --- The output. ---
 
 TEST(Mixer, AddsVoicesAtTheirVolumeAndDropsThemAtTheEnd) {

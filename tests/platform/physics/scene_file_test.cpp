@@ -65,6 +65,8 @@ std::vector<BadCase> cases() {
        "/physics/ignoreLayerCollisions/0/1", "0 to 31"},
       {"physics: no substeps", with(shape({{"type", "BoxCollider"}}), {{"substeps", 0}}), "/physics/substeps",
        "from 1"},
+      {"physics: props at no iterations", with(shape({{"type", "BoxCollider"}}), {{"propSolverIterations", 0}}),
+       "/physics/propSolverIterations", "from 1"},
   };
 }
 
@@ -86,13 +88,17 @@ TEST(SceneFile, ImpossibleValuesFailNamingWhereAndWhy) {
 
 TEST(SceneFile, GoodValuesLoadAndRoundTripThroughTheFieldList) {
   Json drive = {{"spring", 500}, {"damper", 2}, {"maxForce", "inf"}};
-  Json doc = with(
-      body({{"mass", 3}, {"isKinematic", true}}, {{{"type", "DrivenJoint"},
-                                                   {"xDrive", drive},
-                                                   {"targetRotation", {0, 0, 0, 2}},
-                                                   {"angularXMotion", "limited"}}}),
-      {{"gravity", {0, -5, 0}}, {"substeps", 1}, {"ignoreLayerCollisions", {{10, 0}}}, {"queriesHitTriggers", true}});
+  Json doc = with(body({{"mass", 3}, {"isKinematic", true}}, {{{"type", "DrivenJoint"},
+                                                               {"xDrive", drive},
+                                                               {"targetRotation", {0, 0, 0, 2}},
+                                                               {"angularXMotion", "limited"}}}),
+                  {{"gravity", {0, -5, 0}},
+                   {"substeps", 1},
+                   {"ignoreLayerCollisions", {{10, 0}}},
+                   {"queriesHitTriggers", true},
+                   {"propSolverIterations", 7}});
   SceneRun run(doc);
+  EXPECT_EQ(run.physics().settings().propSolverIterations, 7);
   EXPECT_FALSE(run.physics().layersCollide(0, 10));
   EXPECT_TRUE(run.physics().layersCollide(0, 11));
   EXPECT_EQ(run.physics().settings().gravity, Vec3(0, -5, 0));
