@@ -213,7 +213,7 @@ class RobberAutoplay final : public Autoplay {
   }
   static bool settled(const GameObject& panel) {
     for (const auto& c : panel.components())  // asked every frame a panel is up: no list made
-      if (auto* b = dynamic_cast<const UIButton*>(c.get()); b && !c->destroyed() && !b->settled()) return false;
+      if (auto* b = kindCast<const UIButton>(c.get()); b && !c->destroyed() && !b->settled()) return false;
     for (const GameObject* c : panel.children())
       if (!settled(*c)) return false;
     return true;
@@ -363,7 +363,7 @@ class RobberAutoplay final : public Autoplay {
       GameObject* o = obj.get();
       if (!(o->parent() && o->parent()->parent() && o->parent()->parent()->parent() == &house)) continue;
       for (auto& comp : o->components())
-        if (auto* c = dynamic_cast<popupclick*>(comp.get()); c && !comp->destroyed()) return c;
+        if (auto* c = kindCast<popupclick>(comp.get()); c && !comp->destroyed()) return c;
     }
     return nullptr;
   }
@@ -385,7 +385,7 @@ class RobberAutoplay final : public Autoplay {
     for (auto& obj : scene.objects())  // the last gate's, as findAll's order would give
       if (!obj->destroyed() && !obj->isTemplate())
         for (auto& comp : obj->components())
-          if (dynamic_cast<nextisland*>(comp.get()) && !comp->destroyed()) mid = obj->position().z;
+          if (kindCast<nextisland>(comp.get()) && !comp->destroyed()) mid = obj->position().z;
     const float south = frontRow - 12.0f;
     // Avenues: halfway between neighbours on one island, 15 units past the ends of each island's row.
     std::vector<std::pair<float, int>>& avenues = avenues_;  // x and island

@@ -18,25 +18,35 @@ void animlook::onStart() {
   onFrame();
 }
 
+Animator* animlook::animator() {
+  Animator* a = animator_.get();
+  if (a == nullptr || a->destroyed()) {
+    a = object().get<Animator>();
+    animator_ = a;
+    hasGo_ = a && a->hasBool("go");
+  }
+  return a;
+}
+
 void animlook::onFrame() {
   if (!started_) return;
-  Animator* a = object().get<Animator>();
+  Animator* a = animator();
   if (a == nullptr) return;
   bool tappable = true;
-  if (a->hasBool("go")) {
+  if (hasGo_) {
     amount_ = std::clamp(a->showAmount(), 0.0f, 1.0f);
     tappable = a->shown();
   } else {
     // A trigger-only effect: seen only while it plays.
     amount_ = a->pulsing() ? std::sin(std::clamp(a->pulseProgress(), 0.0f, 1.0f) * 3.14159265f) : 0.0f;
   }
-  if (a->pulsing() && a->hasBool("go")) amount_ *= 1.0f + 0.25f * std::sin(a->pulseProgress() * 3.14159265f);
+  if (a->pulsing() && hasGo_) amount_ *= 1.0f + 0.25f * std::sin(a->pulseProgress() * 3.14159265f);
   // Written only when it changes: a write moves the prompt's collider in the broadphase, every frame.
   const Vec3 scale = full_ * std::max(amount_, kHiddenScale);
   if (scale != object().localScale()) object().setLocalScale(scale);
   // A hidden prompt is not there to be tapped.
   for (auto& comp : object().components())  // walked in place: no list made every frame
-    if (auto* c = dynamic_cast<Collider*>(comp.get()); c && !c->destroyed() && c->enabled != tappable)
+    if (auto* c = kindCast<Collider>(comp.get()); c && !c->destroyed() && c->enabled != tappable)
       c->setEnabled(tappable);
 }
 

@@ -5,8 +5,11 @@
 
 #include "platform/scene/behaviour.h"
 #include "platform/scene/math.h"
+#include "platform/scene/ref.h"
 
 namespace heist {
+
+class Animator;
 
 class animlook : public Behaviour {
   HEIST_COMPONENT(animlook)
@@ -20,6 +23,11 @@ class animlook : public Behaviour {
   float amount() const { return amount_; }
 
  private:
+  // The object's Animator, found once (looked for again only while there is none or it is going), and
+  // whether it declares the boolean "go" (its parameters are fixed by the scene).
+  Animator* animator();
+  Ref<Animator> animator_;
+  bool hasGo_ = false;
   Vec3 full_{1.0f};
   float amount_ = 0.0f;
   bool started_ = false;

@@ -1,5 +1,6 @@
 #include "platform/physics/bullet_memory.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +42,10 @@ Installer gInstaller;
 
 void* allocate(std::size_t bytes, int alignment) {
   std::size_t align = alignment > int(kHeader) ? std::size_t(alignment) : kHeader;
-  // Room for the header and, past the shelves' own 16-byte alignment, for moving up to a wider one.
-  std::size_t taken = bytes + kHeader + (align - kHeader);
+  // Room for the header and for moving up from the shelves' own alignment (16 bytes on a desktop, 8 in
+  // the browser's 32-bit build) to the block's.
+  constexpr std::size_t kShelf = alignof(std::max_align_t);
+  std::size_t taken = bytes + kHeader + (align > kShelf ? align - kShelf : 0);
   auto* start = static_cast<char*>(recycled::take(taken));
   auto at = reinterpret_cast<std::uintptr_t>(start) + kHeader;
   at = (at + align - 1) / align * align;

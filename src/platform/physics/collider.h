@@ -78,6 +78,18 @@ class Collider : public Component {
   // hands the broadphase the bounds it already has.
   int boundsRevision_ = 0;
   bool boundsKnown_ = false;
+  // The trigger pass's notes on the collision object this collider stands for (its own object, or the
+  // body it is first of): how it was at the last pass it was seen in, to tell whether it has moved.
+  struct Pass {
+    uint64_t seen = 0;  // the pass, 0 for never
+    int stamp = -1;
+    int revision = 0;  // a fixed collider's or trigger's update revision
+    std::array<float, 12> pose{};
+    std::array<float, 6> bounds{};  // a trigger's
+    bool moved = true;
+    uint32_t first = 0, count = 0;  // a trigger's pairs found in that pass
+  };
+  Pass pass_;
 };
 
 class BoxCollider : public Collider {

@@ -26,7 +26,7 @@ using namespace physics_detail;
 RigidBody* PhysicsWorld::ownerOf(const Collider& c) const {
   for (const GameObject* o = &c.object(); o; o = o->parent())
     for (auto& comp : o->components())
-      if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->inWorld_) return rb;
+      if (auto* rb = kindCast<RigidBody>(comp.get()); rb && rb->inWorld_) return rb;
   return nullptr;
 }
 
@@ -357,7 +357,7 @@ void PhysicsWorld::removeJoint(Joint& j) {
 
 RigidBody* PhysicsWorld::bodyOf(const Joint& j) const {
   for (auto& comp : j.object().components())
-    if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->inWorld_) return rb;
+    if (auto* rb = kindCast<RigidBody>(comp.get()); rb && rb->inWorld_) return rb;
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_detail.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/shape_overlap.h"
 #include "platform/physics/soft_row_solver.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/scene.h"
@@ -51,81 +53,178 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
+// Triggers are tested after each step against the bodies and fixed colliders that may reach them (what
+// the broadphase holds within the trigger's bounds grown by the farthest any body moved). A pair where
+// neither side has moved nor changed shape since the last pass (a stamp names a collision object, and an
+// object made anew or a body whose shape was rebuilt gets a new one) has what it had inside then: only
+// pairs with a side that moved are tested, so a scene of resting items in fixed zones costs little.
 void PhysicsWorld::updateTriggers(float seconds) {
+  const uint64_t pass = ++triggerPass_;
   insideNow_.clear();
-  memoNow_.clear();
-  memoHitsNow_.clear();
-  // A collision object's stamp names it in the memo: an object made anew (where an old one was, perhaps)
-  // and a body whose shape was rebuilt get a new one.
+  pairsNow_.clear();
+  pairHitsNow_.clear();
+  moved_.clear();
   auto stampOf = [this](btCollisionObject* o) {
     if (o->getUserIndex3() < 0) o->setUserIndex3(nextStamp_++);
     return o->getUserIndex3();
   };
-  auto before = [](const TriggerMemo& m, int trigger, int other) {
-    return m.triggerStamp != trigger ? m.triggerStamp < trigger : m.otherStamp < other;
+  // Notes how the object is now on the collider that keeps its notes; true when it moved since the last
+  // pass (or was not seen in it). Poses are compared bit for bit.
+  auto note = [&](Collider& keeper, btCollisionObject* o, bool byRevision) {
+    Collider::Pass& p = keeper.pass_;
+    const int stamp = stampOf(o);
+    bool moved = p.seen != pass - 1 || p.stamp != stamp;
+    if (byRevision) {
+      moved = moved || p.revision != o->getUpdateRevisionInternal();
+      p.revision = o->getUpdateRevisionInternal();
+    } else {
+      const std::array<float, 12> pose = poseKey(o->getWorldTransform());
+      moved = moved || std::memcmp(pose.data(), p.pose.data(), sizeof pose) != 0;
+      p.pose = pose;
+    }
+    p.seen = pass;
+    p.stamp = stamp;
+    p.moved = moved;
+    return moved;
   };
+  auto keeperOf = [](btCollisionObject* o) -> Collider* {
+    if (o->getUserIndex() == kBody) {
+      auto& list = static_cast<RigidBody*>(o->getUserPointer())->colliders_;
+      return list.empty() ? nullptr : list.front();
+    }
+    return static_cast<Collider*>(o->getUserPointer());
+  };
+  for (RigidBody* rb : bodies_)
+    if (!rb->colliders_.empty() && note(*rb->colliders_.front(), rb->body_.get(), false))
+      moved_.push_back(rb->body_.get());
+  // A fixed collider moves only by a new pose or shape, which Bullet's update revision counts.
+  for (Collider* c : colliders_)
+    if (c->own_ && c->own_->getUserIndex() == kStatic && note(*c, c->own_.get(), true)) moved_.push_back(c->own_.get());
+
+  const btVector3 grow(maxMove_, maxMove_, maxMove_);
+  // The box around all the moved objects' broadphase boxes: a resting trigger clear of it has no one new.
+  btDbvtVolume movedBox = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
+  bool anyMoved = false;
+  for (btCollisionObject* co : moved_) {
+    auto* proxy = static_cast<btDbvtProxy*>(co->getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) continue;
+    if (anyMoved)
+      Merge(movedBox, proxy->leaf->volume, movedBox);
+    else
+      movedBox = proxy->leaf->volume;
+    anyMoved = true;
+  }
+  // The exact test of a trigger and one object; the colliders found inside go to touched_.
+  auto test = [&](btCollisionObject* zone, const btVector3& lo, const btVector3& hi, btCollisionObject* co) {
+    touched_.clear();
+    // Bounds (now, not the broadphase's of the last substep) that do not meet cannot overlap; the slack
+    // keeps pairs that only just touch for the exact test.
+    btVector3 olo, ohi;
+    co->getCollisionShape()->getAabb(co->getWorldTransform(), olo, ohi);
+    const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
+    if (!TestAabbAgainstAabb2(lo - slack, hi + slack, olo, ohi)) return;
+    // One shape of a few simple kinds on each side (not a body of several colliders) is answered by plain
+    // geometry unless the two only just touch; Bullet's pair test gives every other answer.
+    const btCollisionShape* otherShape = co->getCollisionShape();
+    Overlap quick = otherShape->isCompound() ? Overlap::Unsure
+                                             : quickOverlap(*zone->getCollisionShape(), zone->getWorldTransform(),
+                                                            *otherShape, co->getWorldTransform());
+    if (quick == Overlap::Yes) {
+      if (Collider* c = colliderOf(co, -1)) touched_.push_back(c);
+    } else if (quick == Overlap::Unsure) {
+      OverlapCollector overlap;
+      overlap.other = co;
+      overlap.out = &touched_;
+      world_->contactPairTest(zone, co, overlap);
+    }
+  };
+  auto found = [&](Collider& t, const TriggerPair& pair, Collider* const* hits) {
+    pairsNow_.push_back({pair.otherStamp, pair.keep, uint32_t(pairHitsNow_.size()), pair.count});
+    pairHitsNow_.insert(pairHitsNow_.end(), hits, hits + pair.count);
+    for (uint32_t k = 0; k < pair.count; ++k) {
+      Collider* c = hits[k];
+      if (c->destroyed() || !layersCollide(t.object().layer(), c->object().layer())) continue;
+      insideNow_.push_back({t.serial_, c->serial_, Ref<Collider>(&t), Ref<Collider>(c)});
+    }
+  };
+  auto testAndKeep = [&](Collider& t, btCollisionObject* zone, const btVector3& lo, const btVector3& hi,
+                         btCollisionObject* co) {
+    int kind = co->getUserIndex();
+    if (kind != kBody && kind != kStatic) return;
+    if (kind == kBody && static_cast<RigidBody*>(co->getUserPointer()) == t.body_) return;
+    if (kind == kStatic && t.body_ == nullptr) return;  // two fixed things never meet
+    Collider* keeper = keeperOf(co);
+    if (keeper == nullptr) return;  // a body without colliders has nothing to be inside
+    test(zone, lo, hi, co);
+    if (touched_.empty()) return;
+    found(t, {stampOf(co), Ref<Collider>(keeper), 0, uint32_t(touched_.size())}, touched_.data());
+  };
+
   for (Collider* t : triggers_) {
     if (t->destroyed() || !t->own_) continue;
     btCollisionObject* zone = t->own_.get();
-    if (t->body_ && t->body_->inWorld_) {
-      btTransform local(toBt(t->bodyRotation_), toBt(t->bodyOffset_));
-      btTransform now = t->body_->body_->getWorldTransform() * local;
-      // The trigger of a body at rest stays put, and so do its bounds in the broadphase.
-      if (!(now == zone->getWorldTransform())) {
-        zone->setWorldTransform(now);
-        world_->updateSingleAabb(zone);
-      }
-    }
-    btVector3 lo, hi;
-    zone->getCollisionShape()->getAabb(zone->getWorldTransform(), lo, hi);
-    btVector3 grow(maxMove_, maxMove_, maxMove_);
-    candidates_.clear();
-    CandidateCollector collect;
-    collect.out = &candidates_;
-    broadphase_->aabbTest(lo - grow, hi + grow, collect);
+    const Collider::Pass last = t->pass_;
     const int zoneStamp = stampOf(zone);
-    const std::array<float, 12> zonePose = poseKey(zone->getWorldTransform());
-    for (btCollisionObject* co : candidates_) {
-      int kind = co->getUserIndex();
-      if (kind != kBody && kind != kStatic) continue;
-      if (kind == kBody && static_cast<RigidBody*>(co->getUserPointer()) == t->body_) continue;
-      if (kind == kStatic && t->body_ == nullptr) continue;  // two fixed things never meet
-      touched_.clear();
-      const int otherStamp = stampOf(co);
-      const std::array<float, 12> otherPose = poseKey(co->getWorldTransform());
-      auto seen = std::lower_bound(memo_.begin(), memo_.end(), zoneStamp,
-                                   [&](const TriggerMemo& m, int) { return before(m, zoneStamp, otherStamp); });
-      if (seen != memo_.end() && seen->triggerStamp == zoneStamp && seen->otherStamp == otherStamp &&
-          seen->triggerPose == zonePose && seen->otherPose == otherPose) {
-        // Neither has moved nor changed shape since the last pass (a shape rebuilt or an object made anew
-        // has a new stamp): what was inside still is, and nothing else.
-        touched_.assign(memoHits_.begin() + seen->first, memoHits_.begin() + seen->first + seen->count);
-      } else {
-        // Bounds (now, not the broadphase's of the last substep) that do not meet cannot overlap; the slack
-        // keeps pairs that only just touch for the exact test.
-        btVector3 olo, ohi;
-        co->getCollisionShape()->getAabb(co->getWorldTransform(), olo, ohi);
-        const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
-        if (TestAabbAgainstAabb2(lo - slack, hi + slack, olo, ohi)) {
-          OverlapCollector overlap;
-          overlap.other = co;
-          overlap.out = &touched_;
-          world_->contactPairTest(zone, co, overlap);
+    // Seen in the last pass as this same object and not placed anew since (a new pose raises its revision).
+    bool still = last.seen == pass - 1 && last.stamp == zoneStamp && last.revision == zone->getUpdateRevisionInternal();
+    if (t->body_ && t->body_->inWorld_) {
+      // The trigger of a body follows it; one whose body has not moved since the last pass is where it was.
+      const auto& list = t->body_->colliders_;
+      const Collider::Pass* body = list.empty() ? nullptr : &list.front()->pass_;
+      if (!(still && body && body->seen == pass && !body->moved)) {
+        btTransform local(toBt(t->bodyRotation_), toBt(t->bodyOffset_));
+        btTransform now = t->body_->body_->getWorldTransform() * local;
+        // The trigger of a body at rest stays put, and so do its bounds in the broadphase.
+        if (!(now == zone->getWorldTransform())) {
+          zone->setWorldTransform(now);
+          world_->updateSingleAabb(zone);
+          still = false;
         }
       }
-      memoNow_.push_back(
-          {zoneStamp, otherStamp, zonePose, otherPose, uint32_t(memoHitsNow_.size()), uint32_t(touched_.size())});
-      memoHitsNow_.insert(memoHitsNow_.end(), touched_.begin(), touched_.end());
-      for (Collider* c : touched_) {
-        if (c->destroyed() || !layersCollide(t->object().layer(), c->object().layer())) continue;
-        insideNow_.push_back({t->serial_, c->serial_, Ref<Collider>(t), Ref<Collider>(c)});
+    }
+    Collider::Pass& mine = t->pass_;
+    mine.seen = pass;
+    mine.stamp = zoneStamp;
+    mine.revision = zone->getUpdateRevisionInternal();
+    mine.moved = !still;
+    const bool zoneMoved = !still;
+    btVector3 lo, hi;
+    if (still) {
+      lo.setValue(last.bounds[0], last.bounds[1], last.bounds[2]);
+      hi.setValue(last.bounds[3], last.bounds[4], last.bounds[5]);
+    } else {
+      zone->getCollisionShape()->getAabb(zone->getWorldTransform(), lo, hi);
+      mine.bounds = {lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()};
+    }
+    const uint32_t first = uint32_t(pairsNow_.size());
+    if (zoneMoved) {
+      // Everything the broadphase holds within reach is tested.
+      candidates_.clear();
+      CandidateCollector collect;
+      collect.out = &candidates_;
+      broadphase_->aabbTest(lo - grow, hi + grow, collect);
+      for (btCollisionObject* co : candidates_) testAndKeep(*t, zone, lo, hi, co);
+    } else {
+      // Pairs whose other side stayed put are as they were; objects that moved within reach are tested.
+      for (uint32_t i = last.first; i < last.first + last.count; ++i) {
+        const TriggerPair& pair = pairs_[i];
+        Collider* keeper = pair.keep.get();
+        if (keeper && keeper->pass_.seen == pass && !keeper->pass_.moved && keeper->pass_.stamp == pair.otherStamp)
+          found(*t, pair, pairHits_.data() + pair.first);
+      }
+      const btDbvtVolume reach = btDbvtVolume::FromMM(lo - grow, hi + grow);
+      if (anyMoved && Intersect(movedBox, reach)) {
+        for (btCollisionObject* co : moved_) {
+          auto* proxy = static_cast<btDbvtProxy*>(co->getBroadphaseHandle());
+          if (proxy && proxy->leaf && Intersect(proxy->leaf->volume, reach)) testAndKeep(*t, zone, lo, hi, co);
+        }
       }
     }
+    t->pass_.first = first;
+    t->pass_.count = uint32_t(pairsNow_.size()) - first;
   }
-  std::sort(memoNow_.begin(), memoNow_.end(),
-            [&](const TriggerMemo& a, const TriggerMemo& b) { return before(a, b.triggerStamp, b.otherStamp); });
-  memo_.swap(memoNow_);
-  memoHits_.swap(memoHitsNow_);
+  pairs_.swap(pairsNow_);
+  pairHits_.swap(pairHitsNow_);
   std::sort(insideNow_.begin(), insideNow_.end());
   insideNow_.erase(std::unique(insideNow_.begin(), insideNow_.end(),
                                [](const Inside& a, const Inside& b) { return !(a < b) && !(b < a); }),

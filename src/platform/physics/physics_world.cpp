@@ -12,6 +12,7 @@
 
 #include "platform/physics/bullet_math.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/collision_configuration.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/physics_world_detail.h"
 #include "platform/physics/rigid_body.h"
@@ -99,6 +100,50 @@ class Dispatcher : public btCollisionDispatcher {
   }
 };
 
+// Bullet's dynamic-tree broadphase, which lets the world set fixed colliders aside while they rest. Each
+// substep Bullet hands every active object's bounds to the broadphase, fixed colliders too, and for one
+// whose bounds are unchanged all that does is put it first in the current stage's list (so it never ages
+// into the fixed tree; the lists serve nothing else). A resting fixed collider is instead taken off the
+// lists and left where it is in the tree: the other proxies keep their order in the lists, so the
+// broadphase ages, finds and orders pairs exactly as before, without the walls' work. Before Bullet is
+// handed a resting proxy again (new bounds, or its removal), it goes back on its stage's list.
+class RestingBroadphase : public btDbvtBroadphase {
+ public:
+  static bool resting(const btDbvtProxy* p) { return p->links[0] == p; }
+  // A proxy of the moving tree whose tree box holds its bounds: off the lists, as if updated this stage.
+  bool rest(btDbvtProxy* p) {
+    if (p->stage >= STAGECOUNT || p->leaf == nullptr) return false;
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
+    if (!Intersect(p->leaf->volume, bounds) || !p->leaf->volume.Contain(bounds)) return false;
+    ++m_updates_call;
+    btDbvtProxy*& list = m_stageRoots[p->stage];
+    if (p->links[0])
+      p->links[0]->links[1] = p->links[1];
+    else
+      list = p->links[1];
+    if (p->links[1]) p->links[1]->links[0] = p->links[0];
+    p->links[0] = p->links[1] = p;
+    p->stage = m_stageCurrent;
+    return true;
+  }
+  void wake(btDbvtProxy* p) {
+    if (!resting(p)) return;
+    btDbvtProxy*& list = m_stageRoots[p->stage];
+    p->links[0] = nullptr;
+    p->links[1] = list;
+    if (list) list->links[0] = p;
+    list = p;
+  }
+  void setAabb(btBroadphaseProxy* p, const btVector3& lo, const btVector3& hi, btDispatcher* d) override {
+    wake(static_cast<btDbvtProxy*>(p));
+    btDbvtBroadphase::setAabb(p, lo, hi, d);
+  }
+  void destroyProxy(btBroadphaseProxy* p, btDispatcher* d) override {
+    wake(static_cast<btDbvtProxy*>(p));
+    btDbvtBroadphase::destroyProxy(p, d);
+  }
+};
+
 void onManifoldStarted(btPersistentManifold* const& m) {
   const btCollisionObject* a = m->getBody0();
   const btCollisionObject* b = m->getBody1();
@@ -129,9 +174,9 @@ PhysicsWorld& physicsOf(Scene& scene) {
 }
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
-  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  config_ = std::make_unique<CollisionConfiguration>();
   dispatcher_ = std::make_unique<Dispatcher>(config_.get());
-  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  broadphase_ = std::make_unique<RestingBroadphase>();
   solver_ = std::make_unique<SoftRowSolver>();
   auto filter = std::make_unique<LayerFilter>();
   filter->settings = &settings_;
@@ -153,8 +198,10 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   candidates_.reserve(64);
   broken_.reserve(16);
   joints_.reserve(64);
-  for (auto* memo : {&memo_, &memoNow_}) memo->reserve(1024);  // the island keeps some 330 pairs
-  for (auto* hits : {&memoHits_, &memoHitsNow_}) hits->reserve(256);
+  // The trigger pass's lists get a busy island's room once.
+  for (auto* pairs : {&pairs_, &pairsNow_}) pairs->reserve(256);
+  for (auto* hits : {&pairHits_, &pairHitsNow_}) hits->reserve(256);
+  moved_.reserve(256);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -286,57 +333,48 @@ void PhysicsWorld::physicsStep(float seconds) {
   updateTriggers(seconds);
 }
 
-// What the broadphase does when handed the bounds a proxy of its moving set already has, inside the
-// fattened box it holds in its tree: it counts the update and puts the proxy first in the current stage's
-// list (the stage that leaves the moving set last), and nothing else; no tree update, no pair search.
-// False (nothing done) for a proxy in the fixed set or one whose box does not hold its bounds: those are
-// left to the broadphase.
+// Bullet refreshes the bounds of every active object each substep, and a fixed collider counts as
+// active: every wall and resting trigger would have its shape's bounds worked out anew only to find them
+// unchanged. A static or trigger collider not moved nor reshaped since its bounds were last worked out
+// (Bullet's update revision of the object, raised by every new pose or shape) is set aside by the
+// broadphase (RestingBroadphase), which then does exactly what it did (the other objects handed their
+// bounds in the same order, which keeps its pairs and their order as they were) for no work on the
+// walls. (Leaving fixed colliders to age into the broadphase's fixed tree finds pairs in another order
+// and changes how the robber plays.)
 bool PhysicsWorld::keepBounds(btDbvtProxy* proxy) {
-  auto& dbvt = static_cast<btDbvtBroadphase&>(*broadphase_);
-  if (proxy->stage >= btDbvtBroadphase::STAGECOUNT || proxy->leaf == nullptr) return false;
-  const btDbvtVolume bounds = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
-  if (!Intersect(proxy->leaf->volume, bounds) || !proxy->leaf->volume.Contain(bounds)) return false;
-  ++dbvt.m_updates_call;
-  btDbvtProxy*& from = dbvt.m_stageRoots[proxy->stage];
-  if (proxy->links[0])
-    proxy->links[0]->links[1] = proxy->links[1];
-  else
-    from = proxy->links[1];
-  if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
-  btDbvtProxy*& to = dbvt.m_stageRoots[dbvt.m_stageCurrent];
-  proxy->links[0] = nullptr;
-  proxy->links[1] = to;
-  if (to) to->links[0] = proxy;
-  to = proxy;
-  proxy->stage = dbvt.m_stageCurrent;
-  return true;
+  auto& broadphase = static_cast<RestingBroadphase&>(*broadphase_);
+  return RestingBroadphase::resting(proxy) || broadphase.rest(proxy);
 }
 
-// Bullet refreshes the bounds of every active object each substep, and a fixed collider counts as
-// active: every wall and resting trigger has its shape's bounds worked out anew only to find them
-// unchanged. A static or trigger collider not moved nor reshaped since its bounds were last worked out
-// (Bullet's update revision of the object, raised by every new pose or shape) gives the
-// broadphase the bounds it holds, so the broadphase does exactly what it did (each object handed its
-// bounds in the same order, which keeps its pairs and their order as they were) for less work. (Leaving
-// fixed colliders out altogether lets the broadphase move them to its fixed set, which finds pairs in
-// another order and changes how the robber plays.) On the island: the same autoplay, about 4 % less time.
 void PhysicsWorld::updateBounds() {
   btCollisionObjectArray& objects = world_->getCollisionObjectArray();
   btBroadphaseInterface* broadphase = world_->getBroadphase();
   btDispatcher* dispatcher = world_->getDispatcher();
+  unsigned resting = 0;
   for (int i = 0; i < objects.size(); ++i) {
     btCollisionObject* o = objects[i];
-    if (!world_->getForceUpdateAllAabbs() && !o->isActive()) continue;  // as Bullet
+    if (!world_->getForceUpdateAllAabbs() && !o->isActive()) {  // as Bullet
+      // Bullet would leave it to age into the fixed tree; fixed colliders are never put to sleep.
+      if (auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle()))
+        static_cast<RestingBroadphase&>(*broadphase_).wake(proxy);
+      continue;
+    }
     int kind = o->getUserIndex();
     if ((kind != kStatic && kind != kTrigger) || o->getBroadphaseHandle() == nullptr) {
       world_->updateSingleAabb(o);
       continue;
     }
+    auto* proxy = static_cast<btDbvtProxy*>(o->getBroadphaseHandle());
+    // A resting one has not moved: the world hands the broadphase the bounds of every collider it places
+    // (placeOwnObject, the trigger pass), which wakes it.
+    if (RestingBroadphase::resting(proxy)) {
+      ++resting;
+      continue;
+    }
     auto* c = static_cast<Collider*>(o->getUserPointer());
     const int revision = o->getUpdateRevisionInternal();
     if (c->boundsKnown_ && c->boundsRevision_ == revision) {
-      btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-      if (!keepBounds(static_cast<btDbvtProxy*>(proxy))) {
+      if (!keepBounds(proxy)) {
         const btVector3 lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
         broadphase->setAabb(proxy, lo, hi, dispatcher);
       }
@@ -346,6 +384,8 @@ void PhysicsWorld::updateBounds() {
     c->boundsRevision_ = revision;
     c->boundsKnown_ = true;
   }
+  // The broadphase's count of bounds handed to it, as if the resting ones had been.
+  static_cast<RestingBroadphase&>(*broadphase_).m_updates_call += resting;
 }
 
 void PhysicsWorld::queueForce(RigidBody& rb) {

@@ -164,15 +164,18 @@ class PhysicsWorld : public SceneSystem {
   std::vector<Inside> inside_, insideNow_;
   std::vector<btCollisionObject*> candidates_;
   std::vector<Collider*> touched_;
-  // What the last trigger pass found for each pair it tested, with both objects' poses then: a pair
-  // where neither has moved since (a resting item in a fixed zone) is not tested again (physics_events.cpp).
-  struct TriggerMemo {
-    int triggerStamp, otherStamp;  // the collision objects, by stamps never given twice
-    std::array<float, 12> triggerPose, otherPose;
-    uint32_t first, count;  // its colliders inside, in memoHits_
+  // What the last trigger pass found inside each trigger, pair by pair: a pair where neither side has
+  // moved since (a resting item in a fixed zone) is taken over as it was, not tested again; only pairs
+  // with a side that moved are tested (physics_events.cpp).
+  struct TriggerPair {
+    int otherStamp;         // the other collision object, by a stamp never given twice
+    Ref<Collider> keep;     // the collider that keeps the other object's notes (Collider::Pass)
+    uint32_t first, count;  // its colliders inside, in pairHits_
   };
-  std::vector<TriggerMemo> memo_, memoNow_;
-  std::vector<Collider*> memoHits_, memoHitsNow_;
+  std::vector<TriggerPair> pairs_, pairsNow_;
+  std::vector<Collider*> pairHits_, pairHitsNow_;
+  std::vector<btCollisionObject*> moved_;  // bodies and fixed colliders moved or new since the last pass
+  uint64_t triggerPass_ = 0;
   int nextStamp_ = 0;
   float maxMove_ = 0.0f;  // farthest any body moved in the last step, for trigger candidate bounds
   float stepSeconds_ = 0.02f;

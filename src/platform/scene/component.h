@@ -2,7 +2,9 @@
 // and the game's behaviours. The object owns its components; everything else refers to them by Ref.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <typeinfo>
 
 #include "platform/scene/handle.h"
 #include "platform/scene/recycled_memory.h"
@@ -84,6 +86,28 @@ class Component {
   bool started_ = false;  // onStart has run
   friend class Behaviour;
 };
+
+// What dynamic_cast<T*> says of `p`, remembered for each concrete kind it has met (the answer for a kind
+// never changes): component look-ups run for many objects every step, and a dynamic_cast that fails
+// compares type names. Same answers as dynamic_cast, also for base kinds (a Collider of a BoxCollider).
+// T must be reachable from Base by a plain downcast (no sideways cast).
+template <class T, class Base>
+T* kindCast(Base* p) {
+  if (p == nullptr) return nullptr;
+  struct Known {
+    const std::type_info* kind;
+    bool is;
+  };
+  static constexpr std::size_t kRemembered = 48;
+  static Known known[kRemembered];
+  static std::size_t count = 0;
+  const std::type_info* kind = &typeid(*p);
+  for (std::size_t i = 0; i < count; ++i)
+    if (known[i].kind == kind) return known[i].is ? static_cast<T*>(p) : nullptr;
+  T* t = dynamic_cast<T*>(p);
+  if (count < kRemembered) known[count++] = {kind, t != nullptr};
+  return t;
+}
 
 // Declares the kind's TypeInfo inside a component class. Pair with HEIST_REGISTER in the .cpp.
 #define HEIST_COMPONENT(Class)                  \

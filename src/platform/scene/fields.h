@@ -264,6 +264,12 @@ class Describe {
   explicit Describe(std::string name) {
     info_.name = std::move(name);
     info_.isBehaviour = std::is_base_of_v<Behaviour, C>;
+    info_.cppType = &typeid(C);
+    if constexpr (std::is_base_of_v<Behaviour, C>) {
+      // &C::onFrame names Component's own (empty) hook unless C or a kind between overrides it.
+      info_.hasFrameHook = !std::is_same_v<decltype(&C::onFrame), void (Component::*)()>;
+      info_.hasPhysicsStepHook = !std::is_same_v<decltype(&C::onPhysicsStep), void (Component::*)()>;
+    }
     if constexpr (!std::is_abstract_v<C>) info_.create = [] { return std::unique_ptr<Component>(new C()); };
   }
   // Fields and operations of a base kind that declares its own (a collider's centre and trigger flag).

@@ -29,8 +29,13 @@ void GameObject::refreshActive(bool parentActive) {
 }
 
 void GameObject::transformWritten() {
+  forgetWorld();  // all of it first: a body told of the move may read a child's pose
+  tellTransformWritten();
+}
+
+void GameObject::tellTransformWritten() {
   for (auto& c : components_) c->onTransformWritten();
-  for (GameObject* c : children_) c->transformWritten();
+  for (GameObject* c : children_) c->tellTransformWritten();
 }
 
 void GameObject::setLocalPosition(const Vec3& p) {
@@ -46,23 +51,47 @@ void GameObject::setLocalScale(const Vec3& s) {
   transformWritten();
 }
 
-Mat4 GameObject::localToWorld() const {
-  Mat4 m =
-      glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.0f), localScale_);
-  return parent_ ? parent_->localToWorld() * m : m;
+void GameObject::forgetWorld() {
+  if (known_ == 0) return;
+  known_ = 0;
+  for (GameObject* c : children_) c->forgetWorld();
+}
+
+const Mat4& GameObject::worldMatrix() const {
+  if (!(known_ & kMatrixKnown)) {
+    Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+             glm::scale(Mat4(1.0f), localScale_);
+    world_ = parent_ ? parent_->worldMatrix() * m : m;
+    known_ |= kMatrixKnown;
+  }
+  return world_;
+}
+
+const Mat4& GameObject::worldInverse() const {
+  if (!(known_ & kInverseKnown)) {
+    worldInverse_ = glm::inverse(worldMatrix());
+    known_ |= kInverseKnown;
+  }
+  return worldInverse_;
+}
+
+const Quat& GameObject::worldRotation() const {
+  if (!(known_ & kRotationKnown)) {
+    worldRotation_ = parent_ ? parent_->worldRotation() * localRotation_ : localRotation_;
+    known_ |= kRotationKnown;
+  }
+  return worldRotation_;
 }
 
 Vec3 GameObject::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
 
-Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat GameObject::rotation() const { return worldRotation(); }
 
 Vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-Vec3 GameObject::transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }
+Vec3 GameObject::transformPoint(const Vec3& local) const { return Vec3(worldMatrix() * Vec4(local, 1.0f)); }
 
-Vec3 GameObject::inverseTransformPoint(const Vec3& world) const {
-  return Vec3(glm::inverse(localToWorld()) * Vec4(world, 1.0f));
-}
+Vec3 GameObject::inverseTransformPoint(const Vec3& world) const { return Vec3(worldInverse() * Vec4(world, 1.0f)); }
 
 static Vec3 toParentSpace(const GameObject* parent, const Vec3& world) {
   return parent ? parent->inverseTransformPoint(world) : world;
@@ -81,6 +110,7 @@ void GameObject::setPositionAndRotation(const Vec3& p, const Quat& q) {
 void GameObject::setWorldPoseFromPhysics(const Vec3& p, const Quat& q) {
   localPosition_ = toParentSpace(parent_, p);
   localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * q : q;
+  forgetWorld();
 }
 
 void GameObject::setParent(GameObject* parent, bool keepWorld) {
@@ -90,6 +120,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
   Vec3 s = lossyScale();
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
+  forgetWorld();
   if (parent_) parent_->children_.push_back(this);
   if (keepWorld) {
     localPosition_ = toParentSpace(parent_, p);

@@ -2,6 +2,7 @@
 // The scene owns every object and an object owns its components; others hold Ref<GameObject>.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,7 +61,7 @@ class GameObject {
   Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
   Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
-  Mat4 localToWorld() const;
+  Mat4 localToWorld() const { return worldMatrix(); }
   Vec3 transformPoint(const Vec3& local) const;
   Vec3 inverseTransformPoint(const Vec3& world) const;
   // For the physics engine, which owns the transforms of dynamic bodies: sets the world pose without
@@ -86,14 +87,14 @@ class GameObject {
   template <class T>
   T* get() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
+      if (auto* t = kindCast<T>(c.get()); t && !c->destroyed()) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getAll() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+      if (auto* t = kindCast<T>(c.get()); t && !c->destroyed()) out.push_back(t);
     return out;
   }
   // This object's, then its descendants', depth first.
@@ -107,7 +108,7 @@ class GameObject {
   template <class T>
   void getAllInChildren(std::vector<T*>& out) const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) out.push_back(t);
+      if (auto* t = kindCast<T>(c.get()); t && !c->destroyed()) out.push_back(t);
     for (GameObject* c : children_) c->getAllInChildren(out);
   }
   template <class T>
@@ -122,6 +123,16 @@ class GameObject {
   GameObject(Scene& scene, std::string name);
   void refreshActive(bool parentActive);
   void transformWritten();
+  void tellTransformWritten();
+  // The world transform is worked out when asked for and kept until this object's or a parent's local
+  // transform changes (the robber's parts and the loot are asked many times a step, moved once). A kept
+  // value is the very one the working out gives, so nothing reads differently for being kept. Invariant:
+  // an object that knows nothing has descendants that know nothing, so forgetting stops there.
+  enum : uint8_t { kMatrixKnown = 1, kRotationKnown = 2, kInverseKnown = 4 };
+  const Mat4& worldMatrix() const;
+  const Mat4& worldInverse() const;
+  const Quat& worldRotation() const;
+  void forgetWorld();
 
   Scene* scene_;
   Handle handle_{};
@@ -136,6 +147,10 @@ class GameObject {
   Quat localRotation_ = kIdentity;
   Vec3 localScale_{1.0f};
   GameObject* parent_ = nullptr;
+  mutable uint8_t known_ = 0;  // which of the kept world values below hold
+  mutable Quat worldRotation_ = kIdentity;
+  mutable Mat4 world_{1.0f};
+  mutable Mat4 worldInverse_{1.0f};
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -77,6 +77,7 @@ GameObject& Scene::createNamed(const std::string& name, GameObject* parent) {
     o.localRotation_ = kIdentity;
     o.localScale_ = Vec3(1.0f);
     o.parent_ = nullptr;
+    o.known_ = 0;
     objects_.push_back(std::move(reused));
   }
   GameObject& o = *objects_.back();
@@ -102,8 +103,19 @@ static void returnList(std::vector<T>& spare, std::vector<T>& list) {
   if (list.capacity() > spare.capacity()) spare.swap(list);
 }
 
+// A component whose class is not the one its kind describes (a subclass that describes none of its own)
+// may have hooks its kind does not know of: it is visited by every pass.
+static bool hasHook(const Component& c, bool TypeInfo::*hook) {
+  const TypeInfo& type = c.typeInfo();
+  return type.*hook || type.cppType == nullptr || *type.cppType != typeid(c);
+}
+
 void Scene::componentAdded(Component& c) {
-  if (c.typeInfo().isBehaviour) behaviours_.push_back(&c);
+  if (c.typeInfo().isBehaviour) {
+    behaviours_.push_back(&c);
+    if (hasHook(c, &TypeInfo::hasFrameHook)) frameHooked_.push_back(&c);
+    if (hasHook(c, &TypeInfo::hasPhysicsStepHook)) stepHooked_.push_back(&c);
+  }
   if (loading_) return;
   c.onAttach();
   if (c.typeInfo().isBehaviour && c.isActive()) createBehaviour(c);
@@ -158,16 +170,21 @@ void Scene::runStarts() {
   }
 }
 
+// Every entry of these lists is a behaviour: active is its object's flag and its own.
+static bool behaviourActive(const Component* c) {
+  return c->object().activeInHierarchy() && static_cast<const Behaviour*>(c)->enabled();
+}
+
 void Scene::runPhysicsStepHooks() {
-  pass_.assign(behaviours_.begin(), behaviours_.end());
+  pass_.assign(stepHooked_.begin(), stepHooked_.end());
   for (Component* c : pass_)
-    if (c->started_ && !c->destroyed() && c->isActive()) c->onPhysicsStep();
+    if (c->started_ && !c->destroyed() && behaviourActive(c)) c->onPhysicsStep();
 }
 
 void Scene::runFrameHooks() {
-  pass_.assign(behaviours_.begin(), behaviours_.end());
+  pass_.assign(frameHooked_.begin(), frameHooked_.end());
   for (Component* c : pass_)
-    if (c->started_ && !c->destroyed() && c->isActive()) c->onFrame();
+    if (c->started_ && !c->destroyed() && behaviourActive(c)) c->onFrame();
 }
 
 GameObject* Scene::find(std::string_view name) const {
@@ -217,6 +234,8 @@ void Scene::destroyComponentNow(GameObject& owner, Component& c) {
     if (c.created_) c.onDestroy();
     scheduler_.stopAllOf(c.handle());
     std::erase(behaviours_, &c);
+    std::erase(frameHooked_, &c);
+    std::erase(stepHooked_, &c);
     std::erase(pendingStart_, &c);
   }
   c.onDetach();
@@ -280,6 +299,7 @@ void Scene::copyTree(const GameObject& from, GameObject* parent,
   to.localPosition_ = from.localPosition_;
   to.localRotation_ = from.localRotation_;
   to.localScale_ = from.localScale_;
+  to.known_ = 0;
   objects.push_back({&from, &to});
   for (auto& c : from.components_) {
     if (c->destroyed()) continue;

@@ -67,7 +67,7 @@ class Scene {
   template <class T>
   T* system() const {
     for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+      if (auto* t = kindCast<T>(s.get())) return t;
     return nullptr;
   }
   const std::vector<std::unique_ptr<SceneSystem>>& systems() const { return systems_; }
@@ -120,6 +120,9 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> spareObjects_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> behaviours_;  // in creation order
+  // The behaviours with an onFrame / onPhysicsStep of their own, in creation order: the passes visit
+  // these alone (the rest would run an empty hook), in the order the whole list gives them.
+  std::vector<Component*> frameHooked_, stepHooked_;
   std::vector<Component*> pass_;        // copy iterated by each pass, kept to avoid allocating
   std::vector<Component*> pendingStart_;
   std::vector<Handle> destroyQueue_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -63,6 +64,12 @@ struct OperationInfo {
 struct TypeInfo {
   std::string name;
   bool isBehaviour = false;
+  // Whether the kind has an onFrame / onPhysicsStep of its own (or may have: true unless known not to).
+  // The loop's passes visit only the behaviours that do. `cppType` is the class described: a component
+  // of a class derived from it that describes none of its own may have hooks of its own too.
+  bool hasFrameHook = true;
+  bool hasPhysicsStepHook = true;
+  const std::type_info* cppType = nullptr;
   const TypeInfo* base = nullptr;  // fields and operations of the base kind come first
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;

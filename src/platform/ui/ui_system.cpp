@@ -130,12 +130,12 @@ bool UISystem::animating(const UIRect& element) {
   for (const GameObject* o = &element.object(); o; o = o->parent()) {
     for (auto& c : o->components()) {
       if (c->destroyed()) continue;
-      if (auto* p = dynamic_cast<ClipPlayer*>(c.get()); p && p->isPlaying() && !p->find(p->currentClip())->loop)
+      if (auto* p = kindCast<ClipPlayer>(c.get()); p && p->isPlaying() && !p->find(p->currentClip())->loop)
         return true;
     }
     for (auto& c : o->components()) {
       if (c->destroyed()) continue;
-      if (auto* a = dynamic_cast<Animator*>(c.get()); a && a->hasBool("go") && a->showAmount() < 1.0f) return true;
+      if (auto* a = kindCast<Animator>(c.get()); a && a->hasBool("go") && a->showAmount() < 1.0f) return true;
     }
   }
   return false;

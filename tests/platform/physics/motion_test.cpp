@@ -185,6 +185,26 @@ TEST(LayerMatrixAtRunTime, ChangingLayerOrMatrixTakesEffect) {
   EXPECT_LT(run.find("Other").position().y, -1.0f) << "a matrix change reaches pairs already formed";
 }
 
+// The ground's own layer changed after many quiet steps (a fixed collider, not a body), then changed back:
+// the ball falls through while the pair is off and the other ball, dropped later, lands again.
+TEST(LayerMatrixAtRunTime, AFixedColliderChangingLayerTakesEffect) {
+  SceneRun run(sceneWith({ballAt("Ball", {0, 0.5f, 0}, 0.25f, 10)}));
+  run.physics().setLayerCollision(10, 3, false);
+  run.seconds(2);
+  ASSERT_NEAR(run.find("Ball").position().y, 0.25f, 0.03f);
+  run.find("Ground").setLayer(3);
+  run.seconds(1);
+  EXPECT_LT(run.find("Ball").position().y, -1.0f);
+  run.find("Ground").setLayer(0);
+  GameObject& other = run.scene().create("Other");
+  other.setLayer(10);
+  other.setPosition(Vec3(3, 0.5f, 0));
+  other.add<SphereCollider>().setRadius(0.25f);
+  other.add<RigidBody>();
+  run.seconds(1);
+  EXPECT_NEAR(other.position().y, 0.25f, 0.03f);
+}
+
 TEST(Bodies, TemplatesHaveNoBodiesAndCopiesDo) {
   Json doc = sceneWith({});
   doc["templates"] = {ballAt("Proto", {0, 2, 0})};

@@ -109,6 +109,110 @@ INSTANTIATE_TEST_SUITE_P(Changes, RestingInZone,
                                            ChangeCase{Change::DisableBall, false}),
                          [](const auto& info) { return changeName(info.param.change); });
 
+// A loot item asleep (a body with a trigger of its own, as a grab helper is) and a fixed wall that the
+// game moves or switches, or the item put down by the wall: its trigger still hears the wall come and go.
+enum class WallChange { MoveIn, EnableInside, MoveInThenOut, ItemMovedOver, ItemDriftsOver };
+
+class RestingItem : public ::testing::TestWithParam<WallChange> {};
+
+TEST_P(RestingItem, HearsAFixedColliderComeAndGo) {
+  Json item = {{"name", "Item"},
+               {"position", {0, 2, 0}},
+               {"components",
+                {{{"type", "RigidBody"}, {"useGravity", false}}, {{"type", "BoxCollider"}, {"size", {0.2, 0.2, 0.2}}}}},
+               {"children", {zone("Helper", {0, 0, 0}, {1, 1, 1})}}};
+  Json wall = {{"name", "Wall"},
+               {"position", {3, 2, 0}},
+               {"components", {{{"type", "BoxCollider"}, {"size", {0.2, 0.2, 0.2}}}}}};
+  SceneRun run(sceneWith({item, wall}, {}, false));
+  Recorder& helper = run.get<Recorder>("Helper");
+  GameObject& w = run.find("Wall");
+  if (GetParam() == WallChange::EnableInside) {
+    w.get<Collider>()->setEnabled(false);
+    w.setPosition({0.4f, 2, 0});
+  }
+  run.seconds(4.0f);
+  ASSERT_TRUE(run.get<RigidBody>("Item").isSleeping());
+  ASSERT_TRUE(helper.zones.empty());
+  switch (GetParam()) {
+    case WallChange::EnableInside:
+      w.get<Collider>()->setEnabled(true);
+      break;
+    case WallChange::ItemMovedOver:
+      run.find("Item").setPosition({2.6f, 2, 0});  // the sleeping item put down by the wall
+      break;
+    case WallChange::ItemDriftsOver:
+      // Woken and pushed: about 2.5 along when stopped, its helper 0.1 over the wall.
+      run.get<RigidBody>("Item").setVelocity({2, 0, 0});
+      run.seconds(1.25f);
+      run.get<RigidBody>("Item").setVelocity({0, 0, 0});
+      break;
+    default:
+      w.setPosition({0.4f, 2, 0});  // its near side 0.2 inside the helper's
+  }
+  run.step();
+  ASSERT_EQ(helper.zones.size(), 1u);
+  EXPECT_TRUE(helper.zones[0].entered);
+  EXPECT_EQ(helper.zones[0].other, "Wall");
+  run.seconds(1.0f);
+  EXPECT_EQ(helper.zones.size(), 1u) << "nothing more while both stay put";
+  if (GetParam() != WallChange::MoveInThenOut) return;
+  w.setPosition({0.65f, 2, 0});  // 0.05 clear: the bounds, grown by the step's reach, still meet
+  run.step();
+  ASSERT_EQ(helper.zones.size(), 2u);
+  EXPECT_FALSE(helper.zones[1].entered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RestingItem,
+                         ::testing::Values(WallChange::MoveIn, WallChange::EnableInside, WallChange::MoveInThenOut,
+                                           WallChange::ItemMovedOver, WallChange::ItemDriftsOver),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case WallChange::MoveIn:
+                               return std::string("MoveIn");
+                             case WallChange::EnableInside:
+                               return std::string("EnableInside");
+                             case WallChange::ItemMovedOver:
+                               return std::string("ItemMovedOver");
+                             case WallChange::ItemDriftsOver:
+                               return std::string("ItemDriftsOver");
+                             default:
+                               return std::string("MoveInThenOut");
+                           }
+                         });
+
+// Walls that have rested for many steps are set aside by the broadphase; one switched off, one moved
+// into the way and one put back are each met (or not) as a new wall would be.
+TEST(RestingWalls, SwitchedOffMovedAndBackAreMetAsNew) {
+  auto wall = [](const std::string& name, Vec3 p) {
+    return Json{{"name", name},
+                {"position", {p.x, p.y, p.z}},
+                {"components", {{{"type", "BoxCollider"}, {"size", {0.2, 1, 1}}}}}};
+  };
+  Json ball = {
+      {"name", "Ball"},
+      {"position", {0, 0.5f, 0}},
+      {"components",
+       {{{"type", "RigidBody"}, {"mass", 1}, {"useGravity", false}}, {{"type", "SphereCollider"}, {"radius", 0.25f}}}}};
+  SceneRun run(sceneWith({ball, wall("Gone", {2, 0.5f, 0}), wall("Moved", {0, 0.5f, 5}), wall("Back", {6, 0.5f, 0})}));
+  RigidBody& b = run.get<RigidBody>("Ball");
+  run.seconds(0.5f);
+  run.find("Gone").get<Collider>()->setEnabled(false);
+  run.find("Back").get<Collider>()->setEnabled(false);
+  b.setVelocity({2, 0, 0});
+  run.seconds(1.5f);
+  EXPECT_GT(run.find("Ball").position().x, 2.3f) << "through where the switched-off wall stood";
+  run.find("Moved").setPosition({4, 0.5f, 0});
+  run.find("Back").get<Collider>()->setEnabled(true);
+  run.seconds(2.0f);
+  EXPECT_LT(run.find("Ball").position().x, 4 - 0.1f - 0.25f + 0.02f) << "stopped by the wall moved into the way";
+  run.find("Moved").setPosition({0, 0.5f, 5});
+  b.setVelocity({2, 0, 0});
+  run.seconds(2.0f);
+  EXPECT_LT(run.find("Ball").position().x, 6 - 0.1f - 0.25f + 0.02f) << "stopped by the wall put back";
+  EXPECT_GT(run.find("Ball").position().x, 5.0f);
+}
+
 // The top of whatever a ray from high above (x, z) meets first.
 float topAt(SceneRun& run, float x, float z) {
   auto hit = run.physics().raycast({x, 20, z}, {0, -1, 0}, 100);

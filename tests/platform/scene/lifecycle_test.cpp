@@ -42,6 +42,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"three", 3, {"a:frame", "a:step", "a:frame", "a:step", "a:frame"}}),
     [](auto& info) { return info.param.name; });
 
+// Kinds with one of the two hooks, among kinds with both, on one object and on several: each pass keeps
+// the order the behaviours were made in, and switching a behaviour off and on again leaves its place.
+TEST_F(Lifecycle, KindsWithOneHookKeepTheirPlaceInEachPass) {
+  Scene& s = load(R"({"objects": [
+    {"name": "A", "components": [{"type": "Recorder", "label": "a"}, {"type": "StepOnly", "label": "s"}]},
+    {"name": "F", "components": [{"type": "FrameOnly", "label": "f"}]},
+    {"name": "B", "components": [{"type": "StepOnly", "label": "t"}, {"type": "Recorder", "label": "b"},
+                                 {"type": "FrameOnly", "label": "g"}]}
+  ]})");
+  auto* f = s.find("F")->get<FrameOnly>();
+  f->setEnabled(false);
+  f->setEnabled(true);
+  hookLog().clear();
+  frames(2);
+  EXPECT_EQ(hookLog(), (Log{"a:frame", "f:frame", "b:frame", "g:frame",  // the first frame has no step
+                            "a:step", "s:step", "t:step", "b:step", "a:frame", "f:frame", "b:frame", "g:frame"}));
+  hookLog().clear();
+  s.destroy(*s.find("A"));
+  frames(2);
+  EXPECT_EQ(hookLog(), (Log{"t:step", "b:step", "f:frame", "b:frame", "g:frame", "a:destroy",  // silent once destroyed
+                            "t:step", "b:step", "f:frame", "b:frame", "g:frame"}));
+}
+
 TEST_F(Lifecycle, ActivatedLaterIsCreatedAtOnceAndStartedBeforeItsFirstFrame) {
   Scene& s = load(R"({"objects": [
     {"name": "A", "components": [{"type": "Recorder", "label": "a"}]},

@@ -36,4 +36,9 @@ void Recorder::onPhysicsStep() { hookLog().push_back(label + ":step"); }
 void Recorder::onDestroy() { hookLog().push_back(label + ":destroy"); }
 void Recorder::Ping() { hookLog().push_back(label + ":ping@" + std::to_string(scene().time().frameCount)); }
 
+HEIST_REGISTER(FrameOnly) { return describe<FrameOnly>("FrameOnly").field("label", &FrameOnly::label); }
+void FrameOnly::onFrame() { hookLog().push_back(label + ":frame"); }
+HEIST_REGISTER(StepOnly) { return describe<StepOnly>("StepOnly").field("label", &StepOnly::label); }
+void StepOnly::onPhysicsStep() { hookLog().push_back(label + ":step"); }
+
 }  // namespace heist::test

@@ -31,4 +31,18 @@ class Recorder : public Behaviour {
   void Ping();
 };
 
+// Hears only one of the loop's two per-tick hooks: the passes must still reach it, in its place.
+class FrameOnly : public Behaviour {
+  HEIST_COMPONENT(FrameOnly)
+ public:
+  std::string label;
+  void onFrame() override;
+};
+class StepOnly : public Behaviour {
+  HEIST_COMPONENT(StepOnly)
+ public:
+  std::string label;
+  void onPhysicsStep() override;
+};
+
 }  // namespace heist::test

@@ -1,0 +1,141 @@
+#include "platform/physics/shape_overlap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <btBulletCollisionCommon.h>
+
+namespace heist {
+
+namespace {
+
+// Answers nearer than this to touching (units) are left to Bullet: well above the rounding of poses
+// some hundred units from the origin, well below anything a player sees.
+constexpr double kBand = 1e-3;
+constexpr int kRounds = 12;
+constexpr int kApartRounds = 4;
+
+struct V {
+  double x = 0, y = 0, z = 0;
+};
+V operator+(V a, V b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V operator*(V a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double length(V a) { return std::sqrt(dot(a, a)); }
+
+// A core box (half extents, some of them 0 for a segment or a point) in the world, and its margin.
+struct Rounded {
+  V centre;
+  V axis[3];
+  double half[3];
+  double margin;
+
+  V closest(V p) const {
+    V d = p - centre, out = centre;
+    for (int i = 0; i < 3; ++i) out = out + axis[i] * std::clamp(dot(d, axis[i]), -half[i], half[i]);
+    return out;
+  }
+  // Half the extent of the whole shape along a unit direction, and the centre's place on it.
+  double reach(V dir) const {
+    return std::abs(dot(axis[0], dir)) * half[0] + std::abs(dot(axis[1], dir)) * half[1] +
+           std::abs(dot(axis[2], dir)) * half[2] + margin;
+  }
+};
+
+bool rounded(const btCollisionShape& s, const btTransform& pose, Rounded& out) {
+  const btMatrix3x3& basis = pose.getBasis();
+  const btVector3& o = pose.getOrigin();
+  out.centre = {o.x(), o.y(), o.z()};
+  for (int i = 0; i < 3; ++i) {
+    out.axis[i] = {basis[0][i], basis[1][i], basis[2][i]};
+    out.half[i] = 0;
+  }
+  switch (s.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const auto& box = static_cast<const btBoxShape&>(s);
+      const btVector3 h = box.getHalfExtentsWithoutMargin();
+      for (int i = 0; i < 3; ++i) out.half[i] = h[i];
+      out.margin = box.getMargin();
+      return true;
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+      out.margin = static_cast<const btSphereShape&>(s).getRadius();
+      return true;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(s);
+      out.half[capsule.getUpAxis()] = capsule.getHalfHeight();
+      out.margin = capsule.getRadius();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// How far apart the two whole shapes lie along a unit direction (negative: their extents overlap there).
+double gap(const Rounded& a, const Rounded& b, V dir) {
+  return std::abs(dot(b.centre - a.centre, dir)) - a.reach(dir) - b.reach(dir);
+}
+
+}  // namespace
+
+Overlap quickOverlap(const btCollisionShape& shapeA, const btTransform& poseA, const btCollisionShape& shapeB,
+                     const btTransform& poseB) {
+  Rounded a, b;
+  if (!rounded(shapeA, poseA, a) || !rounded(shapeB, poseB, b)) return Overlap::Unsure;
+  const double margins = a.margin + b.margin;
+  for (const Rounded* s : {&a, &b})
+    for (const V& axis : s->axis)
+      if (gap(a, b, axis) > kBand) return Overlap::No;
+  // p in a's core and q in b's: their distance is at least the cores' distance.
+  V q = b.centre;
+  for (int round = 0; round < kRounds; ++round) {
+    V p = a.closest(q);
+    q = b.closest(p);
+    V between = q - p;
+    double d = length(between);
+    if (d < margins - kBand) return Overlap::Yes;
+    if (d > 0 && gap(a, b, between * (1 / d)) > kBand) return Overlap::No;
+  }
+  return Overlap::Unsure;
+}
+
+bool surelyApart(const btCollisionShape& shapeA, const btTransform& poseA, const btCollisionShape& shapeB,
+                 const btTransform& poseB, double distance) {
+  Rounded a, b;
+  if (!rounded(shapeA, poseA, a) || !rounded(shapeB, poseB, b)) return false;
+  const double enough = distance + kBand;
+  for (const Rounded* s : {&a, &b})
+    for (const V& axis : s->axis)
+      if (gap(a, b, axis) > enough) return true;
+  V q = b.centre;
+  for (int round = 0; round < kApartRounds; ++round) {
+    V p = a.closest(q);
+    q = b.closest(p);
+    V between = q - p;
+    double d = length(between);
+    if (d <= a.margin + b.margin + enough) return false;  // the cores may be that near
+    if (gap(a, b, between * (1 / d)) > enough) return true;
+  }
+  return false;
+}
+
+bool boxesSurelyApart(const btCollisionShape& shapeA, const btTransform& poseA, const btCollisionShape& shapeB,
+                      const btTransform& poseB) {
+  if (shapeA.getShapeType() != BOX_SHAPE_PROXYTYPE || shapeB.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  Rounded a, b;
+  rounded(shapeA, poseA, a);
+  rounded(shapeB, poseB, b);
+  // The whole boxes, corners and all.
+  for (Rounded* s : {&a, &b}) {
+    for (double& h : s->half) h += s->margin;
+    s->margin = 0;
+  }
+  for (const Rounded* s : {&a, &b})
+    for (const V& axis : s->axis)
+      if (gap(a, b, axis) > kBand) return true;
+  return false;
+}
+
+}  // namespace heist

@@ -1,0 +1,158 @@
+// The trigger pass's quick overlap answer against Bullet's own pair test, for the shapes the game
+// builds (its colliders' shapes, margins included), in poses from deep inside to well apart.
+#include "platform/physics/shape_overlap.h"
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include <btBulletCollisionCommon.h>
+#include <gtest/gtest.h>
+
+#include "platform/physics/collider.h"
+
+namespace heist::test {
+namespace {
+
+struct ShapeMaker {
+  std::string name;
+  std::unique_ptr<btCollisionShape> (*make)(std::mt19937&);
+};
+
+float between(std::mt19937& rng, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+
+std::unique_ptr<btCollisionShape> anyBox(std::mt19937& rng) {
+  BoxCollider c;
+  // From a hand's box to a house's zone, now and then a thin slab.
+  float big = between(rng, 0, 1) < 0.3f ? 6.0f : 0.6f;
+  c.size = {between(rng, 0.05f, big), between(rng, 0.02f, big), between(rng, 0.05f, big)};
+  return c.makeShape(Vec3(1.0f));
+}
+std::unique_ptr<btCollisionShape> anySphere(std::mt19937& rng) {
+  SphereCollider c;
+  c.radius = between(rng, 0.05f, 1.5f);
+  return c.makeShape(Vec3(1.0f));
+}
+std::unique_ptr<btCollisionShape> anyCapsule(std::mt19937& rng) {
+  CapsuleCollider c;
+  c.radius = between(rng, 0.04f, 0.3f);
+  c.height = between(rng, 0.1f, 1.2f);
+  c.direction = CapsuleAxis(std::uniform_int_distribution<int>(0, 2)(rng));
+  return c.makeShape(Vec3(1.0f));
+}
+
+btQuaternion anyRotation(std::mt19937& rng, bool square) {
+  if (square) return btQuaternion(0, 0, 0, 1);
+  btQuaternion q(between(rng, -1, 1), between(rng, -1, 1), between(rng, -1, 1), between(rng, -1, 1));
+  return q.length2() < 1e-4f ? btQuaternion(0, 0, 0, 1) : q.normalized();
+}
+
+btVector3 anyDirection(std::mt19937& rng) {
+  btVector3 d(between(rng, -1, 1), between(rng, -1, 1), between(rng, -1, 1));
+  return d.length2() < 1e-4f ? btVector3(1, 0, 0) : d.normalized();
+}
+
+float extent(const btCollisionShape& s) {
+  btVector3 lo, hi;
+  s.getAabb(btTransform::getIdentity(), lo, hi);
+  return (hi - lo).length() * 0.5f;
+}
+
+struct Touching : btCollisionWorld::ContactResultCallback {
+  bool any = false;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (cp.getDistance() < 0) any = true;
+    return 0;
+  }
+};
+
+class QuickOverlap : public ::testing::TestWithParam<std::pair<ShapeMaker, ShapeMaker>> {};
+
+TEST_P(QuickOverlap, AgreesWithBulletWheneverItAnswers) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  std::mt19937 rng(12345);
+  const auto& [makerA, makerB] = GetParam();
+  int answered = 0, deepAnswered = 0, deep = 0, overlapping = 0;
+  const int kPairs = 3000;
+  for (int i = 0; i < kPairs; ++i) {
+    auto shapeA = makerA.make(rng), shapeB = makerB.make(rng);
+    // Every third pair square to the axes (resting loot, the game's zones), where edges lie parallel.
+    bool square = i % 3 == 0;
+    btCollisionObject a, b;
+    a.setCollisionShape(shapeA.get());
+    b.setCollisionShape(shapeB.get());
+    // Far from the origin, as houses are.
+    const btVector3 home(120, 3, -80);
+    a.setWorldTransform(btTransform(anyRotation(rng, square), home));
+    Touching bullet;
+    auto touchingAt = [&](const btVector3& at) {
+      b.setWorldTransform(btTransform(b.getWorldTransform().getRotation(), at));
+      bullet.any = false;
+      world.contactPairTest(&a, &b, bullet);
+      return bullet.any;
+    };
+    b.setWorldTransform(btTransform(anyRotation(rng, square), home));
+    const btVector3 dir = anyDirection(rng);
+    const float reach = extent(*shapeA) + extent(*shapeB);
+    if (i % 2 == 0) {
+      // Anywhere from deep inside to well apart.
+      touchingAt(home + dir * between(rng, 0, 1.2f) * reach);
+    } else {
+      // Within a few millimetres of where Bullet sees them begin to touch along the direction.
+      float in = 0, out = reach * 1.01f;
+      for (int k = 0; k < 30; ++k) {
+        float mid = (in + out) / 2;
+        (touchingAt(home + dir * mid) ? in : out) = mid;
+      }
+      touchingAt(home + dir * (in + between(rng, -0.005f, 0.005f)));
+    }
+    Overlap quick = quickOverlap(*shapeA, a.getWorldTransform(), *shapeB, b.getWorldTransform());
+    Overlap swapped = quickOverlap(*shapeB, b.getWorldTransform(), *shapeA, a.getWorldTransform());
+    btVector3 centreB = a.getWorldTransform().invXform(b.getWorldTransform().getOrigin());
+    btVector3 lo, hi;
+    shapeA->getAabb(btTransform::getIdentity(), lo, hi);
+    bool centreInside = centreB.x() > lo.x() * 0.5f && centreB.x() < hi.x() * 0.5f && centreB.y() > lo.y() * 0.5f &&
+                        centreB.y() < hi.y() * 0.5f && centreB.z() > lo.z() * 0.5f && centreB.z() < hi.z() * 0.5f;
+    overlapping += bullet.any;
+    if (quick != Overlap::Unsure) {
+      ++answered;
+      ASSERT_EQ(quick == Overlap::Yes, bullet.any) << "pair " << i << ": Bullet says " << bullet.any;
+    }
+    if (swapped != Overlap::Unsure) {
+      ASSERT_EQ(swapped == Overlap::Yes, bullet.any) << "pair " << i << " swapped";
+    }
+    if (centreInside) {
+      ++deep;
+      if (quick == Overlap::Yes) ++deepAnswered;
+    }
+  }
+  // The poses give both answers plenty of times (a fixture that never overlaps would prove nothing).
+  EXPECT_GT(overlapping, kPairs / 5);
+  EXPECT_LT(overlapping, kPairs * 4 / 5);
+  // Pairs that do not nearly touch are answered, and one deep inside the other always.
+  EXPECT_GT(answered, kPairs * 3 / 4);
+  EXPECT_EQ(deepAnswered, deep);
+}
+
+const ShapeMaker kBox{"Box", anyBox}, kSphere{"Sphere", anySphere}, kCapsule{"Capsule", anyCapsule};
+
+INSTANTIATE_TEST_SUITE_P(ShapePairs, QuickOverlap,
+                         ::testing::Values(std::pair{kBox, kBox}, std::pair{kBox, kSphere}, std::pair{kBox, kCapsule},
+                                           std::pair{kSphere, kSphere}, std::pair{kSphere, kCapsule},
+                                           std::pair{kCapsule, kCapsule}),
+                         [](const auto& info) { return info.param.first.name + info.param.second.name; });
+
+TEST(QuickOverlap, LeavesOtherShapesToBullet) {
+  btCylinderShape cylinder(btVector3(1, 1, 1));
+  btSphereShape sphere(0.5f);
+  btTransform here = btTransform::getIdentity();
+  EXPECT_EQ(quickOverlap(cylinder, here, sphere, here), Overlap::Unsure);
+  EXPECT_EQ(quickOverlap(sphere, here, cylinder, here), Overlap::Unsure);
+}
+
+}  // namespace
+}  // namespace heist::test
