@@ -157,7 +157,7 @@ class Main : public Behaviour {
   WallTime lastads{};
   Ref<GameObject> reservedhouse;
   Ref<GameObject> reservedstopisland;
-  Ref<GameObject> clearedhouse;  // the house whose clear this round has paid, until the next round starts
+  Ref<GameObject> clearedhouse;         // the house whose clear this round has paid, until the next round starts
   std::vector<GameObject*> roundLoot_;  // startRound's list of the house's loot, kept to avoid allocating
 };
 

@@ -86,9 +86,12 @@ TEST_F(EventsFile, AppendsToWhatEarlierRunsWrote) {
 
 TEST_F(EventsFile, TextsAreEscapedAsTheJsonLibraryDoes) {
   // The lines are written by hand; whatever a text holds, the line is what the JSON library would write.
-  const std::string texts[] = {"plain",          "",         "say \"hi\"",      "back\\slash", "tab\tnew\nline",
-                               std::string("nul\0x", 5), "\x7f del",      "caf\xc3\xa9",   "broken \xc3(",
-                               "\x1f unit", "trail\xe2\x82"};
+  const std::string texts[] = {"plain",          "",
+                               "say \"hi\"",     "back\\slash",
+                               "tab\tnew\nline", std::string("nul\0x", 5),
+                               "\x7f del",       "caf\xc3\xa9",
+                               "broken \xc3(",   "\x1f unit",
+                               "trail\xe2\x82"};
   for (const std::string& text : texts) {
     AnalyticsParams data;
     data.put(text, text);
@@ -102,8 +105,7 @@ TEST_F(EventsFile, TextsAreEscapedAsTheJsonLibraryDoes) {
     want["params"]["n"] = int32_t{-2147483647 - 1};
     want["params"]["b"] = true;
     auto time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1700000000123LL));
-    EXPECT_EQ(analyticsEventLine(text, data, time),
-              want.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+    EXPECT_EQ(analyticsEventLine(text, data, time), want.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
         << "text: " << text;
   }
   AnalyticsParams none;

@@ -38,8 +38,8 @@ int isoTime(std::chrono::system_clock::time_point t, char* text) {
   int rest = static_cast<int>(ms - static_cast<long long>(secs) * 1000);
   std::tm tm{};
   gmtime_r(&secs, &tm);
-  return std::snprintf(text, 64, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                       tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, rest);
+  return std::snprintf(text, 64, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                       tm.tm_hour, tm.tm_min, tm.tm_sec, rest);
 }
 
 // A JSON string in quotes. The game's own texts are plain ASCII and are copied as they are; anything else

@@ -123,7 +123,7 @@ class Scene {
   // The behaviours with an onFrame / onPhysicsStep of their own, in creation order: the passes visit
   // these alone (the rest would run an empty hook), in the order the whole list gives them.
   std::vector<Component*> frameHooked_, stepHooked_;
-  std::vector<Component*> pass_;        // copy iterated by each pass, kept to avoid allocating
+  std::vector<Component*> pass_;  // copy iterated by each pass, kept to avoid allocating
   std::vector<Component*> pendingStart_;
   std::vector<Handle> destroyQueue_;
   std::vector<Component*> componentQueue_;

@@ -130,8 +130,7 @@ bool UISystem::animating(const UIRect& element) {
   for (const GameObject* o = &element.object(); o; o = o->parent()) {
     for (auto& c : o->components()) {
       if (c->destroyed()) continue;
-      if (auto* p = kindCast<ClipPlayer>(c.get()); p && p->isPlaying() && !p->find(p->currentClip())->loop)
-        return true;
+      if (auto* p = kindCast<ClipPlayer>(c.get()); p && p->isPlaying() && !p->find(p->currentClip())->loop) return true;
     }
     for (auto& c : o->components()) {
       if (c->destroyed()) continue;

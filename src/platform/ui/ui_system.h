@@ -76,7 +76,7 @@ class UISystem : public SceneSystem {
   std::vector<Animator*> animators_;
   std::vector<ClipPlayer*> players_;
   std::vector<UIButton*> buttons_;
-  std::vector<Handle> pass_;  // the frame's copy of both lists, kept to avoid allocating
+  std::vector<Handle> pass_;   // the frame's copy of both lists, kept to avoid allocating
   bool textRoomKept_ = false;  // the scene's texts were given room for their longest lines
   static constexpr Vec2 kDefaultScreen{1080.0f, 1920.0f};
 };
