@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <new>
 
 // Under AddressSanitizer a kept block is poisoned until it is handed out again, so a use after free of a
@@ -41,7 +43,32 @@ struct Shelves {
 };
 thread_local Shelves tShelves;
 
-// Returns the kept blocks to the heap when the thread ends.
+// Room for first-time blocks, made while a scene loads: a block of a size whose shelf is empty is cut from
+// it, so the first grab, the first effect or Bullet's first list of a kind in a round needs no trip to the
+// heap. Blocks cut from a slab go back to the shelves like any other and are never handed to the heap; the
+// slabs stay for the program's life (chained from gSlabs, so leak checkers see them reachable).
+struct Slabs {
+  char* next = nullptr;
+  char* end = nullptr;
+  int count = 0;
+  std::array<std::pair<std::uintptr_t, std::uintptr_t>, 16> ranges{};  // this thread's slabs
+  bool holds(const void* block) const {
+    auto at = reinterpret_cast<std::uintptr_t>(block);
+    for (int i = 0; i < count; ++i)
+      if (at >= ranges[i].first && at < ranges[i].second) return true;
+    return false;
+  }
+};
+thread_local Slabs tSlabs;
+std::atomic<void*> gSlabs{nullptr};
+
+#ifdef HEIST_ASAN
+constexpr std::size_t kRedZone = kGrain;  // poisoned between cut blocks, so an overrun is still caught
+#else
+constexpr std::size_t kRedZone = 0;
+#endif
+
+// Returns the kept blocks to the heap when the thread ends (those cut from a slab stay with it).
 struct Closer {
   bool armed = false;
   ~Closer() {
@@ -51,7 +78,7 @@ struct Closer {
         FreeBlock* b = head;
         HEIST_UNPOISON(b, sizeof(FreeBlock));
         head = b->next;
-        ::operator delete(b);
+        if (!tSlabs.holds(b)) ::operator delete(b);
       }
   }
 };
@@ -71,14 +98,22 @@ void* take(std::size_t bytes) {
     head = b->next;
     return b;
   }
-  return ::operator new(c* kGrain);
+  Slabs& slabs = tSlabs;
+  std::size_t room = c * kGrain;
+  if (std::size_t(slabs.end - slabs.next) >= room + kRedZone) {
+    void* b = slabs.next;
+    slabs.next += room + kRedZone;
+    HEIST_UNPOISON(b, room);
+    return b;
+  }
+  return ::operator new(room);
 }
 
 void give(void* block, std::size_t bytes) noexcept {
   if (block == nullptr) return;
   std::size_t c = sizeClass(bytes);
   if (c == 0 || c > kClasses || tShelves.closed) {
-    ::operator delete(block);
+    if (!tSlabs.holds(block)) ::operator delete(block);
     return;
   }
   auto* b = static_cast<FreeBlock*>(block);
@@ -92,6 +127,23 @@ void stock(std::size_t bytes, int count) {
   int n = std::min(count, 16);
   for (int i = 0; i < n; ++i) blocks[i] = take(bytes);
   for (int i = n - 1; i >= 0; --i) give(blocks[i], bytes);
+}
+
+void keepRoom(std::size_t bytes) {
+  Slabs& slabs = tSlabs;
+  if (std::size_t(slabs.end - slabs.next) >= bytes || slabs.count == int(slabs.ranges.size())) return;
+  tCloser.armed = true;
+  // The slab's first grain links it into gSlabs; the rest is cut into blocks.
+  std::size_t size = bytes + kGrain;
+  auto* slab = static_cast<char*>(::operator new(size));
+  void* head = gSlabs.load();
+  do *reinterpret_cast<void**>(slab) = head;
+  while (!gSlabs.compare_exchange_weak(head, slab));
+  slabs.next = slab + kGrain;
+  slabs.end = slab + size;
+  slabs.ranges[slabs.count++] = {reinterpret_cast<std::uintptr_t>(slabs.next),
+                                 reinterpret_cast<std::uintptr_t>(slabs.end)};
+  HEIST_POISON(slabs.next, bytes);
 }
 
 }  // namespace heist::recycled

@@ -17,6 +17,10 @@ void give(void* block, std::size_t bytes) noexcept;
 // later in a round take no heap allocation (call while loading).
 void stock(std::size_t bytes, int count);
 
+// Makes sure at least `bytes` are ready for blocks of sizes not yet kept, so their first use later in a
+// round takes no heap allocation (call while loading). Room is taken from the heap only when less is left.
+void keepRoom(std::size_t bytes);
+
 // The largest block kept for reuse; larger ones come from and go back to the heap each time.
 inline constexpr std::size_t kLargestKept = 16384;
 

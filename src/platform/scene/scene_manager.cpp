@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/scene/recycled_memory.h"
 #include "platform/scene/scene_file.h"
 
 namespace heist {
@@ -51,6 +52,11 @@ std::vector<fs::path> SceneManager::readSceneList(const fs::path& listFile) {
   return out;
 }
 
+namespace {
+// What a round's first-time blocks take at most (a 240 s island run used well under this).
+constexpr std::size_t kRoundRoom = 256 * 1024;
+}  // namespace
+
 int SceneManager::indexOf(const std::string& name) const {
   for (size_t i = 0; i < list_.size(); ++i)
     if (list_[i].stem() == name) return static_cast<int>(i);
@@ -70,6 +76,8 @@ Scene& SceneManager::replace(std::unique_ptr<Scene> next, int index) {
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
+  // Room for the round's first objects of each size (a first grab, a first effect), made with the load.
+  recycled::keepRoom(kRoundRoom);
   return *current_;
 }
 
