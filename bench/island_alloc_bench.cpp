@@ -8,7 +8,7 @@
 // and a lost round until its reload. With --sites, the call stacks of the steady state's allocations are
 // kept and the commonest printed with the first frame each was seen in (addresses for addr2line).
 //
-//   bench_island_alloc [--seconds S] [--warmup S] [--sites]
+//   bench_island_alloc [--seconds S] [--warmup S] [--seed N] [--sites]
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -45,7 +45,7 @@ bool gKeepSites = false;
 thread_local bool tInside = false;
 
 constexpr int kDepth = 10;
-constexpr size_t kMaxSites = 1 << 16;
+constexpr size_t kMaxSites = 1 << 20;
 struct Site {
   void* pc[kDepth];
   int n;
@@ -141,16 +141,19 @@ class CountingFrames final : public FrameSource {
 
 int main(int argc, char** argv) {
   double seconds = 120, warmup = 5;
+  uint64_t seed = 1;
   bool sites = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
       seconds = std::atof(argv[++i]);
     else if (!std::strcmp(argv[i], "--warmup") && i + 1 < argc)
       warmup = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
+      seed = std::strtoull(argv[++i], nullptr, 10);
     else if (!std::strcmp(argv[i], "--sites"))
       sites = true;
     else {
-      std::fprintf(stderr, "usage: %s [--seconds S] [--warmup S] [--sites]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds S] [--warmup S] [--seed N] [--sites]\n", argv[0]);
       return 2;
     }
   }
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
   options.headless = true;
   options.autoplay = true;
   options.seconds = seconds;
-  options.seed = 1;
+  options.seed = seed;
   options.save = std::filesystem::path(dir) / "save.db";
   std::ostringstream out, err;
   size_t frames = size_t(seconds * 60) + 2;
@@ -196,8 +199,8 @@ int main(int argc, char** argv) {
   int lastLoad = -1000000;
   std::vector<std::pair<int, uint64_t>> allocating;
   for (size_t f = 1; f + 1 < m.size(); ++f) {
-    if (l[f] != l[f - 1]) lastLoad = int(f);
-    uint64_t n = m[f + 1] - m[f];  // allocations during frame f
+    if (l[f + 1] != l[f]) lastLoad = int(f);  // a load during frame f
+    uint64_t n = m[f + 1] - m[f];             // allocations during frame f
     if (int(f) < firstCounted) continue;
     if (int(f) - lastLoad < 60) {
       nearLoad += n;
@@ -238,7 +241,7 @@ int main(int argc, char** argv) {
       uint64_t at = base + i;
       while (f + 1 < m.size() && m[f + 1] <= at) {
         ++f;
-        if (l[f] != l[f - 1]) lastLoad2 = int(f);
+        if (f + 1 < l.size() && l[f + 1] != l[f]) lastLoad2 = int(f);
       }
       if (int(f) < firstCounted || int(f) - lastLoad2 < 60 || f + 1 >= m.size() || atRoundEnd(f)) continue;
       std::vector<void*> stack(gSites[i].pc + 1, gSites[i].pc + gSites[i].n);

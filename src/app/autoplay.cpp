@@ -9,6 +9,7 @@
 #include "app/autoplay.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <iomanip>
@@ -39,6 +40,24 @@
 
 namespace heist {
 namespace {
+
+// A route's points, nearest first: a few at most (out of a house, along a street, up an avenue), kept in
+// place so that planning a route every few frames takes no memory.
+class Waypoints {
+ public:
+  bool empty() const { return first_ == last_; }
+  size_t size() const { return last_ - first_; }
+  const Vec3& front() const { return points_[first_]; }
+  void pop_front() { ++first_; }
+  void clear() { first_ = last_ = 0; }
+  void push_back(const Vec3& p) {
+    if (last_ < points_.size()) points_[last_++] = p;
+  }
+
+ private:
+  std::array<Vec3, 12> points_{};
+  size_t first_ = 0, last_ = 0;
+};
 
 // Something to do outside the round's loot: a place to reach and what to do there.
 struct Errand {
@@ -372,7 +391,7 @@ class RobberAutoplay final : public Autoplay {
   // bridges, and an avenue between each pair of neighbouring houses. Fences and walls stand only between
   // them, so a path of straight legs along them is clear.
   // Into `pts` (emptied first; its storage kept, so a route planned every few frames makes no new lists).
-  void route(Scene& scene, Main& m, Vec3 from, Vec3 to, std::deque<Vec3>& pts) {
+  void route(Scene& scene, Main& m, Vec3 from, Vec3 to, Waypoints& pts) {
     float frontRow = std::numeric_limits<float>::max();
     std::vector<float>& xs = xs_;  // kept between routes, so planning one makes no new lists
     xs.clear();
@@ -530,10 +549,10 @@ class RobberAutoplay final : public Autoplay {
   float jitter_ = 1.0f;
   int jitterFrames_ = 0;
   std::deque<Errand> errands_;
-  std::deque<Vec3> route_;
+  Waypoints route_;
   std::vector<float> xs_;
   std::vector<std::pair<float, int>> avenues_;
-  std::deque<Vec3> detour_;  // round a house's walls to an item or the zone on the other side
+  Waypoints detour_;  // round a house's walls to an item or the zone on the other side
   Vec3 detourGoal_{0.0f};
   double detourAt_ = 0.0;
   Ref<GameObject> pendingGate_;

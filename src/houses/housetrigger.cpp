@@ -16,7 +16,11 @@ void housetrigger::onZoneEntered(Collider& other) {
   if (other.object().layer() != 11) return;
   checkforplayer = true;
   if (popup) popup->setBool("go", true);
-  startRoutine(CheckPlayer());
+  // One watch at a time: each of the robber's parts walking in (and a ragdoll's limbs swing in and out all
+  // the time) would start another, and a robber who stays near a house would pile them up for ever, each
+  // asking the same question.
+  if (watcher_ != 0 && scene().scheduler().running(watcher_)) return;
+  watcher_ = startRoutine(CheckPlayer());
 }
 
 Routine housetrigger::CheckPlayer() {

@@ -26,6 +26,7 @@ class housetrigger : public Behaviour {
   Routine CheckPlayer();
   Ref<Main> mainscr;
   bool checkforplayer = false;
+  RoutineId watcher_ = 0;  // the running CheckPlayer, if any
 };
 
 }  // namespace heist

@@ -12,6 +12,7 @@ class CCTV : public Behaviour {
  public:
   static constexpr int32_t kCountdown = 10;  // seconds
 
+  void onCreate() override;
   void onZoneEntered(Collider& other) override;
   bool spent() const { return camTriggered; }
 

@@ -41,6 +41,7 @@ void AM_Analytics::onCreate() {
   // 1. The singleton. 2. A new empty parameter map.
   Instance = this;
   data = AnalyticsParams();
+  data.reserve(8);  // room for the largest report (four), so a report in play takes no new memory
 
   AdsSdk* ads = scene().services().ads;
   if (ads == nullptr) return;  // no advertising on this platform: the reports still work

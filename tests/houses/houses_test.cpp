@@ -147,6 +147,26 @@ TEST_F(Prompt, ThirtyUnitsKeepsItShownJustBeyondHidesItAtTheNextCheck) {
   EXPECT_FALSE(trigger->watching());
 }
 
+// A ragdoll's parts come and go through the volume all the time: however often they do, one watch runs,
+// and it still hides the prompt once the robber has gone.
+TEST_F(Prompt, PartsWalkingInAgainAndAgainKeepOneWatch) {
+  robberAt(5.0f);
+  const size_t before = scene->scheduler().pending();
+  for (int i = 0; i < 60; ++i) {
+    trigger->onZoneEntered(*player->get<Collider>());
+    advance(0.1);
+  }
+  EXPECT_EQ(scene->scheduler().pending(), before + 1);
+  EXPECT_TRUE(tapAnim->getBool("go"));
+  robberAt(31.0f);
+  advance(0.5 + 1.0 / 60.0);
+  EXPECT_FALSE(tapAnim->getBool("go"));
+  EXPECT_EQ(scene->scheduler().pending(), before);
+  trigger->onZoneEntered(*player->get<Collider>());  // back again: watched again
+  EXPECT_TRUE(trigger->watching());
+  EXPECT_EQ(scene->scheduler().pending(), before + 1);
+}
+
 TEST_F(Prompt, OtherLayersNeverShowIt_ADistantLayer11ObjectIsHiddenAtTheFirstCheck) {
   GameObject& crate = scene->create("Crate");
   crate.setLayer(12);

@@ -167,8 +167,7 @@ TEST_F(Sensors, CameraPalesItsOwnLensOnly) {
   MeshRenderer& lensB = *b.object().get<MeshRenderer>();
   EXPECT_TRUE(lensA.ownsMaterial());
   EXPECT_EQ(lensA.material()->colour, Vec4(1, 1, 1, 0.2f));
-  EXPECT_FALSE(lensB.ownsMaterial());
-  EXPECT_EQ(lensB.material(), mat);
+  EXPECT_EQ(lensB.material()->colour, Vec4(1.0f)) << "the other camera keeps its colour";
   EXPECT_EQ(mat->colour, Vec4(1.0f));
   EXPECT_FALSE(a.object().parent()->parent()->get<ClipPlayer>()->isPlaying());
 }

@@ -35,7 +35,26 @@ constexpr int kNotReady = -24;
 constexpr int kDisplayFailed = -23;
 }  // namespace
 
-SimulatedAdsSdk::SimulatedAdsSdk(SimulatedAdNetworkConfig config) : config_(std::move(config)), random_(config_.seed) {}
+namespace {
+// Room each kept call's slot starts with: a call and an ad unit's id fit.
+constexpr size_t kCallRoom = 96;
+}  // namespace
+
+SimulatedAdsSdk::SimulatedAdsSdk(SimulatedAdNetworkConfig config)
+    : config_(std::move(config)), random_(config_.seed), calls_(kCallsKept) {
+  for (std::string& call : calls_) call.reserve(kCallRoom);
+  // Room for the events of a few ads at once (a load, a show, its click and its end), and for a pass's list.
+  queue_.reserve(32);
+  dueRoom_.reserve(32);
+}
+
+std::vector<std::string> SimulatedAdsSdk::calls() const {
+  std::vector<std::string> out;
+  size_t first = recorded_ > kCallsKept ? recorded_ - kCallsKept : 0;
+  out.reserve(recorded_ - first);
+  for (size_t i = first; i < recorded_; ++i) out.push_back(calls_[i % kCallsKept]);
+  return out;
+}
 
 void SimulatedAdsSdk::post(double delay, std::function<void()> raise) {
   queue_.push_back({now_ + std::max(0.0, delay), nextOrder_++, std::move(raise)});
@@ -73,12 +92,12 @@ void SimulatedAdsSdk::initialise() {
 }
 
 void SimulatedAdsSdk::setHasUserConsent(bool consent) {
-  record(std::string("setHasUserConsent ") + (consent ? "true" : "false"));
+  record("setHasUserConsent ", consent ? "true" : "false");
   consent_ = consent;
 }
 
 void SimulatedAdsSdk::loadInterstitial(const std::string& adUnitId) {
-  record("loadInterstitial " + adUnitId);
+  record("loadInterstitial ", adUnitId);
   auto entry = &*interstitials_.try_emplace(adUnitId).first;  // stays as long as the SDK: units are never dropped
   Interstitial& ad = entry->second;
   if (ad.info.adUnitId.empty()) ad.info = AdInfo{adUnitId, "simulated"};
@@ -107,7 +126,7 @@ bool SimulatedAdsSdk::isInterstitialReady(const std::string& adUnitId) const {
 }
 
 void SimulatedAdsSdk::showInterstitial(const std::string& adUnitId) {
-  record("showInterstitial " + adUnitId);
+  record("showInterstitial ", adUnitId);
   AdInfo info{adUnitId, "simulated"};
   Interstitial& ad = interstitials_[adUnitId];
   if (!ad.ready || ad.showing || !interstitialOnScreen().empty()) {
@@ -150,7 +169,7 @@ void SimulatedAdsSdk::clickInterstitial() {
 void SimulatedAdsSdk::closeInterstitial() {
   std::string unit = interstitialOnScreen();
   if (unit.empty()) return;
-  record("closeInterstitial " + unit);
+  record("closeInterstitial ", unit);
   interstitials_[unit].showing = false;
   AdInfo info{unit, "simulated"};
   post(0.0, [this, unit, info] { interstitialHidden.raise(unit, info); });
@@ -186,30 +205,30 @@ const SimulatedAdsSdk::Banner* SimulatedAdsSdk::banner(const std::string& adUnit
 }
 
 void SimulatedAdsSdk::createBanner(const std::string& adUnitId, BannerPosition position) {
-  record("createBanner " + adUnitId + " " + bannerPositionName(position));
+  record("createBanner ", adUnitId, " ", bannerPositionName(position));
   Banner& b = banners_[adUnitId];
   b.position = position;
 }
 
 void SimulatedAdsSdk::setBannerExtraParameter(const std::string& adUnitId, std::string_view key,
                                               std::string_view value) {
-  record("setBannerExtraParameter " + adUnitId + " " + std::string(key) + " " + std::string(value));
+  record("setBannerExtraParameter ", adUnitId, " ", key, " ", value);
   banners_[adUnitId].extraParameters[std::string(key)] = std::string(value);
 }
 
 void SimulatedAdsSdk::setBannerBackgroundColour(const std::string& adUnitId, AdColour colour) {
-  record("setBannerBackgroundColour " + adUnitId);
+  record("setBannerBackgroundColour ", adUnitId);
   banners_[adUnitId].backgroundColour = colour;
 }
 
 // A banner that was never created shows nothing, as the SDK would: the calls are recorded only.
 void SimulatedAdsSdk::showBanner(const std::string& adUnitId) {
-  record("showBanner " + adUnitId);
+  record("showBanner ", adUnitId);
   if (auto it = banners_.find(adUnitId); it != banners_.end()) it->second.visible = true;
 }
 
 void SimulatedAdsSdk::hideBanner(const std::string& adUnitId) {
-  record("hideBanner " + adUnitId);
+  record("hideBanner ", adUnitId);
   if (auto it = banners_.find(adUnitId); it != banners_.end()) it->second.visible = false;
 }
 

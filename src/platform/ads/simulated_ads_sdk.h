@@ -74,10 +74,10 @@ class SimulatedAdsSdk final : public AdsSdk {
   size_t pendingEvents() const { return queue_.size(); }
   // Seconds the simulation last saw (events requested now are stamped with it).
   double now() const { return now_; }
-  // The calls made, in order ("loadInterstitial 0123..."), for tests of call order. The key is never in it. A long
-  // session keeps the latest kCallsKept at least, never every call of hours of play.
-  static constexpr size_t kCallsKept = 4096;
-  const std::vector<std::string>& calls() const { return calls_; }
+  // The calls made, oldest first ("loadInterstitial 0123..."), for tests of call order. The key is never in it. A
+  // long session keeps the latest kCallsKept, never every call of hours of play.
+  static constexpr size_t kCallsKept = 1024;
+  std::vector<std::string> calls() const;
 
   // Told of every call as it is made, with the same text as calls(): for a tool panel, or a test that
   // checks what else had happened at that moment.
@@ -99,11 +99,15 @@ class SimulatedAdsSdk final : public AdsSdk {
   bool drawLoad();
   bool drawShow();
   bool drawClick();
-  void record(std::string call) {
-    if (calls_.size() >= 2 * kCallsKept)
-      calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(kCallsKept));
-    calls_.push_back(std::move(call));
-    if (onCall) onCall(calls_.back());
+  // Written into the oldest of the kept calls' slots, piece by piece: each slot keeps its room, so a call made
+  // in play (an ad load between rounds) takes no memory unless its text is longer than any before in that slot.
+  template <class... Pieces>
+  void record(const Pieces&... pieces) {
+    std::string& call = calls_[recorded_ % kCallsKept];
+    call.clear();
+    (call.append(pieces), ...);
+    ++recorded_;
+    if (onCall) onCall(call);
   }
 
   SimulatedAdNetworkConfig config_;
@@ -118,7 +122,8 @@ class SimulatedAdsSdk final : public AdsSdk {
   std::vector<Pending> dueRoom_;  // room for deliverEvents' list of what is due
   std::map<std::string, Interstitial, std::less<>> interstitials_;
   std::map<std::string, Banner, std::less<>> banners_;
-  std::vector<std::string> calls_;
+  std::vector<std::string> calls_;  // kCallsKept slots, a ring: call i is in slot i % kCallsKept
+  size_t recorded_ = 0;             // calls made so far
 };
 
 }  // namespace heist

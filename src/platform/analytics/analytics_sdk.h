@@ -19,6 +19,8 @@ using AnalyticsValue = std::variant<std::string, int32_t, bool>;
 class AnalyticsParams {
  public:
   void clear() { entries_.clear(); }
+  // Room for n parameters, so a report of up to n put into a cleared map takes no new memory.
+  void reserve(size_t n) { entries_.reserve(n); }
   void put(std::string key, AnalyticsValue value);
   void put(std::string key, const char* text) { put(std::move(key), AnalyticsValue(std::string(text))); }
   const AnalyticsValue* find(std::string_view key) const;

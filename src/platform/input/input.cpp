@@ -6,10 +6,21 @@ namespace heist {
 
 namespace {
 
+constexpr size_t kTapRoom = 160;
+
 // Bit for bit: -0 and 0 are different writes to a recorder that must play back the very same state.
 bool sameBits(Vec2 a, Vec2 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
+
+Input::Input() {
+  // A few taps' slots in both lists up front (a frame may tap a button and a prompt at once).
+  constexpr size_t kTapSlots = 4;
+  for (auto* list : {&taps_, &delivering_}) {
+    list->reserve(kTapSlots * 2);
+    for (size_t i = 0; i < kTapSlots; ++i) list->emplace_back().reserve(kTapRoom);
+  }
+}
 
 void Input::setPointer(bool held, Vec2 position) {
   if (observer_ && (held != wantHeld_ || !sameBits(position, position_))) observer_->pointerSet(held, position);
@@ -27,10 +38,11 @@ void Input::setKnob(Vec2 offset) {
 
 void Input::tap(std::string_view objectPath) {
   // Into a kept slot: the frame's taps reuse the texts of earlier frames' taps.
-  if (tapCount_ < taps_.size())
-    taps_[tapCount_].assign(objectPath);
-  else
-    taps_.emplace_back(objectPath);
+  if (tapCount_ == taps_.size()) {
+    // A new slot, with room for an object's path deep in a prefab: later taps fit without growing it.
+    taps_.emplace_back().reserve(kTapRoom);
+  }
+  taps_[tapCount_].assign(objectPath);
   const std::string& path = taps_[tapCount_++];
   if (observer_) observer_->tapped(path);
 }

@@ -26,6 +26,7 @@ class InputObserver {
 
 class Input {
  public:
+  Input();
   // --- What behaviours read. ---
   bool pointerHeld() const { return held_; }
   bool pointerPressed() const { return pressed_; }    // went down in this frame

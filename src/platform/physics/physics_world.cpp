@@ -190,17 +190,19 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   emptyShape_ = std::make_unique<btEmptyShape>();
   gContactStartedCallback = &onManifoldStarted;
   gContactEndedCallback = &onManifoldEnded;
-  watch_.reserve(64);
-  contacts_.reserve(64);
-  zones_.reserve(16);
-  inside_.reserve(32);
-  insideNow_.reserve(32);
-  candidates_.reserve(64);
+  // Room for a crowded moment (the robber's thirteen parts and an armful of loot in the delivery zone, a
+  // house's camera and alarm volumes, a pile of props touching), so that play never grows these lists.
+  watch_.reserve(128);
+  contacts_.reserve(128);
+  zones_.reserve(64);
+  inside_.reserve(512);  // a pile of loot in the zone: each item inside the others' grab volumes too
+  insideNow_.reserve(512);
+  candidates_.reserve(128);
   broken_.reserve(16);
   joints_.reserve(64);
   // The trigger pass's lists get a busy island's room once.
-  for (auto* pairs : {&pairs_, &pairsNow_}) pairs->reserve(256);
-  for (auto* hits : {&pairHits_, &pairHitsNow_}) hits->reserve(256);
+  for (auto* pairs : {&pairs_, &pairsNow_}) pairs->reserve(512);
+  for (auto* hits : {&pairHits_, &pairHitsNow_}) hits->reserve(512);
   moved_.reserve(256);
 }
 

@@ -23,7 +23,11 @@ ParticleSystem::ParticleSystem(Scene& scene) : scene_(scene) {
 ParticleSystem* ParticleSystem::of(const Scene& scene) { return scene.system<ParticleSystem>(); }
 
 void ParticleSystem::add(ParticleEmitter& e) {
-  if (std::find(emitters_.begin(), emitters_.end(), &e) == emitters_.end()) emitters_.push_back(&e);
+  if (std::find(emitters_.begin(), emitters_.end(), &e) != emitters_.end()) return;
+  emitters_.push_back(&e);
+  // The frame's lists grow with the effects, here where an effect is made, not in a later frame's pass.
+  if (pass_.capacity() < emitters_.capacity()) pass_.reserve(emitters_.capacity());
+  if (shown_.capacity() < emitters_.capacity()) shown_.reserve(emitters_.capacity());
 }
 
 void ParticleSystem::remove(ParticleEmitter& e) { std::erase(emitters_, &e); }

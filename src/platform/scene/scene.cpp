@@ -24,6 +24,13 @@ std::vector<const SceneSystemFactory*> sceneSystemFactoriesInOrder() {
 Scene::Scene(Services& services, std::string name)
     : services_(services), name_(std::move(name)), scheduler_(*services.time) {
   spareObjects_.reserve(kSpareObjects);  // so keeping a destroyed object for reuse takes no memory
+  // Room for a busy frame's removals (effects finishing, loot delivered, a house's props), in the queues and
+  // in the spare lists they trade places with while they are emptied.
+  constexpr size_t kRemovalsRoom = 64;
+  destroyQueue_.reserve(kRemovalsRoom);
+  spareHandles_.reserve(kRemovalsRoom);
+  componentQueue_.reserve(kRemovalsRoom);
+  spareComponents_.reserve(kRemovalsRoom);
   for (const SceneSystemFactory* f : sceneSystemFactoriesInOrder()) {
     systems_.push_back(f->make(*this));
     for (FramePhase phase : f->phases) byPhase_[static_cast<size_t>(phase)].push_back(systems_.back().get());

@@ -187,6 +187,10 @@ void Scheduler::runDue() {
   if (depth_ == 0) compact();
 }
 
+size_t Scheduler::pending() const {
+  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.dead; }));
+}
+
 void Scheduler::compact() {
   std::erase_if(entries_, [](const Entry& e) { return e.dead && !e.routine; });
 }

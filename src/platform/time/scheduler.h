@@ -46,6 +46,8 @@ class Scheduler {
   void waitFrame(RoutineId id);
 
   const GameTime& time() const { return time_; }
+  // Routines and delayed calls that have not ended yet.
+  size_t pending() const;
 
  private:
   enum class Clock : uint8_t { Game, Real, Frame };

@@ -285,6 +285,22 @@ TEST(SimulatedAdsSdk, BannerStateAndAStateDumpWithoutTheKey) {
 
 // What the screen is told to draw: the simulated network's ads are the screen's to draw, the banner where
 // it was created while it is shown, the interstitial while it is up, gone once the close control is used.
+// The call log is a ring: a long session keeps exactly the latest calls, oldest first, whole however long.
+TEST(SimulatedAdsSdk, TheCallLogKeepsTheLatestCallsInOrder) {
+  SimulatedAdsSdk sdk;
+  EXPECT_TRUE(sdk.calls().empty());
+  sdk.setHasUserConsent(true);
+  EXPECT_EQ(sdk.calls(), std::vector<std::string>{"setHasUserConsent true"});
+  const std::string longUnit(300, 'u');  // longer than a slot's first room
+  const size_t made = SimulatedAdsSdk::kCallsKept + 5;
+  for (size_t i = 1; i < made; ++i) sdk.loadInterstitial(i == made - 1 ? longUnit : std::to_string(i));
+  std::vector<std::string> calls = sdk.calls();
+  ASSERT_EQ(calls.size(), SimulatedAdsSdk::kCallsKept);
+  EXPECT_EQ(calls.front(), "loadInterstitial 5");  // calls 0 to 4 have gone
+  EXPECT_EQ(calls[calls.size() - 2], "loadInterstitial " + std::to_string(made - 2));
+  EXPECT_EQ(calls.back(), "loadInterstitial " + longUnit);
+}
+
 TEST(SimulatedAdsSdk, TellsTheScreenWhatItShows) {
   SimulatedAdNetworkConfig config;
   config.loadLatency = 0.0;
