@@ -1,6 +1,8 @@
 // The physics step: a 13-part driven ragdoll, 200 resting boxes and 50 moving ones, stepped through our
 // layer (components, write-back, events) and the same bodies in a bare Bullet world (same shapes,
-// constraints, solver and settings, no layer), with heap allocations per step counted for both.
+// constraints, solver and settings, no layer), with heap allocations per step counted for both. The bare
+// world keeps our solver and joint constraint, so the ratio of the two is what the component layer
+// costs, not our engine against another: bench_robber_peer_bench runs the peer engine's own workload.
 #include <atomic>
 #include <chrono>
 #include <cmath>
