@@ -23,9 +23,24 @@ Animator* animlook::animator() {
   if (a == nullptr || a->destroyed()) {
     a = object().get<Animator>();
     animator_ = a;
-    hasGo_ = a && a->hasBool("go");
+    hasGo_ = a && a->hasGo();
   }
   return a;
+}
+
+void animlook::findColliders() {
+  colliderCount_ = 0;
+  tooManyColliders_ = false;
+  for (auto& comp : object().components())
+    if (auto* c = kindCast<Collider>(comp.get())) {
+      if (colliderCount_ == kKeptColliders) {
+        tooManyColliders_ = true;
+        break;
+      }
+      colliders_[colliderCount_++] = c;
+    }
+  collidersKnown_ = true;
+  collidersAt_ = object().componentEdits();
 }
 
 void animlook::onFrame() {
@@ -45,9 +60,15 @@ void animlook::onFrame() {
   const Vec3 scale = full_ * std::max(amount_, kHiddenScale);
   if (scale != object().localScale()) object().setLocalScale(scale);
   // A hidden prompt is not there to be tapped.
-  for (auto& comp : object().components())  // walked in place: no list made every frame
-    if (auto* c = kindCast<Collider>(comp.get()); c && !c->destroyed() && c->enabled != tappable)
-      c->setEnabled(tappable);
+  if (!collidersKnown_ || collidersAt_ != object().componentEdits()) findColliders();
+  if (tooManyColliders_) {
+    for (auto& comp : object().components())  // walked in place: no list made every frame
+      if (auto* c = kindCast<Collider>(comp.get()); c && !c->destroyed() && c->enabled != tappable)
+        c->setEnabled(tappable);
+    return;
+  }
+  for (size_t i = 0; i < colliderCount_; ++i)
+    if (Collider* c = colliders_[i]; !c->destroyed() && c->enabled != tappable) c->setEnabled(tappable);
 }
 
 }  // namespace heist

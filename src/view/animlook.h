@@ -3,6 +3,9 @@
 // trigger "go" pops up for the length of its pulse. On the object that carries the Animator.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "platform/scene/behaviour.h"
 #include "platform/scene/math.h"
 #include "platform/scene/ref.h"
@@ -10,6 +13,7 @@
 namespace heist {
 
 class Animator;
+class Collider;
 
 class animlook : public Behaviour {
   HEIST_COMPONENT(animlook)
@@ -28,6 +32,15 @@ class animlook : public Behaviour {
   Animator* animator();
   Ref<Animator> animator_;
   bool hasGo_ = false;
+  // The object's colliders in component order, found again only when its components change (their
+  // count of edits moves); more than fit here, and every frame walks the components instead.
+  void findColliders();
+  static constexpr size_t kKeptColliders = 4;
+  std::array<Collider*, kKeptColliders> colliders_{};
+  size_t colliderCount_ = 0;
+  bool tooManyColliders_ = false;
+  bool collidersKnown_ = false;
+  uint32_t collidersAt_ = 0;  // the object's componentEdits() when they were found
   Vec3 full_{1.0f};
   float amount_ = 0.0f;
   bool started_ = false;

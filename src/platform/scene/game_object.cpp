@@ -161,6 +161,7 @@ Component& GameObject::add(const TypeInfo& type) {
   ref.object_ = this;
   ref.handle_ = componentSlots().add(&ref);
   components_.push_back(std::move(c));
+  ++componentEdits_;
   scene_->componentAdded(ref);
   return ref;
 }

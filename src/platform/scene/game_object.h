@@ -117,6 +117,9 @@ class GameObject {
   }
   Component& add(const TypeInfo& type);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Counts every addition and removal of a component: a list of this object's components (or pointers
+  // to some of them) taken while it reads the same still holds.
+  uint32_t componentEdits() const { return componentEdits_; }
 
  private:
   friend class Scene;
@@ -153,6 +156,7 @@ class GameObject {
   mutable Mat4 worldInverse_{1.0f};
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  uint32_t componentEdits_ = 0;
 };
 
 }  // namespace heist

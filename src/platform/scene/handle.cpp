@@ -29,14 +29,4 @@ void SlotTable::remove(Handle h) {
   free_.push_back(h.index);
 }
 
-SlotTable& objectSlots() {
-  static SlotTable table;
-  return table;
-}
-
-SlotTable& componentSlots() {
-  static SlotTable table;
-  return table;
-}
-
 }  // namespace heist

@@ -35,7 +35,14 @@ class SlotTable {
   std::vector<uint32_t> free_;
 };
 
-SlotTable& objectSlots();
-SlotTable& componentSlots();
+// Defined here so that every Ref's look-up (many a step) is inlined, not a call.
+inline SlotTable& objectSlots() {
+  static SlotTable table;
+  return table;
+}
+inline SlotTable& componentSlots() {
+  static SlotTable table;
+  return table;
+}
 
 }  // namespace heist

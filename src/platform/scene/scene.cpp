@@ -249,6 +249,7 @@ void Scene::destroyComponentNow(GameObject& owner, Component& c) {
   componentSlots().remove(c.handle_);
   auto it = std::find_if(owner.components_.begin(), owner.components_.end(), [&](auto& p) { return p.get() == &c; });
   if (it != owner.components_.end()) owner.components_.erase(it);
+  ++owner.componentEdits_;
 }
 
 void Scene::destroyNow(GameObject& object) {
@@ -267,6 +268,7 @@ void Scene::destroyNow(GameObject& object) {
   gone->parent_ = nullptr;
   gone->children_.clear();
   gone->components_.clear();
+  ++gone->componentEdits_;
   if (spareObjects_.size() < kSpareObjects) spareObjects_.push_back(std::move(gone));
 }
 

@@ -12,6 +12,11 @@ using Kind = AnimatorParameters::Kind;
 
 void FieldCodec<AnimatorParameters>::read(AnimatorParameters& out, const Json& v, LoadContext& ctx) {
   if (!v.is_object()) ctx.fail("expected " + typeName());
+  // Re-indexed however the reading ends (a bad parameter throws with the names read so far).
+  struct Reindex {
+    AnimatorParameters& p;
+    ~Reindex() { p.reindex(); }
+  } reindex{out};
   out.values.clear();
   for (auto& [name, value] : v.items()) {
     auto g = ctx.enter(name);
@@ -22,6 +27,11 @@ void FieldCodec<AnimatorParameters>::read(AnimatorParameters& out, const Json& v
     else
       ctx.fail("a parameter is a boolean (its value at start: true or false) or \"trigger\"");
   }
+}
+
+void AnimatorParameters::reindex() {
+  auto it = values.find("go");
+  go_ = it != values.end() && it->second.kind == Kind::Bool ? &it->second : nullptr;
 }
 
 Json FieldCodec<AnimatorParameters>::write(const AnimatorParameters& v) {
@@ -85,8 +95,6 @@ bool Animator::hasTrigger(std::string_view name) const {
   auto it = parameters_.values.find(name);
   return it != parameters_.values.end() && it->second.kind == Kind::Trigger;
 }
-
-bool Animator::shown() const { return hasBool("go") ? getBool("go") : true; }
 
 float Animator::pulseProgress() const {
   if (!pulsing_) return 1.0f;

@@ -31,6 +31,26 @@ struct AnimatorParameters {
     bool on = false;  // a boolean's value; whether a trigger is set
   };
   std::map<std::string, Value, std::less<>> values;
+
+  // The boolean "go", when there is one: the built-in state reads it every frame, so it is found once,
+  // when the names are set (read from a scene file or copied), not by name each time. Whoever adds or
+  // removes names in `values` calls reindex().
+  const Value* go() const { return go_; }
+  Value* go() { return go_; }
+  void reindex();
+
+  AnimatorParameters() = default;
+  AnimatorParameters(const AnimatorParameters& other) : values(other.values) { reindex(); }
+  AnimatorParameters& operator=(const AnimatorParameters& other) {
+    if (this != &other) {
+      values = other.values;
+      reindex();
+    }
+    return *this;
+  }
+
+ private:
+  Value* go_ = nullptr;  // points into `values` (its nodes stay put until a name is removed)
 };
 
 template <>
@@ -56,9 +76,14 @@ class Animator : public Component {
   bool hasParameter(std::string_view name) const;
   bool hasBool(std::string_view name) const;
   bool hasTrigger(std::string_view name) const;
+  // Whether the controller declares the boolean "go" (what shown() follows): hasBool("go"), found once.
+  bool hasGo() const { return parameters_.go() != nullptr; }
 
   // --- The built-in state (see the header's opening). ---
-  bool shown() const;
+  bool shown() const {
+    const AnimatorParameters::Value* go = parameters_.go();
+    return go ? go->on : true;
+  }
   float showAmount() const { return showAmount_; }
   bool pulsing() const { return pulsing_; }
   float pulseProgress() const;                                 // 0 to 1 while pulsing, 1 after

@@ -134,7 +134,7 @@ bool UISystem::animating(const UIRect& element) {
     }
     for (auto& c : o->components()) {
       if (c->destroyed()) continue;
-      if (auto* a = kindCast<Animator>(c.get()); a && a->hasBool("go") && a->showAmount() < 1.0f) return true;
+      if (auto* a = kindCast<Animator>(c.get()); a && a->hasGo() && a->showAmount() < 1.0f) return true;
     }
   }
   return false;

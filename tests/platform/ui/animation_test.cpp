@@ -2,6 +2,9 @@
 // game time and advanced by the loop, and the errors for names that do not exist.
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/load_context.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/clip_player.h"
 #include "ui_fixture.h"
@@ -82,6 +85,60 @@ TEST_F(UIFixture, ShownFollowsTheBooleanGoOverTheFade) {
   EXPECT_NEAR(prompt->showAmount(), 0.8f, 1e-4f);
   // A controller with no boolean "go" is always shown.
   EXPECT_TRUE(object("Income").get<Animator>()->shown());
+}
+
+// shown() reads the boolean "go" it found when its parameters were set: it must follow the parameters
+// the controller has now, after a copy and after they are read anew (the inspector writes them so).
+TEST_F(UIFixture, ShownFollowsTheParametersTheControllerHasNow) {
+  load(R"({"objects": [], "templates": [
+    {"name": "Icon", "components": [{"type": "Animator", "parameters": {"go": true, "pop": "trigger"}}]}]})");
+  GameObject* tmpl = nullptr;
+  for (auto& o : scene().objects())
+    if (o->name() == "Icon") tmpl = o.get();
+  ASSERT_NE(tmpl, nullptr);
+  Animator& original = *tmpl->get<Animator>();
+  Animator& copy = *scene().instantiate(*tmpl).get<Animator>();
+  copy.setBool("go", false);
+  EXPECT_FALSE(copy.shown());
+  EXPECT_TRUE(original.shown()) << "the copy has its own \"go\"";
+  original.setBool("go", false);
+  copy.setBool("go", true);
+  EXPECT_TRUE(copy.shown());
+  EXPECT_FALSE(original.shown());
+
+  struct Case {
+    const char* parameters;
+    bool readable;
+    bool hasGo;
+    bool shown;
+  };
+  const Case cases[] = {
+      {R"({"go": false})", true, true, false},
+      {R"({"pop": "trigger"})", true, false, true},           // no "go": always shown
+      {R"({"go": "trigger"})", true, false, true},            // a trigger "go" is not what shown follows
+      {R"({"go": true, "zap": "bool"})", false, true, true},  // the names read before the bad one stand
+      {R"({"bad": 1, "go": false})", false, false, true},
+  };
+  const FieldInfo* field = Animator::staticType().findField("parameters");
+  ASSERT_NE(field, nullptr);
+  for (const Case& c : cases) {
+    LoadContext ctx("inspector");
+    bool threw = false;
+    try {
+      field->read(copy, nlohmann::json::parse(c.parameters), ctx);
+    } catch (const LoadError&) {
+      threw = true;
+    }
+    EXPECT_EQ(threw, !c.readable) << c.parameters;
+    EXPECT_EQ(copy.hasGo(), c.hasGo) << c.parameters;
+    EXPECT_EQ(copy.hasGo(), copy.hasBool("go")) << c.parameters;
+    EXPECT_EQ(copy.shown(), c.shown) << c.parameters;
+    if (c.hasGo) {
+      copy.setBool("go", !c.shown);
+      EXPECT_EQ(copy.shown(), !c.shown) << c.parameters << ": set after the read";
+    }
+  }
+  EXPECT_FALSE(original.shown()) << "reading the copy's parameters leaves the original's alone";
 }
 
 TEST_F(UIFixture, TriggerStartsAPulseAtTheEndOfTheFrame) {

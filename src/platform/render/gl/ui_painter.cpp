@@ -41,7 +41,7 @@ Presence presenceOf(const UIRect& element, const UISystem* ui) {
   for (const GameObject* o = &element.object(); o; o = o->parent()) {
     bool moves = false;
     for (Animator* a : o->getAll<Animator>()) {
-      if (a->hasBool("go")) {
+      if (a->hasGo()) {
         float s = std::clamp(a->showAmount(), 0.0f, 1.0f);
         p.alpha *= std::min(1.0f, s * 1.5f);
         p.scale *= std::max(0.0f, easeOutBack(s));
