@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,52 @@ Json readJsonFile(const fs::path& file, const LoadLimits& limits) {
   }
 }
 
+namespace {
+
+// The scene files and prefabs parsed so far, each with the very text it was parsed from: a scene loads again
+// after every lost round, and parsing its files is most of a load's work and of its heap allocations. The
+// file is read every time (so a missing, swapped or oversized file fails as ever), and its parse is reused only
+// when the text is byte for byte the one parsed: a file edited on disk is parsed again, whatever its times say.
+// A file that does not parse is never kept, so it gives its message at every load.
+class ParsedFiles {
+ public:
+  static ParsedFiles& all() {
+    static ParsedFiles files;
+    return files;
+  }
+
+  // `file`'s document within the limits; `read(bytes)` is told the file's size once it is read, before it is
+  // parsed (a load counts what its files bring). Throws JsonFileError.
+  template <class Read>
+  std::shared_ptr<const Json> get(const fs::path& file, uintmax_t maxBytes, size_t maxDepth, Read&& read) {
+    std::string text = readRegularFile(file, maxBytes);
+    read(static_cast<uintmax_t>(text.size()));
+    std::error_code ec;
+    fs::path absolute = fs::absolute(file, ec);
+    std::string key = (ec ? file : absolute.lexically_normal()).string();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (auto it = kept_.find(key); it != kept_.end() && it->second.maxDepth == maxDepth && it->second.text == text)
+        return it->second.doc;
+    }
+    auto doc = std::make_shared<const Json>(parseJsonText(text, maxDepth));
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept_[key] = Kept{std::move(text), maxDepth, doc};
+    return doc;
+  }
+
+ private:
+  struct Kept {
+    std::string text;
+    size_t maxDepth = 0;
+    std::shared_ptr<const Json> doc;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Kept> kept_;
+};
+
+}  // namespace
+
 bool isInsideFolder(const fs::path& path, const fs::path& folder) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
@@ -263,14 +310,14 @@ class Loader {
   }
 
   // Reads one file of this load: a regular file within the size limits, JSON within the nesting limit.
-  Json readFile(const fs::path& path, LoadContext& ctx) {
+  std::shared_ptr<const Json> readFile(const fs::path& path, LoadContext& ctx) {
     try {
-      std::string text = readRegularFile(path, limits_.maxFileBytes);
-      totalBytes_ += text.size();
-      if (totalBytes_ > limits_.maxTotalBytes)
-        ctx.fail("the prefab file " + path.string() + " brings the files of this load past " +
-                 std::to_string(limits_.maxTotalBytes) + " bytes, the most one load reads");
-      return parseJsonText(text, limits_.maxJsonDepth);
+      return ParsedFiles::all().get(path, limits_.maxFileBytes, limits_.maxJsonDepth, [&](uintmax_t bytes) {
+        totalBytes_ += bytes;
+        if (totalBytes_ > limits_.maxTotalBytes)
+          ctx.fail("the prefab file " + path.string() + " brings the files of this load past " +
+                   std::to_string(limits_.maxTotalBytes) + " bytes, the most one load reads");
+      });
     } catch (const JsonFileError& e) {
       if (e.line == 0) ctx.fail("the prefab file " + path.string() + ": " + e.what());
       throw LoadError(path.string() + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.what());
@@ -299,10 +346,9 @@ class Loader {
     auto it = prefabCache_.find(key);
     if (it == prefabCache_.end()) {
       if (!fs::exists(path, ec)) ctx.fail("prefab file " + path.string() + " does not exist");
-      Json doc = readFile(path, ctx);
-      it = prefabCache_.emplace(key, std::make_pair(path, std::move(doc))).first;
+      it = prefabCache_.emplace(key, std::make_pair(path, readFile(path, ctx))).first;
     }
-    return it->second.second;
+    return *it->second.second;
   }
 
   void readObjectList(const Json& list, GameObject* parent, IdScope& scope, LoadContext& ctx) {
@@ -468,7 +514,7 @@ class Loader {
     }
     fs::path prefabFile;
     for (auto& [key, entry] : prefabCache_)
-      if (&entry.second == doc) prefabFile = entry.first;
+      if (entry.second.get() == doc) prefabFile = entry.first;
     if (++depth_ > 16) ctx.fail("prefabs nest more than 16 deep (a prefab that contains itself?)");
 
     // The prefab's own objects are read with the prefab file's name and paths in messages.
@@ -549,7 +595,7 @@ class Loader {
   std::vector<fs::path> files_;
   std::vector<std::unique_ptr<LoadContext>> contexts_;
   std::map<std::string, fs::path> prefabPaths_;
-  std::map<std::string, std::pair<fs::path, Json>> prefabCache_;
+  std::map<std::string, std::pair<fs::path, std::shared_ptr<const Json>>> prefabCache_;
   std::shared_ptr<IdScope> rootScope_;
   std::vector<std::shared_ptr<IdScope>> anonymous_;
   int depth_ = 0;
@@ -583,7 +629,14 @@ std::unique_ptr<Scene> loadScene(const Json& doc, const fs::path& file, Services
 
 std::unique_ptr<Scene> loadSceneFile(const fs::path& file, Services& services,
                                      const std::optional<fs::path>& contentFolder, const LoadLimits& limits) {
-  return loadScene(readJsonFile(file, limits), file, services, contentFolder, limits);
+  std::shared_ptr<const Json> doc;
+  try {
+    doc = ParsedFiles::all().get(file, limits.maxFileBytes, limits.maxJsonDepth, [](uintmax_t) {});
+  } catch (const JsonFileError& e) {
+    if (e.line == 0) throw LoadError(file.string() + ": " + e.what());
+    throw LoadError(file.string() + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.what());
+  }
+  return loadScene(*doc, file, services, contentFolder, limits);
 }
 
 }  // namespace heist

@@ -58,6 +58,53 @@ TEST_F(Reload, BadFileLeavesTheLiveSceneAndSaysWhere) {
   EXPECT_NE(manager.current()->find("One"), nullptr);
 }
 
+// A load reuses what it parsed of a file only while the file's text is the same: a scene or prefab edited
+// on disk between two loads (here to one of the same size, within the file system's time stamps) loads as
+// it now is, and a broken file gives its message at every load, then loads again once mended.
+TEST_F(Reload, FilesEditedOnDiskBetweenLoadsAreReadAgain) {
+  auto scene = [](const char* name) {
+    return std::string(R"({"prefabs": {"crate": "crate.json"}, "objects": [{"name": ")") + name +
+           R"(", "components": [{"type": "Recorder", "label": "one"}]}, {"prefab": "crate", "name": "Crate"}]})";
+  };
+  auto crate = [](const char* label) {
+    return std::string(R"({"root": {"components": [{"type": "Recorder", "label": ")") + label + R"("}]}})";
+  };
+  write("first.json", scene("One"));
+  struct Step {
+    const char* file;
+    std::string text;
+    const char* named;  // the scene's first object
+    const char* label;  // the crate's label; null: the load fails
+  };
+  const Step steps[] = {
+      {"crate.json", crate("aaaa"), "One", "aaaa"},
+      {"crate.json", crate("bbbb"), "One", "bbbb"},
+      {"first.json", scene("Uno"), "Uno", "bbbb"},
+      {"crate.json", R"({"root": {"components": [}})", "Uno", nullptr},
+      {"crate.json", R"({"root": {"components": [}})", "Uno", nullptr},  // not kept: the same message
+      {"crate.json", crate("cccc"), "Uno", "cccc"},
+  };
+  SceneManager manager(services, SceneManager::readSceneList(dir / "list.json"));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.text);
+    write(step.file, step.text);
+    if (step.label == nullptr) {
+      try {
+        manager.load(0);
+        FAIL() << "expected a LoadError";
+      } catch (const LoadError& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "crate.json").string() + ":1:"), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    Scene& loaded = manager.load(0);
+    EXPECT_NE(loaded.find(step.named), nullptr);
+    GameObject* c = loaded.find("Crate");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->get<Recorder>()->label, step.label);
+  }
+}
+
 TEST_F(Reload, UnknownNamesAndIndexes) {
   SceneManager manager(services, SceneManager::readSceneList(dir / "list.json"));
   EXPECT_THROW(manager.load(5), LoadError);
