@@ -506,35 +506,69 @@ bool SoftRowSolver::packContacts(const btContactSolverInfo& info) {
     if (!pack(c, frictionRows_, frictionRuns_)) return false;
     frictionLinks_.push_back({c.m_friction, c.m_frictionIndex});
   }
+  pairRuns(contactRuns_);
+  pairRuns(frictionRuns_);
   return true;
+}
+
+// Two runs one after the other whose bodies Bullet moves are four different ones (the world, which no
+// row moves, may be on both) do not see each other's work in Bullet's order: they are solved side by side.
+void SoftRowSolver::pairRuns(std::vector<ContactRun>& runs) {
+  auto moved = [&](int body) { return m_tmpSolverBodyPool[body].m_originalBody != nullptr; };
+  for (size_t i = 0; i + 1 < runs.size(); ++i) {
+    ContactRun &one = runs[i], &two = runs[i + 1];
+    bool shared = false;
+    for (int x : {one.bodyA, one.bodyB})
+      for (int y : {two.bodyA, two.bodyB}) shared = shared || (x == y && moved(x));
+    if (shared) continue;
+    one.withNext = true;
+    ++i;
+  }
 }
 
 // One pass over the contacts, as Bullet's does it: every push apart, then every friction row, whose
 // limits are the row's coefficient times its contact's push so far (a contact not pushing has no
-// friction, and its row is left alone). The bodies' velocity changes stay in registers through a run.
+// friction, and its row is left alone). The bodies' velocity changes stay in registers through a run,
+// and runs on different bodies go side by side, each row still after the rows it follows in Bullet's
+// order.
 btScalar SoftRowSolver::solveContactRows(const btContactSolverInfo& info, btScalar residual) {
   const bool everyResidual = info.m_leastSquaresResidualThreshold > 0;
-  for (const ContactRun& run : contactRuns_) {
-    Chain c = start(m_tmpSolverBodyPool[run.bodyA], m_tmpSolverBodyPool[run.bodyB], &contactRows_[size_t(run.first)],
-                    run.count);
-    while (c.row != c.end) step<false>(c, residual, everyResidual);
-    finish(c);
-  }
-  for (const ContactRun& run : frictionRuns_) {
-    Chain c = start(m_tmpSolverBodyPool[run.bodyA], m_tmpSolverBodyPool[run.bodyB], &frictionRows_[size_t(run.first)],
-                    run.count);
-    const FrictionLink* link = &frictionLinks_[size_t(run.first)];
-    for (; c.row != c.end; ++link) {
-      const btScalar total = contactRows_[size_t(link->normal)].applied;
-      if (!(total > btScalar(0))) {
-        ++c.row;
-        continue;
-      }
-      c.row->lower = -(link->friction * total);
-      c.row->upper = link->friction * total;
-      step(c, residual, everyResidual);
+  auto chain = [&](std::vector<Row>& rows, const ContactRun& run) {
+    return start(m_tmpSolverBodyPool[run.bodyA], m_tmpSolverBodyPool[run.bodyB], &rows[size_t(run.first)], run.count);
+  };
+  auto push = [&](Chain& c) { step<false>(c, residual, everyResidual); };
+  for (size_t i = 0; i < contactRuns_.size(); ++i) {
+    Chain one = chain(contactRows_, contactRuns_[i]);
+    if (contactRuns_[i].withNext) {
+      Chain two = chain(contactRows_, contactRuns_[++i]);
+      while (one.row != one.end && two.row != two.end) push(one), push(two);
+      while (two.row != two.end) push(two);
+      finish(two);
     }
-    finish(c);
+    while (one.row != one.end) push(one);
+    finish(one);
+  }
+  auto rub = [&](Chain& c) {
+    const FrictionLink& link = frictionLinks_[size_t(c.row - frictionRows_.data())];
+    const btScalar total = contactRows_[size_t(link.normal)].applied;
+    if (!(total > btScalar(0))) {
+      ++c.row;
+      return;
+    }
+    c.row->lower = -(link.friction * total);
+    c.row->upper = link.friction * total;
+    step(c, residual, everyResidual);
+  };
+  for (size_t i = 0; i < frictionRuns_.size(); ++i) {
+    Chain one = chain(frictionRows_, frictionRuns_[i]);
+    if (frictionRuns_[i].withNext) {
+      Chain two = chain(frictionRows_, frictionRuns_[++i]);
+      while (one.row != one.end && two.row != two.end) rub(one), rub(two);
+      while (two.row != two.end) rub(two);
+      finish(two);
+    }
+    while (one.row != one.end) rub(one);
+    finish(one);
   }
   return residual;
 }

@@ -85,13 +85,15 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
   // Bullet's order: consecutive rows on the same two bodies (a manifold's points) make one run.
   struct ContactRun {
     int bodyA, bodyB;
-    int first, count;  // in contactRows_ or frictionRows_
+    int first, count;       // in contactRows_ or frictionRows_
+    bool withNext = false;  // solved side by side with the next run (no body Bullet moves in common)
   };
   struct FrictionLink {
     float friction;  // the friction row's coefficient
     int normal;      // the contact row whose push sets its limits
   };
   bool packContacts(const btContactSolverInfo& info);
+  void pairRuns(std::vector<ContactRun>& runs);
   btScalar solveContactRows(const btContactSolverInfo& info, btScalar residual);
   void unpackContacts();
   bool contactsReady_ = false;  // this group's contact and friction rows are packed for our pass
