@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 
@@ -91,6 +92,8 @@ class Component {
 // never changes): component look-ups run for many objects every step, and a dynamic_cast that fails
 // compares type names. Same answers as dynamic_cast, also for base kinds (a Collider of a BoxCollider).
 // T must be reachable from Base by a plain downcast (no sideways cast).
+// The answers sit in a small table found by the kind's address, so a look-up costs the same whichever kind
+// it meets; should the table ever fill, the rest are asked of dynamic_cast each time.
 template <class T, class Base>
 T* kindCast(Base* p) {
   if (p == nullptr) return nullptr;
@@ -98,15 +101,20 @@ T* kindCast(Base* p) {
     const std::type_info* kind;
     bool is;
   };
-  static constexpr std::size_t kRemembered = 48;
-  static Known known[kRemembered];
-  static std::size_t count = 0;
+  static constexpr std::size_t kSlots = 256;  // a power of two, well above the kinds a program has
+  static_assert(kSlots == 256, "the hash below keeps the top 8 bits");
+  static Known known[kSlots];
   const std::type_info* kind = &typeid(*p);
-  for (std::size_t i = 0; i < count; ++i)
+  std::size_t i = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(kind) * 0x9E3779B97F4A7C15ull) >> 56);
+  for (std::size_t probes = 0; probes < kSlots; ++probes, i = (i + 1) & (kSlots - 1)) {
     if (known[i].kind == kind) return known[i].is ? static_cast<T*>(p) : nullptr;
-  T* t = dynamic_cast<T*>(p);
-  if (count < kRemembered) known[count++] = {kind, t != nullptr};
-  return t;
+    if (known[i].kind == nullptr) {
+      T* t = dynamic_cast<T*>(p);
+      known[i] = {kind, t != nullptr};
+      return t;
+    }
+  }
+  return dynamic_cast<T*>(p);
 }
 
 // Declares the kind's TypeInfo inside a component class. Pair with HEIST_REGISTER in the .cpp.
