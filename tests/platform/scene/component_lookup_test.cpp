@@ -56,5 +56,24 @@ TEST_F(Lookup, ByKindAgreesWithDynamicCast) {
   EXPECT_EQ(crate.get<Collider>(), crate.get<SphereCollider>());
 }
 
+// Every kind the program knows, met in turn and then again: the remembered answers (many kinds, so some
+// share a place in the table) stay those of dynamic_cast.
+TEST(KindCast, EveryRegisteredKindAgreesWithDynamicCast) {
+  std::vector<std::unique_ptr<Component>> all;
+  for (const TypeInfo* type : TypeRegistry::instance().all())
+    if (type->create) all.push_back(type->create());
+  ASSERT_GT(all.size(), 50u);
+  for (int ask = 0; ask < 2; ++ask)
+    for (auto& c : all) {
+      SCOPED_TRACE(c->typeInfo().name);
+      Component* p = c.get();
+      EXPECT_EQ(kindCast<Behaviour>(p), dynamic_cast<Behaviour*>(p));
+      EXPECT_EQ(kindCast<Collider>(p), dynamic_cast<Collider*>(p));
+      EXPECT_EQ(kindCast<BoxCollider>(p), dynamic_cast<BoxCollider*>(p));
+      EXPECT_EQ(kindCast<RigidBody>(p), dynamic_cast<RigidBody*>(p));
+      EXPECT_EQ(kindCast<Recorder>(p), dynamic_cast<Recorder*>(p));
+    }
+}
+
 }  // namespace
 }  // namespace heist::test
