@@ -83,7 +83,14 @@ const Quat& GameObject::worldRotation() const {
   return worldRotation_;
 }
 
-Vec3 GameObject::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+Vec3 GameObject::position() const {
+  if (parent_ == nullptr) return localPosition_;
+  if (!(known_ & kPositionKnown)) {
+    position_ = parent_->transformPoint(localPosition_);  // the parent now knows its matrix (the invariant)
+    known_ |= kPositionKnown;
+  }
+  return position_;
+}
 
 Quat GameObject::rotation() const { return worldRotation(); }
 

@@ -131,7 +131,7 @@ class GameObject {
   // transform changes (the robber's parts and the loot are asked many times a step, moved once). A kept
   // value is the very one the working out gives, so nothing reads differently for being kept. Invariant:
   // an object that knows nothing has descendants that know nothing, so forgetting stops there.
-  enum : uint8_t { kMatrixKnown = 1, kRotationKnown = 2, kInverseKnown = 4 };
+  enum : uint8_t { kMatrixKnown = 1, kRotationKnown = 2, kInverseKnown = 4, kPositionKnown = 8 };
   const Mat4& worldMatrix() const;
   const Mat4& worldInverse() const;
   const Quat& worldRotation() const;
@@ -152,6 +152,7 @@ class GameObject {
   GameObject* parent_ = nullptr;
   mutable uint8_t known_ = 0;  // which of the kept world values below hold
   mutable Quat worldRotation_ = kIdentity;
+  mutable Vec3 position_{0.0f};  // of an object with a parent
   mutable Mat4 world_{1.0f};
   mutable Mat4 worldInverse_{1.0f};
   std::vector<GameObject*> children_;

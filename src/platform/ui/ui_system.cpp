@@ -74,6 +74,15 @@ Placement place(const UIRect& e, Vec2 root) {
   return out;
 }
 
+// The scale of an element's frame alone, as place() works it out (its ancestors' first), without the rest
+// of the placement: buttons ask for it every frame.
+Vec2 frameScaleOf(const UIRect& e) {
+  const UIRect* up = parentElement(e);
+  const Vec2 parent = up ? frameScaleOf(*up) : Vec2(1.0f);
+  const Vec3 s = e.object().localScale();
+  return parent * Vec2(s.x, s.y);
+}
+
 }  // namespace
 
 SafeInsets UISystem::safeInsets(Vec2 root) {
@@ -123,7 +132,7 @@ ScreenRect UISystem::rectOf(const UIRect& element) const {
   return ScreenRect{Vec2(lo.x * s, screen_.y - hi.y * s), Vec2(hi.x * s, screen_.y - lo.y * s)};
 }
 
-Vec2 UISystem::frameScale(const UIRect& element) const { return place(element, screen_ / scale()).scale; }
+Vec2 UISystem::frameScale(const UIRect& element) const { return frameScaleOf(element); }
 
 bool UISystem::animating(const UIRect& element) {
   // The components walked in place: this runs for every button every frame.

@@ -102,6 +102,13 @@ TEST_F(Transforms, ACopyAndAReusedObjectStartFromTheirOwnPose) {
   s.flushDestroyed();
   GameObject& fresh = s.create("Fresh", &original);
   expectNear(fresh.position(), Vec3(5, 0, 0), "a new object under the original");
+  // The same for one under a parent, whose world position is kept as well.
+  GameObject& below = s.create("Below", &child);
+  below.setLocalPosition(Vec3(1, 1, 1));
+  expectNear(below.position(), Vec3(6, 3, 1), "under the child");
+  s.destroy(below);
+  s.flushDestroyed();
+  expectNear(s.create("Again", &child).position(), Vec3(5, 2, 0), "a new object under the child");
 }
 
 }  // namespace
