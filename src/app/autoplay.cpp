@@ -376,7 +376,26 @@ class RobberAutoplay final : public Autoplay {
   }
 
   static popupclick* promptOf(Scene& scene, GameObject& house) {
-    // Walked in place (the first in creation order, as findAll's would be): asked every frame of an errand.
+    // The prompt lies three levels below the house. Asked every frame of an errand, so the house's own
+    // levels are looked through first: the one object there with a prompt is the answer; should there be
+    // more, the first in creation order is, found over the scene's objects as findAll's order gives it.
+    auto promptHere = [](const GameObject& o) -> popupclick* {
+      if (o.destroyed() || o.isTemplate()) return nullptr;
+      for (auto& comp : o.components())
+        if (auto* c = kindCast<popupclick>(comp.get()); c && !comp->destroyed()) return c;
+      return nullptr;
+    };
+    popupclick* found = nullptr;
+    int holding = 0;
+    for (GameObject* a : house.children())
+      for (GameObject* b : a->children())
+        for (GameObject* c : b->children())
+          if (popupclick* p = promptHere(*c)) {
+            found = p;
+            ++holding;
+          }
+    if (holding <= 1) return found;
+    // Walked in place (the first in creation order, as findAll's would be).
     for (auto& obj : scene.objects()) {
       if (obj->destroyed() || obj->isTemplate()) continue;
       GameObject* o = obj.get();

@@ -42,9 +42,14 @@ TextPosition positionInText(std::string_view text, size_t byteOffset) {
 }
 
 std::string LoadContext::path() const {
+  if (segments_.empty()) return "/";
+  // Asked for every component a load builds (its checks run later, and name where it was): built in one go.
+  size_t length = 0;
+  for (const std::string& s : segments_) length += 1 + s.size();
   std::string p;
-  for (const std::string& s : segments_) p += "/" + s;
-  return p.empty() ? "/" : p;
+  p.reserve(length);
+  for (const std::string& s : segments_) p.append(1, '/').append(s);
+  return p;
 }
 
 void LoadContext::fail(const std::string& reason) const { failAt(path(), reason); }
