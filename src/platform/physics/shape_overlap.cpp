@@ -78,6 +78,20 @@ double gap(const Rounded& a, const Rounded& b, V dir) {
   return std::abs(dot(b.centre - a.centre, dir)) - a.reach(dir) - b.reach(dir);
 }
 
+// Whether the pose is a rotation (axes of unit length, as every collision object's is) and the shape of
+// everyday size and place. For such a shape a gap along one of its axes bounds the cores' distance to
+// far better than a millimetre: with cores found a millimetre nearer than the margins, no face gap can
+// pass a millimetre.
+bool plain(const Rounded& s) {
+  const double x = s.axis[0].x * s.axis[0].x + s.axis[0].y * s.axis[0].y + s.axis[0].z * s.axis[0].z;
+  const double y = s.axis[1].x * s.axis[1].x + s.axis[1].y * s.axis[1].y + s.axis[1].z * s.axis[1].z;
+  const double z = s.axis[2].x * s.axis[2].x + s.axis[2].y * s.axis[2].y + s.axis[2].z * s.axis[2].z;
+  const double off = std::max({std::abs(x - 1), std::abs(y - 1), std::abs(z - 1)});
+  const double size = std::max({s.half[0], s.half[1], s.half[2], s.margin});
+  const double place = std::max({std::abs(s.centre.x), std::abs(s.centre.y), std::abs(s.centre.z)});
+  return off < 1e-6 && size < 100 && place < 1e6;
+}
+
 }  // namespace
 
 Overlap quickOverlap(const btCollisionShape& shapeA, const btTransform& poseA, const btCollisionShape& shapeB,
@@ -85,16 +99,26 @@ Overlap quickOverlap(const btCollisionShape& shapeA, const btTransform& poseA, c
   Rounded a, b;
   if (!rounded(shapeA, poseA, a) || !rounded(shapeB, poseB, b)) return Overlap::Unsure;
   const double margins = a.margin + b.margin;
+  // p in a's core and q in b's: their distance is at least the cores' distance.
+  V q = b.centre;
+  V p = a.closest(q);
+  q = b.closest(p);
+  V between = q - p;
+  double d = length(between);
+  // The commonest answer first (a part well inside a zone, most often found by the first round): cores
+  // a millimetre nearer than the margins leave no face gap above a millimetre (plain()), so the faces
+  // below would not have said No.
+  if (d < margins - kBand && plain(a) && plain(b)) return Overlap::Yes;
   for (const Rounded* s : {&a, &b})
     for (const V& axis : s->axis)
       if (gap(a, b, axis) > kBand) return Overlap::No;
-  // p in a's core and q in b's: their distance is at least the cores' distance.
-  V q = b.centre;
   for (int round = 0; round < kRounds; ++round) {
-    V p = a.closest(q);
-    q = b.closest(p);
-    V between = q - p;
-    double d = length(between);
+    if (round > 0) {
+      p = a.closest(q);
+      q = b.closest(p);
+      between = q - p;
+      d = length(between);
+    }
     if (d < margins - kBand) return Overlap::Yes;
     if (d > 0 && gap(a, b, between * (1 / d)) > kBand) return Overlap::No;
   }
