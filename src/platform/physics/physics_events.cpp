@@ -140,10 +140,11 @@ void PhysicsWorld::updateTriggers(float seconds) {
   };
   auto found = [&](Collider& t, const TriggerPair& pair, Collider* const* hits) {
     pairsNow_.push_back({pair.otherStamp, pair.keep, uint32_t(pairHitsNow_.size()), pair.count});
-    pairHitsNow_.insert(pairHitsNow_.end(), hits, hits + pair.count);
+    const int layer = t.object().layer();
     for (uint32_t k = 0; k < pair.count; ++k) {
-      Collider* c = hits[k];
-      if (c->destroyed() || !layersCollide(t.object().layer(), c->object().layer())) continue;
+      Collider* c = hits[k];  // in touched_ or the last pass's pairHits_, never the list filled here
+      pairHitsNow_.push_back(c);
+      if (c->destroyed() || !layersCollide(layer, c->object().layer())) continue;
       insideNow_.push_back({t.serial_, c->serial_, Ref<Collider>(&t), Ref<Collider>(c)});
     }
   };
@@ -225,7 +226,8 @@ void PhysicsWorld::updateTriggers(float seconds) {
   }
   pairs_.swap(pairsNow_);
   pairHits_.swap(pairHitsNow_);
-  std::sort(insideNow_.begin(), insideNow_.end());
+  // Mostly in order already (the triggers come in the order they were made, most with one pair).
+  if (!std::is_sorted(insideNow_.begin(), insideNow_.end())) std::sort(insideNow_.begin(), insideNow_.end());
   insideNow_.erase(std::unique(insideNow_.begin(), insideNow_.end(),
                                [](const Inside& a, const Inside& b) { return !(a < b) && !(b < a); }),
                    insideNow_.end());
