@@ -47,10 +47,11 @@ bool rounded(const btCollisionShape& s, const btTransform& pose, Rounded& out) {
   const btMatrix3x3& basis = pose.getBasis();
   const btVector3& o = pose.getOrigin();
   out.centre = {o.x(), o.y(), o.z()};
-  for (int i = 0; i < 3; ++i) {
-    out.axis[i] = {basis[0][i], basis[1][i], basis[2][i]};
-    out.half[i] = 0;
-  }
+  const btVector3 &r0 = basis[0], &r1 = basis[1], &r2 = basis[2];
+  out.axis[0] = {r0.x(), r1.x(), r2.x()};
+  out.axis[1] = {r0.y(), r1.y(), r2.y()};
+  out.axis[2] = {r0.z(), r1.z(), r2.z()};
+  out.half[0] = out.half[1] = out.half[2] = 0;
   switch (s.getShapeType()) {
     case BOX_SHAPE_PROXYTYPE: {
       const auto& box = static_cast<const btBoxShape&>(s);
@@ -83,13 +84,10 @@ double gap(const Rounded& a, const Rounded& b, V dir) {
 // far better than a millimetre: with cores found a millimetre nearer than the margins, no face gap can
 // pass a millimetre.
 bool plain(const Rounded& s) {
-  const double x = s.axis[0].x * s.axis[0].x + s.axis[0].y * s.axis[0].y + s.axis[0].z * s.axis[0].z;
-  const double y = s.axis[1].x * s.axis[1].x + s.axis[1].y * s.axis[1].y + s.axis[1].z * s.axis[1].z;
-  const double z = s.axis[2].x * s.axis[2].x + s.axis[2].y * s.axis[2].y + s.axis[2].z * s.axis[2].z;
-  const double off = std::max({std::abs(x - 1), std::abs(y - 1), std::abs(z - 1)});
-  const double size = std::max({s.half[0], s.half[1], s.half[2], s.margin});
-  const double place = std::max({std::abs(s.centre.x), std::abs(s.centre.y), std::abs(s.centre.z)});
-  return off < 1e-6 && size < 100 && place < 1e6;
+  for (const V& axis : s.axis)
+    if (!(std::abs(dot(axis, axis) - 1) < 1e-6)) return false;
+  return s.half[0] < 100 && s.half[1] < 100 && s.half[2] < 100 && s.margin < 100 && std::abs(s.centre.x) < 1e6 &&
+         std::abs(s.centre.y) < 1e6 && std::abs(s.centre.z) < 1e6;
 }
 
 }  // namespace
