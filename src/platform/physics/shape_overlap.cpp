@@ -37,7 +37,7 @@ struct Rounded {
     return out;
   }
   // Half the extent of the whole shape along a unit direction, and the centre's place on it.
-  double reach(V dir) const {
+  [[gnu::always_inline]] double reach(V dir) const {
     return std::abs(dot(axis[0], dir)) * half[0] + std::abs(dot(axis[1], dir)) * half[1] +
            std::abs(dot(axis[2], dir)) * half[2] + margin;
   }
@@ -75,7 +75,7 @@ bool rounded(const btCollisionShape& s, const btTransform& pose, Rounded& out) {
 }
 
 // How far apart the two whole shapes lie along a unit direction (negative: their extents overlap there).
-double gap(const Rounded& a, const Rounded& b, V dir) {
+[[gnu::always_inline]] inline double gap(const Rounded& a, const Rounded& b, V dir) {
   return std::abs(dot(b.centre - a.centre, dir)) - a.reach(dir) - b.reach(dir);
 }
 
@@ -88,6 +88,13 @@ bool plain(const Rounded& s) {
     if (!(std::abs(dot(axis, axis) - 1) < 1e-6)) return false;
   return s.half[0] < 100 && s.half[1] < 100 && s.half[2] < 100 && s.margin < 100 && std::abs(s.centre.x) < 1e6 &&
          std::abs(s.centre.y) < 1e6 && std::abs(s.centre.z) < 1e6;
+}
+
+// Whether either shape's own axes show a gap above `limit` (in any order: the answer is the same).
+// The six are written out in full, so that the products they share are worked out once.
+bool facesApart(const Rounded& a, const Rounded& b, double limit) {
+  return gap(a, b, a.axis[0]) > limit || gap(a, b, a.axis[1]) > limit || gap(a, b, a.axis[2]) > limit ||
+         gap(a, b, b.axis[0]) > limit || gap(a, b, b.axis[1]) > limit || gap(a, b, b.axis[2]) > limit;
 }
 
 }  // namespace
@@ -107,9 +114,7 @@ Overlap quickOverlap(const btCollisionShape& shapeA, const btTransform& poseA, c
   // a millimetre nearer than the margins leave no face gap above a millimetre (plain()), so the faces
   // below would not have said No.
   if (d < margins - kBand && plain(a) && plain(b)) return Overlap::Yes;
-  for (const Rounded* s : {&a, &b})
-    for (const V& axis : s->axis)
-      if (gap(a, b, axis) > kBand) return Overlap::No;
+  if (facesApart(a, b, kBand)) return Overlap::No;
   for (int round = 0; round < kRounds; ++round) {
     if (round > 0) {
       p = a.closest(q);
@@ -128,9 +133,7 @@ bool surelyApart(const btCollisionShape& shapeA, const btTransform& poseA, const
   Rounded a, b;
   if (!rounded(shapeA, poseA, a) || !rounded(shapeB, poseB, b)) return false;
   const double enough = distance + kBand;
-  for (const Rounded* s : {&a, &b})
-    for (const V& axis : s->axis)
-      if (gap(a, b, axis) > enough) return true;
+  if (facesApart(a, b, enough)) return true;
   V q = b.centre;
   for (int round = 0; round < kApartRounds; ++round) {
     V p = a.closest(q);
@@ -154,10 +157,7 @@ bool boxesSurelyApart(const btCollisionShape& shapeA, const btTransform& poseA, 
     for (double& h : s->half) h += s->margin;
     s->margin = 0;
   }
-  for (const Rounded* s : {&a, &b})
-    for (const V& axis : s->axis)
-      if (gap(a, b, axis) > kBand) return true;
-  return false;
+  return facesApart(a, b, kBand);
 }
 
 }  // namespace heist

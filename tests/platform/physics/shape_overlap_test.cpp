@@ -149,8 +149,9 @@ INSTANTIATE_TEST_SUITE_P(ShapePairs, QuickOverlap,
                                            std::pair{kCapsule, kCapsule}),
                          [](const auto& info) { return info.param.first.name + info.param.second.name; });
 
-// The answer as the trigger pass first gave it: the six faces, then the rounds of closest points. The
-// pass now looks at the first round before the faces; its answers must be these, case for case.
+// The answers as first written: the six faces one by one, then the rounds of closest points. The
+// trigger pass now looks at the first round before the faces, and the faces are worked out together;
+// the answers must be these, case for case (the game's play depends on them).
 namespace faces_first {
 
 struct V {
@@ -217,12 +218,45 @@ Overlap quickOverlap(const btCollisionShape& shapeA, const btTransform& poseA, c
   return Overlap::Unsure;
 }
 
+bool surelyApart(const btCollisionShape& shapeA, const btTransform& poseA, const btCollisionShape& shapeB,
+                 const btTransform& poseB, double distance) {
+  const Rounded a = rounded(shapeA, poseA), b = rounded(shapeB, poseB);
+  const double enough = distance + 1e-3;
+  for (const Rounded* s : {&a, &b})
+    for (const V& axis : s->axis)
+      if (gap(a, b, axis) > enough) return true;
+  V q = b.centre;
+  for (int round = 0; round < 4; ++round) {
+    V p = a.closest(q);
+    q = b.closest(p);
+    V between = q - p;
+    double d = std::sqrt(dot(between, between));
+    if (d <= a.margin + b.margin + enough) return false;
+    if (gap(a, b, between * (1 / d)) > enough) return true;
+  }
+  return false;
+}
+
+bool boxesSurelyApart(const btCollisionShape& shapeA, const btTransform& poseA, const btCollisionShape& shapeB,
+                      const btTransform& poseB) {
+  if (shapeA.getShapeType() != BOX_SHAPE_PROXYTYPE || shapeB.getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  Rounded a = rounded(shapeA, poseA), b = rounded(shapeB, poseB);
+  for (Rounded* s : {&a, &b}) {
+    for (double& h : s->half) h += s->margin;
+    s->margin = 0;
+  }
+  for (const Rounded* s : {&a, &b})
+    for (const V& axis : s->axis)
+      if (gap(a, b, axis) > 1e-3) return true;
+  return false;
+}
+
 }  // namespace faces_first
 
-TEST_P(QuickOverlap, AnswersAsTheFacesFirstDid) {
+TEST_P(QuickOverlap, AnswersAsWhenFirstWritten) {
   std::mt19937 rng(777);
   const auto& [makerA, makerB] = GetParam();
-  int answers[3] = {0, 0, 0};
+  int answers[3] = {0, 0, 0}, apartAnswers[2] = {0, 0};
   for (int i = 0; i < 4000; ++i) {
     auto shapeA = makerA.make(rng), shapeB = makerB.make(rng);
     const btVector3 home = i % 4 == 0 ? btVector3(0, 0, 0) : btVector3(between(rng, -900, 900), 3, -80);
@@ -241,11 +275,20 @@ TEST_P(QuickOverlap, AnswersAsTheFacesFirstDid) {
       const Overlap want = faces_first::quickOverlap(*s, *ps, *t, *pt);
       ASSERT_EQ(quickOverlap(*s, *ps, *t, *pt), want) << "pair " << i;
       ++answers[int(want)];
+      // The collision configuration's questions too, at no distance, a contact's and a far one.
+      for (double distance : {0.0, 0.02, 0.3}) {
+        const bool apart = faces_first::surelyApart(*s, *ps, *t, *pt, distance);
+        ASSERT_EQ(surelyApart(*s, *ps, *t, *pt, distance), apart) << "pair " << i << " at " << distance;
+        ++apartAnswers[apart];
+      }
+      ASSERT_EQ(boxesSurelyApart(*s, *ps, *t, *pt), faces_first::boxesSurelyApart(*s, *ps, *t, *pt)) << "pair " << i;
     }
   }
   // Both answers plenty of times, and some left to Bullet.
   EXPECT_GT(answers[int(Overlap::No)], 800);
   EXPECT_GT(answers[int(Overlap::Yes)], 800);
+  EXPECT_GT(apartAnswers[false], 3000);
+  EXPECT_GT(apartAnswers[true], 3000);
 }
 
 TEST(QuickOverlap, LeavesOtherShapesToBullet) {
