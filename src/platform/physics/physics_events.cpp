@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <btBulletDynamicsCommon.h>
@@ -114,6 +115,8 @@ void PhysicsWorld::updateTriggers(float seconds) {
       movedBox = proxy->leaf->volume;
     anyMoved = true;
   }
+  // The trigger being tested, read once for all its candidates (it stays put while they are tested).
+  std::optional<PlacedShape> placedZone;
   // The exact test of a trigger and one object; the colliders found inside go to touched_.
   auto test = [&](btCollisionObject* zone, const btVector3& lo, const btVector3& hi, btCollisionObject* co) {
     touched_.clear();
@@ -126,9 +129,8 @@ void PhysicsWorld::updateTriggers(float seconds) {
     // One shape of a few simple kinds on each side (not a body of several colliders) is answered by plain
     // geometry unless the two only just touch; Bullet's pair test gives every other answer.
     const btCollisionShape* otherShape = co->getCollisionShape();
-    Overlap quick = otherShape->isCompound() ? Overlap::Unsure
-                                             : quickOverlap(*zone->getCollisionShape(), zone->getWorldTransform(),
-                                                            *otherShape, co->getWorldTransform());
+    if (!otherShape->isCompound() && !placedZone) placedZone.emplace(*zone->getCollisionShape(), zone->getWorldTransform());
+    Overlap quick = otherShape->isCompound() ? Overlap::Unsure : quickOverlap(*placedZone, *otherShape, co->getWorldTransform());
     if (quick == Overlap::Yes) {
       if (Collider* c = colliderOf(co, -1)) touched_.push_back(c);
     } else if (quick == Overlap::Unsure) {
@@ -198,6 +200,7 @@ void PhysicsWorld::updateTriggers(float seconds) {
       mine.bounds = {lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()};
     }
     const uint32_t first = uint32_t(pairsNow_.size());
+    placedZone.reset();
     if (zoneMoved) {
       // Everything the broadphase holds within reach is tested.
       candidates_.clear();

@@ -15,33 +15,26 @@ constexpr double kBand = 1e-3;
 constexpr int kRounds = 12;
 constexpr int kApartRounds = 4;
 
-struct V {
-  double x = 0, y = 0, z = 0;
-};
+using overlap_detail::Rounded;
+using overlap_detail::V;
+
 V operator+(V a, V b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V operator*(V a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double length(V a) { return std::sqrt(dot(a, a)); }
 
-// A core box (half extents, some of them 0 for a segment or a point) in the world, and its margin.
-struct Rounded {
-  V centre;
-  V axis[3];
-  double half[3];
-  double margin;
-
-  V closest(V p) const {
-    V d = p - centre, out = centre;
-    for (int i = 0; i < 3; ++i) out = out + axis[i] * std::clamp(dot(d, axis[i]), -half[i], half[i]);
-    return out;
-  }
-  // Half the extent of the whole shape along a unit direction, and the centre's place on it.
-  [[gnu::always_inline]] double reach(V dir) const {
-    return std::abs(dot(axis[0], dir)) * half[0] + std::abs(dot(axis[1], dir)) * half[1] +
-           std::abs(dot(axis[2], dir)) * half[2] + margin;
-  }
-};
+// The point of the core nearest p.
+V closest(const Rounded& s, V p) {
+  V d = p - s.centre, out = s.centre;
+  for (int i = 0; i < 3; ++i) out = out + s.axis[i] * std::clamp(dot(d, s.axis[i]), -s.half[i], s.half[i]);
+  return out;
+}
+// Half the extent of the whole shape along a unit direction, and the centre's place on it.
+[[gnu::always_inline]] inline double reach(const Rounded& s, V dir) {
+  return std::abs(dot(s.axis[0], dir)) * s.half[0] + std::abs(dot(s.axis[1], dir)) * s.half[1] +
+         std::abs(dot(s.axis[2], dir)) * s.half[2] + s.margin;
+}
 
 bool rounded(const btCollisionShape& s, const btTransform& pose, Rounded& out) {
   const btMatrix3x3& basis = pose.getBasis();
@@ -76,7 +69,7 @@ bool rounded(const btCollisionShape& s, const btTransform& pose, Rounded& out) {
 
 // How far apart the two whole shapes lie along a unit direction (negative: their extents overlap there).
 [[gnu::always_inline]] inline double gap(const Rounded& a, const Rounded& b, V dir) {
-  return std::abs(dot(b.centre - a.centre, dir)) - a.reach(dir) - b.reach(dir);
+  return std::abs(dot(b.centre - a.centre, dir)) - reach(a, dir) - reach(b, dir);
 }
 
 // Whether the pose is a rotation (axes of unit length, as every collision object's is) and the shape of
@@ -99,26 +92,29 @@ bool facesApart(const Rounded& a, const Rounded& b, double limit) {
 
 }  // namespace
 
-Overlap quickOverlap(const btCollisionShape& shapeA, const btTransform& poseA, const btCollisionShape& shapeB,
-                     const btTransform& poseB) {
-  Rounded a, b;
-  if (!rounded(shapeA, poseA, a) || !rounded(shapeB, poseB, b)) return Overlap::Unsure;
+PlacedShape::PlacedShape(const btCollisionShape& shape, const btTransform& pose)
+    : simple(rounded(shape, pose, core)), plain(simple && heist::plain(core)) {}
+
+Overlap quickOverlap(const PlacedShape& placed, const btCollisionShape& shapeB, const btTransform& poseB) {
+  const Rounded& a = placed.core;
+  Rounded b;
+  if (!placed.simple || !rounded(shapeB, poseB, b)) return Overlap::Unsure;
   const double margins = a.margin + b.margin;
   // p in a's core and q in b's: their distance is at least the cores' distance.
   V q = b.centre;
-  V p = a.closest(q);
-  q = b.closest(p);
+  V p = closest(a, q);
+  q = closest(b, p);
   V between = q - p;
   double d = length(between);
   // The commonest answer first (a part well inside a zone, most often found by the first round): cores
   // a millimetre nearer than the margins leave no face gap above a millimetre (plain()), so the faces
   // below would not have said No.
-  if (d < margins - kBand && plain(a) && plain(b)) return Overlap::Yes;
+  if (d < margins - kBand && placed.plain && plain(b)) return Overlap::Yes;
   if (facesApart(a, b, kBand)) return Overlap::No;
   for (int round = 0; round < kRounds; ++round) {
     if (round > 0) {
-      p = a.closest(q);
-      q = b.closest(p);
+      p = closest(a, q);
+      q = closest(b, p);
       between = q - p;
       d = length(between);
     }
@@ -126,6 +122,11 @@ Overlap quickOverlap(const btCollisionShape& shapeA, const btTransform& poseA, c
     if (d > 0 && gap(a, b, between * (1 / d)) > kBand) return Overlap::No;
   }
   return Overlap::Unsure;
+}
+
+Overlap quickOverlap(const btCollisionShape& shapeA, const btTransform& poseA, const btCollisionShape& shapeB,
+                     const btTransform& poseB) {
+  return quickOverlap(PlacedShape(shapeA, poseA), shapeB, poseB);
 }
 
 bool surelyApart(const btCollisionShape& shapeA, const btTransform& poseA, const btCollisionShape& shapeB,
@@ -136,8 +137,8 @@ bool surelyApart(const btCollisionShape& shapeA, const btTransform& poseA, const
   if (facesApart(a, b, enough)) return true;
   V q = b.centre;
   for (int round = 0; round < kApartRounds; ++round) {
-    V p = a.closest(q);
-    q = b.closest(p);
+    V p = closest(a, q);
+    q = closest(b, p);
     V between = q - p;
     double d = length(between);
     if (d <= a.margin + b.margin + enough) return false;  // the cores may be that near
