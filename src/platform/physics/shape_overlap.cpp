@@ -25,7 +25,7 @@ double dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double length(V a) { return std::sqrt(dot(a, a)); }
 
 // The point of the core nearest p.
-V closest(const Rounded& s, V p) {
+[[gnu::always_inline]] inline V closest(const Rounded& s, V p) {
   V d = p - s.centre, out = s.centre;
   for (int i = 0; i < 3; ++i) out = out + s.axis[i] * std::clamp(dot(d, s.axis[i]), -s.half[i], s.half[i]);
   return out;
@@ -36,7 +36,7 @@ V closest(const Rounded& s, V p) {
          std::abs(dot(s.axis[2], dir)) * s.half[2] + s.margin;
 }
 
-bool rounded(const btCollisionShape& s, const btTransform& pose, Rounded& out) {
+[[gnu::always_inline]] inline bool rounded(const btCollisionShape& s, const btTransform& pose, Rounded& out) {
   const btMatrix3x3& basis = pose.getBasis();
   const btVector3& o = pose.getOrigin();
   out.centre = {o.x(), o.y(), o.z()};
@@ -85,7 +85,7 @@ bool plain(const Rounded& s) {
 
 // Whether either shape's own axes show a gap above `limit` (in any order: the answer is the same).
 // The six are written out in full, so that the products they share are worked out once.
-bool facesApart(const Rounded& a, const Rounded& b, double limit) {
+[[gnu::always_inline]] inline bool facesApart(const Rounded& a, const Rounded& b, double limit) {
   return gap(a, b, a.axis[0]) > limit || gap(a, b, a.axis[1]) > limit || gap(a, b, a.axis[2]) > limit ||
          gap(a, b, b.axis[0]) > limit || gap(a, b, b.axis[1]) > limit || gap(a, b, b.axis[2]) > limit;
 }
