@@ -15,6 +15,7 @@
 #include "platform/physics/collision_configuration.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/physics_world_detail.h"
+#include "platform/physics/resting_broadphase.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/soft_row_solver.h"
 #include "platform/scene/fields.h"
@@ -25,23 +26,6 @@ namespace heist {
 using namespace physics_detail;
 
 namespace {
-
-// Pairs only where layers may collide, at least one side moves, and neither is a trigger (triggers are
-// tested exactly after the step, not by the broadphase).
-struct LayerFilter : btOverlapFilterCallback {
-  const PhysicsSettings* settings = nullptr;
-  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
-    auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
-    int ka = a->getUserIndex(), kb = b->getUserIndex();
-    if (ka == kTrigger || kb == kTrigger) return false;
-    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
-    if (ka == kForeign || kb == kForeign)
-      return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) &&
-             (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
-    return (settings->layerCollisions[a->getUserIndex2()] >> b->getUserIndex2()) & 1u;
-  }
-};
 
 // Bullet's world, with a look at fresh contacts after collision detection and before the solver, where
 // the bodies still have the velocities they met with.
@@ -66,6 +50,19 @@ class HookedWorld : public btDiscreteDynamicsWorld {
       if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
       body->applyDamping(timeStep);
       body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
+  // Bullet works out every awake body's motion over the substep only to see whether it goes further than
+  // the body's swept-sphere threshold; a body without one (none of the game's has one) never sweeps, and
+  // all Bullet does for it is reset its hit fraction. Bodies with a threshold go through Bullet's own pass.
+  void createPredictiveContacts(btScalar timeStep) override {
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->getCcdSquareMotionThreshold() != 0)
+        createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, timeStep);
+      else
+        body->setHitFraction(1.f);
     }
   }
 
@@ -97,50 +94,6 @@ class Dispatcher : public btCollisionDispatcher {
     if (fixed->getUserIndex() != kStatic || body->getActivationState() != ISLAND_SLEEPING) return false;
     const btRigidBody* rb = btRigidBody::upcast(body);
     return rb && rb->getNumConstraintRefs() == 0;
-  }
-};
-
-// Bullet's dynamic-tree broadphase, which lets the world set fixed colliders aside while they rest. Each
-// substep Bullet hands every active object's bounds to the broadphase, fixed colliders too, and for one
-// whose bounds are unchanged all that does is put it first in the current stage's list (so it never ages
-// into the fixed tree; the lists serve nothing else). A resting fixed collider is instead taken off the
-// lists and left where it is in the tree: the other proxies keep their order in the lists, so the
-// broadphase ages, finds and orders pairs exactly as before, without the walls' work. Before Bullet is
-// handed a resting proxy again (new bounds, or its removal), it goes back on its stage's list.
-class RestingBroadphase : public btDbvtBroadphase {
- public:
-  static bool resting(const btDbvtProxy* p) { return p->links[0] == p; }
-  // A proxy of the moving tree whose tree box holds its bounds: off the lists, as if updated this stage.
-  bool rest(btDbvtProxy* p) {
-    if (p->stage >= STAGECOUNT || p->leaf == nullptr) return false;
-    const btDbvtVolume bounds = btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
-    if (!Intersect(p->leaf->volume, bounds) || !p->leaf->volume.Contain(bounds)) return false;
-    ++m_updates_call;
-    btDbvtProxy*& list = m_stageRoots[p->stage];
-    if (p->links[0])
-      p->links[0]->links[1] = p->links[1];
-    else
-      list = p->links[1];
-    if (p->links[1]) p->links[1]->links[0] = p->links[0];
-    p->links[0] = p->links[1] = p;
-    p->stage = m_stageCurrent;
-    return true;
-  }
-  void wake(btDbvtProxy* p) {
-    if (!resting(p)) return;
-    btDbvtProxy*& list = m_stageRoots[p->stage];
-    p->links[0] = nullptr;
-    p->links[1] = list;
-    if (list) list->links[0] = p;
-    list = p;
-  }
-  void setAabb(btBroadphaseProxy* p, const btVector3& lo, const btVector3& hi, btDispatcher* d) override {
-    wake(static_cast<btDbvtProxy*>(p));
-    btDbvtBroadphase::setAabb(p, lo, hi, d);
-  }
-  void destroyProxy(btBroadphaseProxy* p, btDispatcher* d) override {
-    wake(static_cast<btDbvtProxy*>(p));
-    btDbvtBroadphase::destroyProxy(p, d);
   }
 };
 
@@ -176,11 +129,11 @@ PhysicsWorld& physicsOf(Scene& scene) {
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   config_ = std::make_unique<CollisionConfiguration>();
   dispatcher_ = std::make_unique<Dispatcher>(config_.get());
-  broadphase_ = std::make_unique<RestingBroadphase>();
-  solver_ = std::make_unique<SoftRowSolver>();
   auto filter = std::make_unique<LayerFilter>();
   filter->settings = &settings_;
+  broadphase_ = std::make_unique<RestingBroadphase>(filter.get());
   filter_ = std::move(filter);
+  solver_ = std::make_unique<SoftRowSolver>();
   world_ = std::make_unique<HookedWorld>(*this, dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   // Static and sleeping objects keep their bounds until they move (we update them when they do).
