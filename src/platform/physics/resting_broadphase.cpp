@@ -2,6 +2,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_detail.h"
 
@@ -22,6 +26,19 @@ bool LayerFilter::pass(const btBroadphaseProxy* p0, const btBroadphaseProxy* p1)
 }
 
 namespace {
+
+// Bullet's test of two tree boxes (each bound of one no further than the other's opposite bound), all six
+// comparisons at once where the machine has the instructions: an ordered compare is false for a NaN,
+// as each of Bullet's is.
+inline bool boxesMeet(const btDbvtVolume& a, const btDbvtVolume& b) {
+#if defined(__SSE2__)
+  const __m128 lo = _mm_cmple_ps(_mm_loadu_ps(a.Mins().m_floats), _mm_loadu_ps(b.Maxs().m_floats));
+  const __m128 hi = _mm_cmpge_ps(_mm_loadu_ps(a.Maxs().m_floats), _mm_loadu_ps(b.Mins().m_floats));
+  return (_mm_movemask_ps(_mm_and_ps(lo, hi)) & 7) == 7;
+#else
+  return Intersect(a, b);
+#endif
+}
 
 // The stage lists, linked as Bullet links them: a proxy joins at the head.
 void listAppend(btDbvtProxy* item, btDbvtProxy*& list) {
@@ -129,24 +146,27 @@ void RestingBroadphase::collideLeaf(const btDbvtNode* root, btDbvtProxy* proxy, 
   const btDbvtNode** stack = stack_.data();
   size_t room = stack_.size();
   size_t depth = 0;
-  stack[depth++] = root;
-  do {
-    const btDbvtNode* node = stack[--depth];
-    if (node == leaf || !Intersect(node->volume, volume)) continue;
-    if (node->isinternal()) {
-      if (depth + 2 > room) {
-        stack_.resize(room * 2);
-        stack = stack_.data();
-        room = stack_.size();
+  const btDbvtNode* node = root;
+  for (;;) {
+    if (node != leaf && boxesMeet(node->volume, volume)) {
+      if (node->isinternal()) {
+        // The first child waits; the second is the very next visited.
+        if (depth == room) {
+          stack_.resize(room * 2);
+          stack = stack_.data();
+          room = stack_.size();
+        }
+        stack[depth++] = node->childs[0];
+        node = node->childs[1];
+        continue;
       }
-      stack[depth++] = node->childs[0];
-      stack[depth++] = node->childs[1];
-      continue;
+      auto* other = static_cast<btDbvtProxy*>(node->data);
+      if (!filtered || filter_->pass(other, proxy)) m_paircache->addOverlappingPair(other, proxy);
+      ++m_newpairs;
     }
-    auto* other = static_cast<btDbvtProxy*>(node->data);
-    if (!filtered || filter_->pass(other, proxy)) m_paircache->addOverlappingPair(other, proxy);
-    ++m_newpairs;
-  } while (depth);
+    if (depth == 0) return;
+    node = stack[--depth];
+  }
 }
 
 }  // namespace heist
