@@ -18,9 +18,7 @@ struct PhysicsSettings;
 // (physics_world_detail.h) and its layer by its second user index.
 struct LayerFilter final : btOverlapFilterCallback {
   const PhysicsSettings* settings = nullptr;
-  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    return pass(p0, p1);
-  }
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override { return pass(p0, p1); }
   bool pass(const btBroadphaseProxy* p0, const btBroadphaseProxy* p1) const;
 };
 

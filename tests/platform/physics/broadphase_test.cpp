@@ -1,8 +1,6 @@
 // The world's broadphase finds exactly Bullet's pairs: the same crowd of walls, zones and movers (sliding,
 // leaping across the map, falling asleep and waking) in a world of each keeps, step after step, the same
 // pairs in the same order and the same counts, whatever the pair cache's filter.
-#include "platform/physics/resting_broadphase.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +14,7 @@
 
 #include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_detail.h"
+#include "platform/physics/resting_broadphase.h"
 
 namespace heist::test {
 namespace {
@@ -75,9 +74,9 @@ struct Crowd {
     for (int i = 0; i < pairs.size(); ++i)
       s += std::to_string(pairs[i].m_pProxy0->getUid()) + "-" + std::to_string(pairs[i].m_pProxy1->getUid()) + " ";
     const btDbvtBroadphase& b = *broadphase;
-    for (long v : {long(b.m_newpairs), long(b.m_updates_call), long(b.m_updates_done), long(b.m_cid),
-                   long(b.m_fixedleft), long(b.m_stageCurrent), long(b.m_needcleanup), long(b.m_sets[0].m_leaves),
-                   long(b.m_sets[1].m_leaves)})
+    for (long v :
+         {long(b.m_newpairs), long(b.m_updates_call), long(b.m_updates_done), long(b.m_cid), long(b.m_fixedleft),
+          long(b.m_stageCurrent), long(b.m_needcleanup), long(b.m_sets[0].m_leaves), long(b.m_sets[1].m_leaves)})
       s += "|" + std::to_string(v);
     return s;
   }
@@ -118,7 +117,8 @@ TEST_P(Broadphase, FindsBulletsPairsInBulletsOrder) {
   LayerFilter layers;
   layers.settings = &settings;
   GroupsOnly groups;
-  btOverlapFilterCallback* cacheFilter = GetParam() == CacheFilter::Ours ? static_cast<btOverlapFilterCallback*>(&layers) : &groups;
+  btOverlapFilterCallback* cacheFilter =
+      GetParam() == CacheFilter::Ours ? static_cast<btOverlapFilterCallback*>(&layers) : &groups;
 
   Crowd bullet(std::make_unique<btDbvtBroadphase>(), cacheFilter);
   Crowd ours(std::make_unique<RestingBroadphase>(&layers), cacheFilter);
