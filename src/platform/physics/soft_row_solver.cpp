@@ -48,6 +48,9 @@ SoftRowSolver::SoftRowSolver() {
   m_orderNonContactConstraintPool.reserve(256);
   m_tmpConstraintSizesPool.reserve(64);
   runs_.reserve(256);
+  for (auto* rows : {&contactRows_, &frictionRows_}) rows->reserve(512);
+  frictionLinks_.reserve(512);
+  for (auto* runs : {&contactRuns_, &frictionRuns_}) runs->reserve(256);
 }
 
 // Bullet hands the solver several small islands at once (a batch). Rows of different islands share no
@@ -96,11 +99,12 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
                                                      const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
   using Base = btSequentialImpulseConstraintSolver;
   passReady_ = false;
+  contactsReady_ = false;
   rows_.clear();
   runs_.clear();
   // Our pass takes the joints' rows when Bullet would solve them in their stored order (no shuffling)
   // and every constraint is ours: Bullet sets up the bodies and contacts, we the joints' rows.
-  bool own = ownJointPass && !(info.m_solverMode & SOLVER_RANDMIZE_ORDER);
+  bool own = ownRowPass && !(info.m_solverMode & SOLVER_RANDMIZE_ORDER);
   for (int i = 0; i < numConstraints && own; ++i)
     own = constraints[i]->getUserConstraintType() == JointConstraint::kUserType &&
           constraints[i]->getJointFeedback() == nullptr;
@@ -108,6 +112,7 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
     btScalar result =
         Base::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds, nullptr, 0, info, debugDrawer);
     convertOwnJoints(constraints, numConstraints, info);
+    contactsReady_ = packContacts(info);
     return result;
   }
   btScalar result = Base::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds, constraints,
@@ -346,7 +351,10 @@ Chain start(btSolverBody& a, btSolverBody& b, SoftRowSolver::Row* first, int cou
           &b};
 }
 
-// One row, as Bullet's scalar resolver does it (the same operations in the same order).
+// One row, as Bullet's scalar resolver does it (the same operations in the same order): kBothLimits as
+// its generic resolver (joints, friction), otherwise as its lower-limit one (a contact's push, which only
+// ever pushes apart).
+template <bool kBothLimits = true>
 inline void step(Chain& c, btScalar& residual, bool everyResidual) {
   SoftRowSolver::Row* r = c.row++;
   // Bullet's dot products, (x + y) + z, all four at once.
@@ -361,7 +369,7 @@ inline void step(Chain& c, btScalar& residual, bool everyResidual) {
   if (sum < r->lower) {
     delta = r->lower - r->applied;
     r->applied = r->lower;
-  } else if (sum > r->upper) {
+  } else if (kBothLimits && sum > r->upper) {
     delta = r->upper - r->applied;
     r->applied = r->upper;
   } else {
@@ -437,6 +445,148 @@ btScalar SoftRowSolver::solveJointRows(int iteration, const btContactSolverInfo&
   return residual;
 }
 
+// The contacts' rows packed for our pass when Bullet would solve them as its set-up left them: in their
+// stored order, pushes before friction (not interleaved), no rolling friction, and on bodies Bullet moves
+// with unit linear and angular factors (as for the joints). Otherwise Bullet's own pass solves them.
+bool SoftRowSolver::packContacts(const btContactSolverInfo& info) {
+  contactRows_.clear();
+  frictionRows_.clear();
+  frictionLinks_.clear();
+  contactRuns_.clear();
+  frictionRuns_.clear();
+  if (info.m_solverMode & (SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS)) return false;
+  if (m_tmpSolverContactRollingFrictionConstraintPool.size() > 0) return false;
+  const int contacts = m_tmpSolverContactConstraintPool.size();
+  const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+  if (m_orderTmpConstraintPool.size() != contacts || m_orderFrictionConstraintPool.size() != frictions) return false;
+  for (int i = 0; i < contacts; ++i)
+    if (m_orderTmpConstraintPool[i] != i) return false;
+  for (int i = 0; i < frictions; ++i)
+    if (m_orderFrictionConstraintPool[i] != i) return false;
+  auto unit = [](const btSolverBody& b) {
+    return b.m_originalBody == nullptr ||
+           (b.m_linearFactor == btVector3(1, 1, 1) && b.m_angularFactor == btVector3(1, 1, 1));
+  };
+  const btVector3 zero(0, 0, 0);
+  auto pack = [&](const btSolverConstraint& c, std::vector<Row>& rows, std::vector<ContactRun>& runs) {
+    const int idA = c.m_solverBodyIdA, idB = c.m_solverBodyIdB;
+    if (idA == idB) return false;
+    const btSolverBody& a = m_tmpSolverBodyPool[idA];
+    const btSolverBody& b = m_tmpSolverBodyPool[idB];
+    if (!unit(a) || !unit(b)) return false;
+    if (runs.empty() || runs.back().bodyA != idA || runs.back().bodyB != idB)
+      runs.push_back({idA, idB, int(rows.size()), 0});
+    ++runs.back().count;
+    const btVector3 &n1 = c.m_contactNormal1, &a1 = c.m_relpos1CrossNormal, &n2 = c.m_contactNormal2,
+                    &a2 = c.m_relpos2CrossNormal;
+    const btVector3 linA = a.m_originalBody ? n1 * a.internalGetInvMass() : zero;
+    const btVector3 linB = b.m_originalBody ? n2 * b.internalGetInvMass() : zero;
+    const btVector3 movA = a.m_originalBody ? c.m_angularComponentA : zero;
+    const btVector3 movB = b.m_originalBody ? c.m_angularComponentB : zero;
+    Row& p = rows.emplace_back();
+    setLanes(p.jx, n1.x(), a1.x(), n2.x(), a2.x());
+    setLanes(p.jy, n1.y(), a1.y(), n2.y(), a2.y());
+    setLanes(p.jz, n1.z(), a1.z(), n2.z(), a2.z());
+    setLanes(p.mx, linA.x(), movA.x(), linB.x(), movB.x());
+    setLanes(p.my, linA.y(), movA.y(), linB.y(), movB.y());
+    setLanes(p.mz, linA.z(), movA.z(), linB.z(), movB.z());
+    p.rhs = c.m_rhs;
+    p.cfm = c.m_cfm;
+    p.jacDiagInv = c.m_jacDiagABInv;
+    p.lower = c.m_lowerLimit;
+    p.upper = c.m_upperLimit;
+    p.applied = c.m_appliedImpulse;
+    return true;
+  };
+  for (int i = 0; i < contacts; ++i)
+    if (!pack(m_tmpSolverContactConstraintPool[i], contactRows_, contactRuns_)) return false;
+  for (int i = 0; i < frictions; ++i) {
+    const btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[i];
+    if (c.m_frictionIndex < 0 || c.m_frictionIndex >= contacts) return false;
+    if (!pack(c, frictionRows_, frictionRuns_)) return false;
+    frictionLinks_.push_back({c.m_friction, c.m_frictionIndex});
+  }
+  pairRuns(contactRuns_);
+  pairRuns(frictionRuns_);
+  return true;
+}
+
+// Two runs one after the other whose bodies Bullet moves are four different ones (the world, which no
+// row moves, may be on both) do not see each other's work in Bullet's order: they are solved side by side.
+void SoftRowSolver::pairRuns(std::vector<ContactRun>& runs) {
+  auto moved = [&](int body) { return m_tmpSolverBodyPool[body].m_originalBody != nullptr; };
+  for (size_t i = 0; i + 1 < runs.size(); ++i) {
+    ContactRun &one = runs[i], &two = runs[i + 1];
+    bool shared = false;
+    for (int x : {one.bodyA, one.bodyB})
+      for (int y : {two.bodyA, two.bodyB}) shared = shared || (x == y && moved(x));
+    if (shared) continue;
+    one.withNext = true;
+    ++i;
+  }
+}
+
+// One pass over the contacts, as Bullet's does it: every push apart, then every friction row, whose
+// limits are the row's coefficient times its contact's push so far (a contact not pushing has no
+// friction, and its row is left alone). The bodies' velocity changes stay in registers through a run,
+// and runs on different bodies go side by side, each row still after the rows it follows in Bullet's
+// order.
+btScalar SoftRowSolver::solveContactRows(const btContactSolverInfo& info, btScalar residual) {
+  const bool everyResidual = info.m_leastSquaresResidualThreshold > 0;
+  auto chain = [&](std::vector<Row>& rows, const ContactRun& run) {
+    return start(m_tmpSolverBodyPool[run.bodyA], m_tmpSolverBodyPool[run.bodyB], &rows[size_t(run.first)], run.count);
+  };
+  auto push = [&](Chain& c) { step<false>(c, residual, everyResidual); };
+  for (size_t i = 0; i < contactRuns_.size(); ++i) {
+    Chain one = chain(contactRows_, contactRuns_[i]);
+    if (contactRuns_[i].withNext) {
+      Chain two = chain(contactRows_, contactRuns_[++i]);
+      while (one.row != one.end && two.row != two.end) push(one), push(two);
+      while (two.row != two.end) push(two);
+      finish(two);
+    }
+    while (one.row != one.end) push(one);
+    finish(one);
+  }
+  auto rub = [&](Chain& c) {
+    const FrictionLink& link = frictionLinks_[size_t(c.row - frictionRows_.data())];
+    const btScalar total = contactRows_[size_t(link.normal)].applied;
+    if (!(total > btScalar(0))) {
+      ++c.row;
+      return;
+    }
+    c.row->lower = -(link.friction * total);
+    c.row->upper = link.friction * total;
+    step(c, residual, everyResidual);
+  };
+  for (size_t i = 0; i < frictionRuns_.size(); ++i) {
+    Chain one = chain(frictionRows_, frictionRuns_[i]);
+    if (frictionRuns_[i].withNext) {
+      Chain two = chain(frictionRows_, frictionRuns_[++i]);
+      while (one.row != one.end && two.row != two.end) rub(one), rub(two);
+      while (two.row != two.end) rub(two);
+      finish(two);
+    }
+    while (one.row != one.end) rub(one);
+    finish(one);
+  }
+  return residual;
+}
+
+// The pushes and friction found, back into Bullet's rows for its finish (the contact points keep them to
+// start the next substep from).
+void SoftRowSolver::unpackContacts() {
+  for (size_t i = 0; i < contactRows_.size(); ++i)
+    m_tmpSolverContactConstraintPool[int(i)].m_appliedImpulse = contactRows_[i].applied;
+  for (size_t i = 0; i < frictionRows_.size(); ++i) {
+    btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[int(i)];
+    c.m_appliedImpulse = frictionRows_[i].applied;
+    c.m_lowerLimit = frictionRows_[i].lower;
+    c.m_upperLimit = frictionRows_[i].upper;
+  }
+  contactsReady_ = false;
+}
+
 btScalar SoftRowSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                              btPersistentManifold** manifolds, int numManifolds,
                                              btTypedConstraint** constraints, int numConstraints,
@@ -448,6 +598,7 @@ btScalar SoftRowSolver::solveSingleIteration(int iteration, btCollisionObject** 
   // Joints first, as Bullet orders them; then Bullet's pass over the contacts and friction, with the
   // joints' rows out of its sight and no constraint to call.
   const btScalar joints = solveJointRows(iteration, info);
+  if (contactsReady_) return iteration < info.m_numIterations ? solveContactRows(info, joints) : joints;
   const int n = m_tmpSolverNonContactConstraintPool.size();
   m_tmpSolverNonContactConstraintPool.resizeNoInitialize(0);
   const btScalar rest = Base::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds, constraints,
@@ -479,6 +630,7 @@ btScalar SoftRowSolver::solveGroupCacheFriendlyFinish(btCollisionObject** bodies
       test(*run.constraint, force, torque);
     }
     passReady_ = false;
+    if (contactsReady_) unpackContacts();
     return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
   }
   int n = m_tmpSolverNonContactConstraintPool.size();

@@ -5,7 +5,8 @@
 // implicit spring-damper converges for any stiffness. The same pass tests break thresholds after the
 // solve. The joints' rows are set up and solved by a pass of our own over rows laid out four lanes wide,
 // which does Bullet's arithmetic in Bullet's order (the same result to the bit) with fewer instructions;
-// bodies, contacts and friction stay Bullet's. Islands without any joint (loose props: crates, loot,
+// the contacts' and friction rows, which Bullet sets up, are solved by the same pass. Bodies stay
+// Bullet's. Islands without any joint (loose props: crates, loot,
 // dropped boxes) may be solved at their own number of contact iterations, apart from the islands that
 // have joints (the robber), which are solved exactly as before. Owned by the physics world (or a
 // benchmark's bare world). Physics-internal.
@@ -26,8 +27,9 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
 
   // Contact iterations for islands without any joint; 0: the world's contact iterations, as for any island.
   int propIterations = 0;
-  // False: the joints' rows go through Bullet's own resolver, for tests and benchmarks to compare.
-  bool ownJointPass = true;
+  // False: the joints' and contacts' rows go through Bullet's own resolver, for tests and benchmarks to
+  // compare.
+  bool ownRowPass = true;
 
   btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
                       btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
@@ -78,6 +80,26 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
   std::vector<Row> rows_;
   std::array<btSolverConstraint, JointConstraint::kMaxRows> scratch_;
   std::vector<Run> runs_;
+
+  // The contacts' rows (each contact point's push apart, then its friction rows) packed the same way, in
+  // Bullet's order: consecutive rows on the same two bodies (a manifold's points) make one run.
+  struct ContactRun {
+    int bodyA, bodyB;
+    int first, count;       // in contactRows_ or frictionRows_
+    bool withNext = false;  // solved side by side with the next run (no body Bullet moves in common)
+  };
+  struct FrictionLink {
+    float friction;  // the friction row's coefficient
+    int normal;      // the contact row whose push sets its limits
+  };
+  bool packContacts(const btContactSolverInfo& info);
+  void pairRuns(std::vector<ContactRun>& runs);
+  btScalar solveContactRows(const btContactSolverInfo& info, btScalar residual);
+  void unpackContacts();
+  bool contactsReady_ = false;  // this group's contact and friction rows are packed for our pass
+  std::vector<Row> contactRows_, frictionRows_;
+  std::vector<FrictionLink> frictionLinks_;
+  std::vector<ContactRun> contactRuns_, frictionRuns_;
 };
 
 }  // namespace heist

@@ -1,7 +1,8 @@
-// The solver's own pass over the joints' rows gives what Bullet's resolver gives, bit for bit: a ragdoll
-// walking and tripping over a box, a hinge swinging into its limits, a spring pulling a body that cannot
-// turn (whose rows Bullet's resolver keeps), joints to the world and to a kinematic body; with and without a residual
-// threshold (Bullet stops iterating early once every row's change is under it).
+// The solver's own pass over the joints' and contacts' rows gives what Bullet's resolver gives, bit for
+// bit: a ragdoll walking and tripping over a box, a hinge swinging into its limits, a spring pulling a
+// body that cannot turn (whose rows Bullet's resolver keeps), joints to the world and to a kinematic body;
+// with and without a residual threshold (Bullet stops iterating early once every row's change is under
+// it); and with a crate that cannot turn on the floor, whose contacts leave them all to Bullet's pass.
 #include <cmath>
 #include <cstring>
 
@@ -78,11 +79,17 @@ Json extras() {
   return list;
 }
 
-std::vector<float> play(bool ownPass, float residualThreshold) {
+std::vector<float> play(bool ownPass, float residualThreshold, bool stiffCrate) {
   Json objects = ragdollObjects();
   for (auto& o : extras()) objects.push_back(o);
+  if (stiffCrate)
+    objects.push_back({{"name", "StiffCrate"},
+                       {"position", {-1.5, 0.6, 0}},
+                       {"components",
+                        {{{"type", "RigidBody"}, {"mass", 2}, {"freezeRotation", true}},
+                         {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}}}}});
   SceneRun run(sceneWith(objects, {{"solverIterations", 20}, {"jointSolverIterations", 20}}));
-  run.physics().solver().ownJointPass = ownPass;
+  run.physics().solver().ownRowPass = ownPass;
   run.physics().bullet().getSolverInfo().m_leastSquaresResidualThreshold = residualThreshold;
   RigidBody& hips = run.get<RigidBody>("Hips");
   std::vector<RigidBody*> bodies = run.scene().findAll<RigidBody>();
@@ -101,14 +108,16 @@ std::vector<float> play(bool ownPass, float residualThreshold) {
 }
 
 TEST(JointPass, GivesBulletsResultToTheBit) {
-  for (float threshold : {0.0f, 1e-4f}) {
-    std::vector<float> bullet = play(false, threshold), ours = play(true, threshold);
-    ASSERT_EQ(bullet.size(), ours.size());
-    size_t first = 0;
-    while (first < ours.size() && std::memcmp(&bullet[first], &ours[first], sizeof(float)) == 0) ++first;
-    EXPECT_EQ(first, ours.size()) << "threshold " << threshold << ": first differs at value " << first << " ("
-                                  << bullet[first] << " against " << ours[first] << ")";
-  }
+  for (bool stiffCrate : {false, true})
+    for (float threshold : {0.0f, 1e-4f}) {
+      std::vector<float> bullet = play(false, threshold, stiffCrate), ours = play(true, threshold, stiffCrate);
+      ASSERT_EQ(bullet.size(), ours.size());
+      size_t first = 0;
+      while (first < ours.size() && std::memcmp(&bullet[first], &ours[first], sizeof(float)) == 0) ++first;
+      EXPECT_EQ(first, ours.size()) << "threshold " << threshold << (stiffCrate ? ", stiff crate" : "")
+                                    << ": first differs at value " << first << " (" << bullet[first] << " against "
+                                    << ours[first] << ")";
+    }
 }
 
 // The scene does what the comparison needs: the door reaches its limits, the spring stretches, the
