@@ -4,8 +4,11 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 
 #include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
@@ -48,7 +51,10 @@ class HookedWorld : public btDiscreteDynamicsWorld {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* body = m_nonStaticRigidBodies[i];
       if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
-      body->applyDamping(timeStep);
+      if (body->getUserIndex() == kBody)
+        damp(*body, timeStep);
+      else
+        body->applyDamping(timeStep);
       body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
     }
   }
@@ -67,7 +73,29 @@ class HookedWorld : public btDiscreteDynamicsWorld {
   }
 
  private:
+  // Bullet's damping of a body made without its additional damping, as the game's all are: each velocity
+  // scaled by (1 - damping) to the power of the substep, and nothing else (its update revision stays).
+  // The power is the same for every body of a damping and substep: it is worked out once for each.
+  void damp(btRigidBody& body, btScalar timeStep) {
+    const btScalar linear = power(btScalar(1) - body.getLinearDamping(), timeStep);
+    const_cast<btVector3&>(body.getLinearVelocity()) *= linear;
+    const btScalar angular = power(btScalar(1) - body.getAngularDamping(), timeStep);
+    const_cast<btVector3&>(body.getAngularVelocity()) *= angular;
+  }
+  btScalar power(btScalar base, btScalar exponent) {
+    const uint64_t key = uint64_t(std::bit_cast<uint32_t>(base)) << 32 | std::bit_cast<uint32_t>(exponent);
+    Power& p = powers_[(key ^ key >> 29) % powers_.size()];
+    if (!p.known || p.key != key) p = {key, btPow(base, exponent), true};
+    return p.value;
+  }
+
   PhysicsWorld& owner_;
+  struct Power {
+    uint64_t key = 0;
+    btScalar value = 0;
+    bool known = false;
+  };
+  std::array<Power, 8> powers_{};
 };
 
 // A loose body (no joint) asleep on a fixed collider has nothing new to find there until it wakes, and
@@ -221,8 +249,10 @@ void PhysicsWorld::sync() {
   // Colliders whose fields were written directly.
   for (size_t i = 0; i < colliders_.size(); ++i) {
     Collider& c = *colliders_[i];
+    const std::array<float, 4> key = c.shapeKey();
+    const std::array<float, 4>& was = c.applied_.key;
     if (c.enabled != c.applied_.enabled || c.isTrigger != c.applied_.trigger || c.center != c.applied_.center ||
-        c.shapeKey() != c.applied_.key) {
+        !(key[0] == was[0] && key[1] == was[1] && key[2] == was[2] && key[3] == was[3])) {
       removeCollider(c);
       if (c.enabled) addCollider(c);
       --i;
