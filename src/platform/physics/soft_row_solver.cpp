@@ -354,8 +354,10 @@ Chain start(btSolverBody& a, btSolverBody& b, SoftRowSolver::Row* first, int cou
 // One row, as Bullet's scalar resolver does it (the same operations in the same order): kBothLimits as
 // its generic resolver (joints, friction), otherwise as its lower-limit one (a contact's push, which only
 // ever pushes apart).
+// The row's residual counts (track) until the pass knows what it needs: with no residual threshold only
+// whether any row's is above zero, so a run that starts with one above zero leaves its rows' alone.
 template <bool kBothLimits = true>
-inline void step(Chain& c, btScalar& residual, bool everyResidual) {
+inline void step(Chain& c, btScalar& residual, bool track) {
   SoftRowSolver::Row* r = c.row++;
   // Bullet's dot products, (x + y) + z, all four at once.
   Lanes p = add(add(mul(load(r->jx), c.vx), mul(load(r->jy), c.vy)), mul(load(r->jz), c.vz));
@@ -380,7 +382,7 @@ inline void step(Chain& c, btScalar& residual, bool everyResidual) {
   c.vx = add(c.vx, mul(load(r->mx), impulse));
   c.vy = add(c.vy, mul(load(r->my), impulse));
   c.vz = add(c.vz, mul(load(r->mz), impulse));
-  if (everyResidual || residual == 0) {
+  if (track) {
     const btScalar res = btScalar(delta * (1. / r->jacDiagInv));  // in double, as Bullet's
     residual = btMax(residual, res * res);
   }
@@ -410,8 +412,8 @@ void finish(const Chain& c) {
 // on stay in registers through its rows. Two constraints in a row that share no body Bullet moves do
 // not see each other's work in Bullet's order either, so they are solved side by side, each row still
 // after the rows it follows in Bullet's order. Returns the largest squared residual, as Bullet's pass
-// does; with no residual threshold (Bullet's default) only whether it is above zero counts, and the
-// residuals are left alone once one is.
+// does; with no residual threshold (Bullet's default) only whether it is above zero counts, and the runs
+// that start once one is leave their rows' residuals alone.
 btScalar SoftRowSolver::solveJointRows(int iteration, const btContactSolverInfo& info) {
   btScalar residual = 0;
   const bool everyResidual = info.m_leastSquaresResidualThreshold > 0;
@@ -427,19 +429,20 @@ btScalar SoftRowSolver::solveJointRows(int iteration, const btContactSolverInfo&
       }
       continue;
     }
+    const bool track = everyResidual || residual == 0;
     Chain one = start(a, b, &rows_[size_t(run.first)], run.count);
     if (run.withNext) {
       const Run& next = runs_[++i];
       Chain two = start(m_tmpSolverBodyPool[next.bodyA], m_tmpSolverBodyPool[next.bodyB], &rows_[size_t(next.first)],
                         next.count);
       while (one.row != one.end && two.row != two.end) {
-        step(one, residual, everyResidual);
-        step(two, residual, everyResidual);
+        step(one, residual, track);
+        step(two, residual, track);
       }
-      while (two.row != two.end) step(two, residual, everyResidual);
+      while (two.row != two.end) step(two, residual, track);
       finish(two);
     }
-    while (one.row != one.end) step(one, residual, everyResidual);
+    while (one.row != one.end) step(one, residual, track);
     finish(one);
   }
   return residual;
@@ -536,8 +539,10 @@ btScalar SoftRowSolver::solveContactRows(const btContactSolverInfo& info, btScal
   auto chain = [&](std::vector<Row>& rows, const ContactRun& run) {
     return start(m_tmpSolverBodyPool[run.bodyA], m_tmpSolverBodyPool[run.bodyB], &rows[size_t(run.first)], run.count);
   };
-  auto push = [&](Chain& c) { step<false>(c, residual, everyResidual); };
+  bool track = true;
+  auto push = [&](Chain& c) { step<false>(c, residual, track); };
   for (size_t i = 0; i < contactRuns_.size(); ++i) {
+    track = everyResidual || residual == 0;
     Chain one = chain(contactRows_, contactRuns_[i]);
     if (contactRuns_[i].withNext) {
       Chain two = chain(contactRows_, contactRuns_[++i]);
@@ -557,9 +562,10 @@ btScalar SoftRowSolver::solveContactRows(const btContactSolverInfo& info, btScal
     }
     c.row->lower = -(link.friction * total);
     c.row->upper = link.friction * total;
-    step(c, residual, everyResidual);
+    step(c, residual, track);
   };
   for (size_t i = 0; i < frictionRuns_.size(); ++i) {
+    track = everyResidual || residual == 0;
     Chain one = chain(frictionRows_, frictionRuns_[i]);
     if (frictionRuns_[i].withNext) {
       Chain two = chain(frictionRows_, frictionRuns_[++i]);
