@@ -83,19 +83,19 @@ class HookedWorld : public btDiscreteDynamicsWorld {
     const_cast<btVector3&>(body.getAngularVelocity()) *= angular;
   }
   btScalar power(btScalar base, btScalar exponent) {
-    const uint64_t key = uint64_t(std::bit_cast<uint32_t>(base)) << 32 | std::bit_cast<uint32_t>(exponent);
-    Power& p = powers_[(key ^ key >> 29) % powers_.size()];
-    if (!p.known || p.key != key) p = {key, btPow(base, exponent), true};
+    const uint32_t b = std::bit_cast<uint32_t>(base), e = std::bit_cast<uint32_t>(exponent);
+    Power& p = powers_[((b ^ e) * 0x9E3779B1u) >> 28];  // the top bits of a multiplicative hash
+    if (!p.known || p.base != b || p.exponent != e) p = {b, e, btPow(base, exponent), true};
     return p.value;
   }
 
   PhysicsWorld& owner_;
   struct Power {
-    uint64_t key = 0;
+    uint32_t base = 0, exponent = 0;  // their bits
     btScalar value = 0;
     bool known = false;
   };
-  std::array<Power, 8> powers_{};
+  std::array<Power, 16> powers_{};
 };
 
 // A loose body (no joint) asleep on a fixed collider has nothing new to find there until it wakes, and
