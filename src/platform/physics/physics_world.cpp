@@ -38,6 +38,7 @@ class HookedWorld : public btDiscreteDynamicsWorld {
               btCollisionConfiguration* c)
       : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {
     m_sortedConstraints.reserve(64);  // the joints of a round with the robber and a grab, without growing
+    rigidBodies_.reserve(256);
   }
   void updateAabbs() override { owner_.updateBounds(); }
   void solveConstraints(btContactSolverInfo& info) override {
@@ -71,6 +72,27 @@ class HookedWorld : public btDiscreteDynamicsWorld {
         body->setHitFraction(1.f);
     }
   }
+  // Each substep Bullet looks through every collision object, walls and zones too, for the kinematic
+  // bodies among them to work out their velocities from how they were moved. The world keeps a list of
+  // its rigid bodies however they came in (Bullet's own list leaves out those added static or kinematic),
+  // and only those are looked at; each kinematic one is worked on alone, so their order does not matter.
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    if (btRigidBody* b = btRigidBody::upcast(o)) rigidBodies_.push_back(b);
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    auto at = std::find(rigidBodies_.begin(), rigidBodies_.end(), body);
+    if (at != rigidBodies_.end()) {
+      *at = rigidBodies_.back();
+      rigidBodies_.pop_back();
+    }
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+  void saveKinematicState(btScalar timeStep) override {
+    for (btRigidBody* body : rigidBodies_)
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+        body->saveKinematicState(timeStep);
+  }
 
  private:
   // Bullet's damping of a body made without its additional damping, as the game's all are: each velocity
@@ -96,6 +118,7 @@ class HookedWorld : public btDiscreteDynamicsWorld {
     bool known = false;
   };
   std::array<Power, 16> powers_{};
+  std::vector<btRigidBody*> rigidBodies_;  // in the world, as often as added (in no order)
 };
 
 // A loose body (no joint) asleep on a fixed collider has nothing new to find there until it wakes, and

@@ -19,7 +19,10 @@ bool LayerFilter::pass(const btBroadphaseProxy* p0, const btBroadphaseProxy* p1)
   int ka = a->getUserIndex(), kb = b->getUserIndex();
   if (ka == kTrigger || kb == kTrigger) return false;
   if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
-  if (ka == kForeign || kb == kForeign)
+  // An object that is not the game's (Bullet's own user index, -1, or kForeign) has no layer: Bullet's
+  // groups and masks decide.
+  const bool ours = (ka == kBody || ka == kStatic) && (kb == kBody || kb == kStatic);
+  if (!ours)
     return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) &&
            (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
   return (settings->layerCollisions[a->getUserIndex2()] >> b->getUserIndex2()) & 1u;
