@@ -39,6 +39,7 @@ void PhysicsWorld::addBody(RigidBody& rb) {
   if (rb.inWorld_) return;
   GameObject& o = rb.object();
   if (!rb.body_) {
+    // Without Bullet's additional damping: the world damps the game's bodies itself (physics_world.cpp).
     btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, emptyShape_.get(), btVector3(1, 1, 1));
     ci.m_friction = kFriction;
     rb.body_ = std::make_unique<btRigidBody>(ci);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <btBulletDynamicsCommon.h>
@@ -114,6 +115,8 @@ void PhysicsWorld::updateTriggers(float seconds) {
       movedBox = proxy->leaf->volume;
     anyMoved = true;
   }
+  // The trigger being tested, read once for all its candidates (it stays put while they are tested).
+  std::optional<PlacedShape> placedZone;
   // The exact test of a trigger and one object; the colliders found inside go to touched_.
   auto test = [&](btCollisionObject* zone, const btVector3& lo, const btVector3& hi, btCollisionObject* co) {
     touched_.clear();
@@ -126,9 +129,8 @@ void PhysicsWorld::updateTriggers(float seconds) {
     // One shape of a few simple kinds on each side (not a body of several colliders) is answered by plain
     // geometry unless the two only just touch; Bullet's pair test gives every other answer.
     const btCollisionShape* otherShape = co->getCollisionShape();
-    Overlap quick = otherShape->isCompound() ? Overlap::Unsure
-                                             : quickOverlap(*zone->getCollisionShape(), zone->getWorldTransform(),
-                                                            *otherShape, co->getWorldTransform());
+    if (!otherShape->isCompound() && !placedZone) placedZone.emplace(*zone->getCollisionShape(), zone->getWorldTransform());
+    Overlap quick = otherShape->isCompound() ? Overlap::Unsure : quickOverlap(*placedZone, *otherShape, co->getWorldTransform());
     if (quick == Overlap::Yes) {
       if (Collider* c = colliderOf(co, -1)) touched_.push_back(c);
     } else if (quick == Overlap::Unsure) {
@@ -140,10 +142,11 @@ void PhysicsWorld::updateTriggers(float seconds) {
   };
   auto found = [&](Collider& t, const TriggerPair& pair, Collider* const* hits) {
     pairsNow_.push_back({pair.otherStamp, pair.keep, uint32_t(pairHitsNow_.size()), pair.count});
-    pairHitsNow_.insert(pairHitsNow_.end(), hits, hits + pair.count);
+    const int layer = t.object().layer();
     for (uint32_t k = 0; k < pair.count; ++k) {
-      Collider* c = hits[k];
-      if (c->destroyed() || !layersCollide(t.object().layer(), c->object().layer())) continue;
+      Collider* c = hits[k];  // in touched_ or the last pass's pairHits_, never the list filled here
+      pairHitsNow_.push_back(c);
+      if (c->destroyed() || !layersCollide(layer, c->object().layer())) continue;
       insideNow_.push_back({t.serial_, c->serial_, Ref<Collider>(&t), Ref<Collider>(c)});
     }
   };
@@ -197,6 +200,7 @@ void PhysicsWorld::updateTriggers(float seconds) {
       mine.bounds = {lo.x(), lo.y(), lo.z(), hi.x(), hi.y(), hi.z()};
     }
     const uint32_t first = uint32_t(pairsNow_.size());
+    placedZone.reset();
     if (zoneMoved) {
       // Everything the broadphase holds within reach is tested.
       candidates_.clear();
@@ -225,7 +229,8 @@ void PhysicsWorld::updateTriggers(float seconds) {
   }
   pairs_.swap(pairsNow_);
   pairHits_.swap(pairHitsNow_);
-  std::sort(insideNow_.begin(), insideNow_.end());
+  // Mostly in order already (the triggers come in the order they were made, most with one pair).
+  if (!std::is_sorted(insideNow_.begin(), insideNow_.end())) std::sort(insideNow_.begin(), insideNow_.end());
   insideNow_.erase(std::unique(insideNow_.begin(), insideNow_.end(),
                                [](const Inside& a, const Inside& b) { return !(a < b) && !(b < a); }),
                    insideNow_.end());

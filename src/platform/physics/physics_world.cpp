@@ -4,8 +4,11 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 
 #include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +18,7 @@
 #include "platform/physics/collision_configuration.h"
 #include "platform/physics/joint.h"
 #include "platform/physics/physics_world_detail.h"
+#include "platform/physics/resting_broadphase.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/soft_row_solver.h"
 #include "platform/scene/fields.h"
@@ -26,23 +30,6 @@ using namespace physics_detail;
 
 namespace {
 
-// Pairs only where layers may collide, at least one side moves, and neither is a trigger (triggers are
-// tested exactly after the step, not by the broadphase).
-struct LayerFilter : btOverlapFilterCallback {
-  const PhysicsSettings* settings = nullptr;
-  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    auto* a = static_cast<btCollisionObject*>(p0->m_clientObject);
-    auto* b = static_cast<btCollisionObject*>(p1->m_clientObject);
-    int ka = a->getUserIndex(), kb = b->getUserIndex();
-    if (ka == kTrigger || kb == kTrigger) return false;
-    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
-    if (ka == kForeign || kb == kForeign)
-      return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) &&
-             (p1->m_collisionFilterGroup & p0->m_collisionFilterMask);
-    return (settings->layerCollisions[a->getUserIndex2()] >> b->getUserIndex2()) & 1u;
-  }
-};
-
 // Bullet's world, with a look at fresh contacts after collision detection and before the solver, where
 // the bodies still have the velocities they met with.
 class HookedWorld : public btDiscreteDynamicsWorld {
@@ -51,6 +38,7 @@ class HookedWorld : public btDiscreteDynamicsWorld {
               btCollisionConfiguration* c)
       : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {
     m_sortedConstraints.reserve(64);  // the joints of a round with the robber and a grab, without growing
+    rigidBodies_.reserve(256);
   }
   void updateAabbs() override { owner_.updateBounds(); }
   void solveConstraints(btContactSolverInfo& info) override {
@@ -64,13 +52,73 @@ class HookedWorld : public btDiscreteDynamicsWorld {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
       btRigidBody* body = m_nonStaticRigidBodies[i];
       if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
-      body->applyDamping(timeStep);
+      if (body->getUserIndex() == kBody)
+        damp(*body, timeStep);
+      else
+        body->applyDamping(timeStep);
       body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
     }
   }
+  // Bullet works out every awake body's motion over the substep only to see whether it goes further than
+  // the body's swept-sphere threshold; a body without one (none of the game's has one) never sweeps, and
+  // all Bullet does for it is reset its hit fraction. Bodies with a threshold go through Bullet's own pass.
+  void createPredictiveContacts(btScalar timeStep) override {
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->getCcdSquareMotionThreshold() != 0)
+        createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, timeStep);
+      else
+        body->setHitFraction(1.f);
+    }
+  }
+  // Each substep Bullet looks through every collision object, walls and zones too, for the kinematic
+  // bodies among them to work out their velocities from how they were moved. The world keeps a list of
+  // its rigid bodies however they came in (Bullet's own list leaves out those added static or kinematic),
+  // and only those are looked at; each kinematic one is worked on alone, so their order does not matter.
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+    if (btRigidBody* b = btRigidBody::upcast(o)) rigidBodies_.push_back(b);
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    auto at = std::find(rigidBodies_.begin(), rigidBodies_.end(), body);
+    if (at != rigidBodies_.end()) {
+      *at = rigidBodies_.back();
+      rigidBodies_.pop_back();
+    }
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+  }
+  void saveKinematicState(btScalar timeStep) override {
+    for (btRigidBody* body : rigidBodies_)
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+        body->saveKinematicState(timeStep);
+  }
 
  private:
+  // Bullet's damping of a body made without its additional damping, as the game's all are: each velocity
+  // scaled by (1 - damping) to the power of the substep, and nothing else (its update revision stays).
+  // The power is the same for every body of a damping and substep: it is worked out once for each.
+  void damp(btRigidBody& body, btScalar timeStep) {
+    const btScalar linear = power(btScalar(1) - body.getLinearDamping(), timeStep);
+    const_cast<btVector3&>(body.getLinearVelocity()) *= linear;
+    const btScalar angular = power(btScalar(1) - body.getAngularDamping(), timeStep);
+    const_cast<btVector3&>(body.getAngularVelocity()) *= angular;
+  }
+  btScalar power(btScalar base, btScalar exponent) {
+    const uint32_t b = std::bit_cast<uint32_t>(base), e = std::bit_cast<uint32_t>(exponent);
+    Power& p = powers_[((b ^ e) * 0x9E3779B1u) >> 28];  // the top bits of a multiplicative hash
+    if (!p.known || p.base != b || p.exponent != e) p = {b, e, btPow(base, exponent), true};
+    return p.value;
+  }
+
   PhysicsWorld& owner_;
+  struct Power {
+    uint32_t base = 0, exponent = 0;  // their bits
+    btScalar value = 0;
+    bool known = false;
+  };
+  std::array<Power, 16> powers_{};
+  std::vector<btRigidBody*> rigidBodies_;  // in the world, as often as added (in no order)
 };
 
 // A loose body (no joint) asleep on a fixed collider has nothing new to find there until it wakes, and
@@ -97,50 +145,6 @@ class Dispatcher : public btCollisionDispatcher {
     if (fixed->getUserIndex() != kStatic || body->getActivationState() != ISLAND_SLEEPING) return false;
     const btRigidBody* rb = btRigidBody::upcast(body);
     return rb && rb->getNumConstraintRefs() == 0;
-  }
-};
-
-// Bullet's dynamic-tree broadphase, which lets the world set fixed colliders aside while they rest. Each
-// substep Bullet hands every active object's bounds to the broadphase, fixed colliders too, and for one
-// whose bounds are unchanged all that does is put it first in the current stage's list (so it never ages
-// into the fixed tree; the lists serve nothing else). A resting fixed collider is instead taken off the
-// lists and left where it is in the tree: the other proxies keep their order in the lists, so the
-// broadphase ages, finds and orders pairs exactly as before, without the walls' work. Before Bullet is
-// handed a resting proxy again (new bounds, or its removal), it goes back on its stage's list.
-class RestingBroadphase : public btDbvtBroadphase {
- public:
-  static bool resting(const btDbvtProxy* p) { return p->links[0] == p; }
-  // A proxy of the moving tree whose tree box holds its bounds: off the lists, as if updated this stage.
-  bool rest(btDbvtProxy* p) {
-    if (p->stage >= STAGECOUNT || p->leaf == nullptr) return false;
-    const btDbvtVolume bounds = btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax);
-    if (!Intersect(p->leaf->volume, bounds) || !p->leaf->volume.Contain(bounds)) return false;
-    ++m_updates_call;
-    btDbvtProxy*& list = m_stageRoots[p->stage];
-    if (p->links[0])
-      p->links[0]->links[1] = p->links[1];
-    else
-      list = p->links[1];
-    if (p->links[1]) p->links[1]->links[0] = p->links[0];
-    p->links[0] = p->links[1] = p;
-    p->stage = m_stageCurrent;
-    return true;
-  }
-  void wake(btDbvtProxy* p) {
-    if (!resting(p)) return;
-    btDbvtProxy*& list = m_stageRoots[p->stage];
-    p->links[0] = nullptr;
-    p->links[1] = list;
-    if (list) list->links[0] = p;
-    list = p;
-  }
-  void setAabb(btBroadphaseProxy* p, const btVector3& lo, const btVector3& hi, btDispatcher* d) override {
-    wake(static_cast<btDbvtProxy*>(p));
-    btDbvtBroadphase::setAabb(p, lo, hi, d);
-  }
-  void destroyProxy(btBroadphaseProxy* p, btDispatcher* d) override {
-    wake(static_cast<btDbvtProxy*>(p));
-    btDbvtBroadphase::destroyProxy(p, d);
   }
 };
 
@@ -176,11 +180,11 @@ PhysicsWorld& physicsOf(Scene& scene) {
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   config_ = std::make_unique<CollisionConfiguration>();
   dispatcher_ = std::make_unique<Dispatcher>(config_.get());
-  broadphase_ = std::make_unique<RestingBroadphase>();
-  solver_ = std::make_unique<SoftRowSolver>();
   auto filter = std::make_unique<LayerFilter>();
   filter->settings = &settings_;
+  broadphase_ = std::make_unique<RestingBroadphase>(filter.get());
   filter_ = std::move(filter);
+  solver_ = std::make_unique<SoftRowSolver>();
   world_ = std::make_unique<HookedWorld>(*this, dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   // Static and sleeping objects keep their bounds until they move (we update them when they do).
@@ -268,8 +272,10 @@ void PhysicsWorld::sync() {
   // Colliders whose fields were written directly.
   for (size_t i = 0; i < colliders_.size(); ++i) {
     Collider& c = *colliders_[i];
+    const std::array<float, 4> key = c.shapeKey();
+    const std::array<float, 4>& was = c.applied_.key;
     if (c.enabled != c.applied_.enabled || c.isTrigger != c.applied_.trigger || c.center != c.applied_.center ||
-        c.shapeKey() != c.applied_.key) {
+        !(key[0] == was[0] && key[1] == was[1] && key[2] == was[2] && key[3] == was[3])) {
       removeCollider(c);
       if (c.enabled) addCollider(c);
       --i;

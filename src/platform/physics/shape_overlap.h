@@ -18,6 +18,30 @@ enum class Overlap { No, Yes, Unsure };
 Overlap quickOverlap(const btCollisionShape& a, const btTransform& poseA, const btCollisionShape& b,
                      const btTransform& poseB);
 
+namespace overlap_detail {
+struct V {
+  double x = 0, y = 0, z = 0;
+};
+// A core box (half extents, some of them 0 for a segment or a point) in the world, and its margin.
+struct Rounded {
+  V centre;
+  V axis[3];
+  double half[3] = {0, 0, 0};
+  double margin = 0;
+};
+}  // namespace overlap_detail
+
+// One shape read in its pose once, to be asked about against many others in turn (a zone against
+// everything that may have come in): the same answers as quickOverlap() above.
+struct PlacedShape {
+  PlacedShape(const btCollisionShape& shape, const btTransform& pose);
+  overlap_detail::Rounded core;
+  bool simple;  // of the kinds above
+  bool plain;   // a rotated pose of everyday size and place (shape_overlap.cpp)
+};
+
+Overlap quickOverlap(const PlacedShape& a, const btCollisionShape& b, const btTransform& poseB);
+
 // True when the two shapes (of the kinds above) are surely more than `distance` apart, by a millimetre
 // or more; false when they may be nearer, or are of other kinds.
 bool surelyApart(const btCollisionShape& a, const btTransform& poseA, const btCollisionShape& b,
