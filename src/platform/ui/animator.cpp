@@ -32,6 +32,7 @@ void FieldCodec<AnimatorParameters>::read(AnimatorParameters& out, const Json& v
 void AnimatorParameters::reindex() {
   auto it = values.find("go");
   go_ = it != values.end() && it->second.kind == Kind::Bool ? &it->second : nullptr;
+  hasTriggers_ = std::any_of(values.begin(), values.end(), [](auto& v) { return v.second.kind == Kind::Trigger; });
 }
 
 Json FieldCodec<AnimatorParameters>::write(const AnimatorParameters& v) {
@@ -105,14 +106,15 @@ float Animator::pulseProgress() const {
 
 void Animator::advance(float seconds, double now) {
   if (pulsing_ && now - pulseStart_ >= pulseSeconds) pulsing_ = false;
-  for (auto& [name, p] : parameters_.values)
-    if (p.kind == Kind::Trigger && p.on) {
-      p.on = false;
-      pulsing_ = pulseSeconds > 0.0f;
-      pulseStart_ = now;
-      lastPulse_ = name;
-      ++pulseCount_;
-    }
+  if (parameters_.hasTriggers())  // a prompt's controller has none: nothing to walk every frame
+    for (auto& [name, p] : parameters_.values)
+      if (p.kind == Kind::Trigger && p.on) {
+        p.on = false;
+        pulsing_ = pulseSeconds > 0.0f;
+        pulseStart_ = now;
+        lastPulse_ = name;
+        ++pulseCount_;
+      }
   float goal = shown() ? 1.0f : 0.0f;
   if (fadeSeconds <= 0.0f) {
     showAmount_ = goal;

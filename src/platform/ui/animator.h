@@ -37,6 +37,7 @@ struct AnimatorParameters {
   // removes names in `values` calls reindex().
   const Value* go() const { return go_; }
   Value* go() { return go_; }
+  bool hasTriggers() const { return hasTriggers_; }
   void reindex();
 
   AnimatorParameters() = default;
@@ -51,6 +52,7 @@ struct AnimatorParameters {
 
  private:
   Value* go_ = nullptr;  // points into `values` (its nodes stay put until a name is removed)
+  bool hasTriggers_ = false;
 };
 
 template <>

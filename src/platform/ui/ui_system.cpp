@@ -137,13 +137,13 @@ Vec2 UISystem::frameScale(const UIRect& element) const { return frameScaleOf(ele
 bool UISystem::animating(const UIRect& element) {
   // The components walked in place: this runs for every button every frame.
   for (const GameObject* o = &element.object(); o; o = o->parent()) {
-    for (auto& c : o->components()) {
+    for (auto& c : o->components()) {  // one walk: either kind that is under way answers
       if (c->destroyed()) continue;
-      if (auto* p = kindCast<ClipPlayer>(c.get()); p && p->isPlaying() && !p->find(p->currentClip())->loop) return true;
-    }
-    for (auto& c : o->components()) {
-      if (c->destroyed()) continue;
-      if (auto* a = kindCast<Animator>(c.get()); a && a->hasGo() && a->showAmount() < 1.0f) return true;
+      if (auto* p = kindCast<ClipPlayer>(c.get())) {
+        if (p->isPlaying() && !p->find(p->currentClip())->loop) return true;
+      } else if (auto* a = kindCast<Animator>(c.get()); a && a->hasGo() && a->showAmount() < 1.0f) {
+        return true;
+      }
     }
   }
   return false;

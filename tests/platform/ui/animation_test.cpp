@@ -139,6 +139,13 @@ TEST_F(UIFixture, ShownFollowsTheParametersTheControllerHasNow) {
     }
   }
   EXPECT_FALSE(original.shown()) << "reading the copy's parameters leaves the original's alone";
+  // The last read left no trigger; one read in again pulses when set.
+  LoadContext ctx("inspector");
+  field->read(copy, nlohmann::json::parse(R"({"go": true, "pop": "trigger"})"), ctx);
+  copy.setTrigger("pop");
+  frames(1);
+  EXPECT_TRUE(copy.pulsing());
+  EXPECT_EQ(copy.lastPulse(), "pop");
 }
 
 TEST_F(UIFixture, TriggerStartsAPulseAtTheEndOfTheFrame) {
