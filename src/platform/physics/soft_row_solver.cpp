@@ -335,20 +335,30 @@ inline void store(float* p, Lanes v) {
 // One constraint's rows under way: the velocity changes of its two bodies, lane-wise as the rows use them.
 struct Chain {
   Lanes vx, vy, vz;
+  Lanes vw;  // the vectors' unused fourth floats, written back as they were
   SoftRowSolver::Row *row, *end;
   btSolverBody *a, *b;
 };
 
-Chain start(btSolverBody& a, btSolverBody& b, SoftRowSolver::Row* first, int count) {
+inline Chain start(btSolverBody& a, btSolverBody& b, SoftRowSolver::Row* first, int count) {
   const btVector3 &va = a.internalGetDeltaLinearVelocity(), &wa = a.internalGetDeltaAngularVelocity();
   const btVector3 &vb = b.internalGetDeltaLinearVelocity(), &wb = b.internalGetDeltaAngularVelocity();
+#if defined(__SSE__)
+  // The four vectors side by side are a 4 x 4 block: its transpose is the lanes.
+  Lanes x = _mm_loadu_ps(va.m_floats), y = _mm_loadu_ps(wa.m_floats), z = _mm_loadu_ps(vb.m_floats),
+        w = _mm_loadu_ps(wb.m_floats);
+  _MM_TRANSPOSE4_PS(x, y, z, w);
+  return {x, y, z, w, first, first + count, &a, &b};
+#else
   return {lanes(va.x(), wa.x(), vb.x(), wb.x()),
           lanes(va.y(), wa.y(), vb.y(), wb.y()),
           lanes(va.z(), wa.z(), vb.z(), wb.z()),
+          lanes(va.w(), wa.w(), vb.w(), wb.w()),
           first,
           first + count,
           &a,
           &b};
+#endif
 }
 
 // One row, as Bullet's scalar resolver does it (the same operations in the same order): kBothLimits as
@@ -388,21 +398,35 @@ inline void step(Chain& c, btScalar& residual, bool track) {
   }
 }
 
-void finish(const Chain& c) {
+// The lanes back into the bodies Bullet moves (the world's velocity changes stay zero).
+SIMD_FORCE_INLINE void finish(const Chain& c) {
+  btVector3 &va = c.a->internalGetDeltaLinearVelocity(), &wa = c.a->internalGetDeltaAngularVelocity();
+  btVector3 &vb = c.b->internalGetDeltaLinearVelocity(), &wb = c.b->internalGetDeltaAngularVelocity();
+#if defined(__SSE__)
+  Lanes x = c.vx, y = c.vy, z = c.vz, w = c.vw;
+  _MM_TRANSPOSE4_PS(x, y, z, w);
+  if (c.a->m_originalBody) {
+    _mm_storeu_ps(va.m_floats, x);
+    _mm_storeu_ps(wa.m_floats, y);
+  }
+  if (c.b->m_originalBody) {
+    _mm_storeu_ps(vb.m_floats, z);
+    _mm_storeu_ps(wb.m_floats, w);
+  }
+#else
   alignas(16) float x[4], y[4], z[4];
   store(x, c.vx);
   store(y, c.vy);
   store(z, c.vz);
   if (c.a->m_originalBody) {
-    btVector3 &v = c.a->internalGetDeltaLinearVelocity(), &w = c.a->internalGetDeltaAngularVelocity();
-    v.setX(x[0]), v.setY(y[0]), v.setZ(z[0]);
-    w.setX(x[1]), w.setY(y[1]), w.setZ(z[1]);
+    va.setX(x[0]), va.setY(y[0]), va.setZ(z[0]);
+    wa.setX(x[1]), wa.setY(y[1]), wa.setZ(z[1]);
   }
   if (c.b->m_originalBody) {
-    btVector3 &v = c.b->internalGetDeltaLinearVelocity(), &w = c.b->internalGetDeltaAngularVelocity();
-    v.setX(x[2]), v.setY(y[2]), v.setZ(z[2]);
-    w.setX(x[3]), w.setY(y[3]), w.setZ(z[3]);
+    vb.setX(x[2]), vb.setY(y[2]), vb.setZ(z[2]);
+    wb.setX(x[3]), wb.setY(y[3]), wb.setZ(z[3]);
   }
+#endif
 }
 
 }  // namespace
