@@ -318,6 +318,12 @@ inline Lanes mul(Lanes a, Lanes b) { return _mm_mul_ps(a, b); }
 inline Lanes splat(float x) { return _mm_set1_ps(x); }
 inline Lanes lanes(float a, float b, float c, float d) { return _mm_setr_ps(a, b, c, d); }
 inline void store(float* p, Lanes v) { _mm_store_ps(p, v); }
+// The first two lanes' sum and the last two's (a float sum is the same either way round).
+inline void pairSums(Lanes v, float& first, float& last) {
+  const Lanes sums = _mm_add_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+  first = _mm_cvtss_f32(sums);
+  last = _mm_cvtss_f32(_mm_movehl_ps(sums, sums));
+}
 #else
 struct Lanes {
   float v[4];
@@ -330,6 +336,7 @@ inline Lanes lanes(float a, float b, float c, float d) { return {{a, b, c, d}}; 
 inline void store(float* p, Lanes v) {
   for (int i = 0; i < 4; ++i) p[i] = v.v[i];
 }
+inline void pairSums(Lanes v, float& first, float& last) { first = v.v[0] + v.v[1], last = v.v[2] + v.v[3]; }
 #endif
 
 // One constraint's rows under way: the velocity changes of its two bodies, lane-wise as the rows use them.
@@ -371,9 +378,8 @@ inline void step(Chain& c, btScalar& residual, bool track) {
   SoftRowSolver::Row* r = c.row++;
   // Bullet's dot products, (x + y) + z, all four at once.
   Lanes p = add(add(mul(load(r->jx), c.vx), mul(load(r->jy), c.vy)), mul(load(r->jz), c.vz));
-  alignas(16) float d[4];
-  store(d, p);
-  const btScalar dotA = d[0] + d[1], dotB = d[2] + d[3];
+  btScalar dotA, dotB;
+  pairSums(p, dotA, dotB);
   btScalar delta = r->rhs - r->applied * r->cfm;
   delta -= dotA * r->jacDiagInv;
   delta -= dotB * r->jacDiagInv;
