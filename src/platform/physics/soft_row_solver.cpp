@@ -152,7 +152,6 @@ void SoftRowSolver::soften(btScalar& rhs, btScalar& cfm, btScalar& jacDiagABInv,
 // and resolver.
 void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numConstraints,
                                      const btContactSolverInfo& info) {
-  const int s = int(sizeof(btSolverConstraint) / sizeof(btScalar));
   auto unit = [](const btSolverBody& b) {
     return b.m_originalBody == nullptr ||
            (b.m_linearFactor == btVector3(1, 1, 1) && b.m_angularFactor == btVector3(1, 1, 1));
@@ -175,40 +174,22 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
         c->getOverrideNumSolverIterations() > 0 ? c->getOverrideNumSolverIterations() : info.m_numIterations;
     if (iterations > m_maxOverrideNumSolverIterations) m_maxOverrideNumSolverIterations = iterations;
 
-    // The rows as the constraint writes them, in Bullet's layout.
-    btSolverConstraint* out = scratch_.data();
-    for (int j = 0; j < n; ++j) {
-      out[j].m_cfm = 0;
-      out[j].m_lowerLimit = -SIMD_INFINITY;
-      out[j].m_upperLimit = SIMD_INFINITY;
-    }
-    out[0].m_cfm = info.m_globalCfm;
-    btTypedConstraint::btConstraintInfo2 info2;
-    info2.fps = 1.f / info.m_timeStep;
-    info2.erp = info.m_erp;
-    info2.m_J1linearAxis = out->m_contactNormal1;
-    info2.m_J1angularAxis = out->m_relpos1CrossNormal;
-    info2.m_J2linearAxis = out->m_contactNormal2;
-    info2.m_J2angularAxis = out->m_relpos2CrossNormal;
-    info2.rowskip = s;
-    info2.m_constraintError = &out->m_rhs;
-    info2.m_damping = info.m_damping;
-    info2.cfm = &out->m_cfm;
-    info2.m_lowerLimit = &out->m_lowerLimit;
-    info2.m_upperLimit = &out->m_upperLimit;
-    info2.m_numIterations = info.m_numIterations;
-    c->getInfo2(&info2);
+    // The rows as the constraint's getInfo2 writes them (with the substep as it sees it, 1 / fps), read
+    // straight from the constraint: no rows in Bullet's layout to fill and read back.
+    const btScalar fps = 1.f / info.m_timeStep;
+    const btScalar h = 1 / fps;
 
     Run run{idA, idB, 0, n, iterations, idA != idB && unit(a) && unit(b), false, c};
     run.first = run.fast ? int(rows_.size()) : m_tmpSolverNonContactConstraintPool.size();
     const btVector3 zero(0, 0, 0);
     for (int j = 0; j < n; ++j) {
-      btSolverConstraint& r = out[j];
+      btScalar positionalError, lower, upper;
+      c->rowTerms(j, h, positionalError, lower, upper);
       const btScalar threshold = c->getBreakingImpulseThreshold();
-      if (r.m_upperLimit >= threshold) r.m_upperLimit = threshold;
-      if (r.m_lowerLimit <= -threshold) r.m_lowerLimit = -threshold;
-      const btVector3 &n1 = r.m_contactNormal1, &a1 = r.m_relpos1CrossNormal, &n2 = r.m_contactNormal2,
-                      &a2 = r.m_relpos2CrossNormal;
+      if (upper >= threshold) upper = threshold;
+      if (lower <= -threshold) lower = -threshold;
+      const btVector3 &n1 = c->rowLinear(j), &a1 = c->rowAngularA(j), &a2 = c->rowAngularB(j);
+      const btVector3 n2 = -n1;
       const btVector3 angA = rbA.getInvInertiaTensorWorld() * a1 * rbA.getAngularFactor();
       const btVector3 angB = rbB.getInvInertiaTensorWorld() * a2 * rbB.getAngularFactor();
       btScalar jac;
@@ -235,13 +216,12 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
         btScalar vel2Dotn = n2.dot(rbB.getLinearVelocity() + forceB) + a2.dot(rbB.getAngularVelocity() + torqueB);
         btScalar relVel = vel1Dotn + vel2Dotn;
         btScalar restitution = 0.f;
-        btScalar positionalError = r.m_rhs;
-        btScalar velocityError = restitution - relVel * info2.m_damping;
+        btScalar velocityError = restitution - relVel * info.m_damping;
         btScalar penetrationImpulse = positionalError * jac;
         btScalar velocityImpulse = velocityError * jac;
         rhs = penetrationImpulse + velocityImpulse;
       }
-      btScalar cfm = r.m_cfm;
+      btScalar cfm = 0;
       soften(rhs, cfm, jac, c->row(j).gamma);
       if (!run.fast) {
         btSolverConstraint& row = m_tmpSolverNonContactConstraintPool.expandNonInitializing();
@@ -255,8 +235,8 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
         row.m_jacDiagABInv = jac;
         row.m_rhs = rhs;
         row.m_cfm = cfm;
-        row.m_lowerLimit = r.m_lowerLimit;
-        row.m_upperLimit = r.m_upperLimit;
+        row.m_lowerLimit = lower;
+        row.m_upperLimit = upper;
         row.m_appliedImpulse = 0.f;
         row.m_appliedPushImpulse = 0.f;
         row.m_solverBodyIdA = idA;
@@ -281,8 +261,8 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
       p.rhs = rhs;
       p.cfm = cfm;
       p.jacDiagInv = jac;
-      p.lower = r.m_lowerLimit;
-      p.upper = r.m_upperLimit;
+      p.lower = lower;
+      p.upper = upper;
       p.applied = 0;
     }
     runs_.push_back(run);

@@ -78,7 +78,6 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
   btScalar solveJointRows(int iteration, const btContactSolverInfo& info);
   bool passReady_ = false;  // this group's joint rows are packed for our pass
   std::vector<Row> rows_;
-  std::array<btSolverConstraint, JointConstraint::kMaxRows> scratch_;
   std::vector<Run> runs_;
 
   // The contacts' rows (each contact point's push apart, then its friction rows) packed the same way, in
