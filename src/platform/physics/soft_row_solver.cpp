@@ -181,6 +181,13 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
 
     Run run{idA, idB, 0, n, iterations, idA != idB && unit(a) && unit(b), false, c};
     run.first = run.fast ? int(rows_.size()) : m_tmpSolverNonContactConstraintPool.size();
+#if defined(__SSE__)
+    if (run.fast) {
+      packFastRows(*c, a, b, h, info.m_damping);
+      runs_.push_back(run);
+      continue;
+    }
+#endif
     const btVector3 zero(0, 0, 0);
     for (int j = 0; j < n; ++j) {
       btScalar positionalError, lower, upper;
@@ -416,6 +423,101 @@ SIMD_FORCE_INLINE void finish(const Chain& c) {
 }
 
 }  // namespace
+
+#if defined(__SSE__)
+namespace {
+
+// The 3 x 3 matrix's columns as lanes (the fourth lane 0): m * v lane-wise is then each row's dot product
+// with v, (x + y) + z, as Bullet's.
+struct Columns {
+  Lanes x, y, z;
+};
+inline Columns columns(const btMatrix3x3& m) {
+  Lanes r0 = _mm_loadu_ps(m[0].m_floats), r1 = _mm_loadu_ps(m[1].m_floats), r2 = _mm_loadu_ps(m[2].m_floats),
+        r3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  return {r0, r1, r2};
+}
+inline Lanes times(const Columns& m, Lanes v) {
+  return add(add(mul(m.x, _mm_shuffle_ps(v, v, 0x00)), mul(m.y, _mm_shuffle_ps(v, v, 0x55))),
+             mul(m.z, _mm_shuffle_ps(v, v, 0xAA)));
+}
+inline Lanes vec(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }
+
+}  // namespace
+
+// A fast constraint's rows, set up as the scalar set-up above does it (the same operations on the same
+// values, each lane an ordinary float operation), four lanes at a time: the rows' vectors side by side
+// are transposed into the pass's lanes.
+void SoftRowSolver::packFastRows(JointConstraint& c, const btSolverBody& a, const btSolverBody& b, btScalar h,
+                                 btScalar damping) {
+  const btRigidBody &rbA = c.getRigidBodyA(), &rbB = c.getRigidBodyB();
+  const Columns inertiaA = columns(rbA.getInvInertiaTensorWorld()), inertiaB = columns(rbB.getInvInertiaTensorWorld());
+  const Lanes factorA = vec(rbA.getAngularFactor()), factorB = vec(rbB.getAngularFactor());
+  const Lanes massA = splat(rbA.getInvMass()), massB = splat(rbB.getInvMass());
+  const Lanes zero = _mm_setzero_ps();
+  const Lanes moveA = vec(a.internalGetInvMass()), moveB = vec(b.internalGetInvMass());
+  // The bodies' velocities with this substep's external impulses (none for the world), transposed.
+  Lanes vx = a.m_originalBody ? add(vec(rbA.getLinearVelocity()), vec(a.m_externalForceImpulse))
+                              : add(vec(rbA.getLinearVelocity()), zero);
+  Lanes vy = a.m_originalBody ? add(vec(rbA.getAngularVelocity()), vec(a.m_externalTorqueImpulse))
+                              : add(vec(rbA.getAngularVelocity()), zero);
+  Lanes vz = b.m_originalBody ? add(vec(rbB.getLinearVelocity()), vec(b.m_externalForceImpulse))
+                              : add(vec(rbB.getLinearVelocity()), zero);
+  Lanes vw = b.m_originalBody ? add(vec(rbB.getAngularVelocity()), vec(b.m_externalTorqueImpulse))
+                              : add(vec(rbB.getAngularVelocity()), zero);
+  _MM_TRANSPOSE4_PS(vx, vy, vz, vw);
+  const Lanes sign = _mm_set1_ps(-0.0f);
+  const btScalar threshold = c.getBreakingImpulseThreshold();
+  for (int j = 0; j < c.rowCount(); ++j) {
+    btScalar positionalError, lower, upper;
+    c.rowTerms(j, h, positionalError, lower, upper);
+    if (upper >= threshold) upper = threshold;
+    if (lower <= -threshold) lower = -threshold;
+    const Lanes n1 = vec(c.rowLinear(j)), a1 = vec(c.rowAngularA(j)), a2 = vec(c.rowAngularB(j));
+    const Lanes n2 = _mm_xor_ps(n1, sign);
+    const Lanes iMJaA = times(inertiaA, a1), iMJaB = times(inertiaB, a2);
+    const Lanes angA = mul(iMJaA, factorA), angB = mul(iMJaB, factorB);
+    // The Jacobian's diagonal: the four dot products summed one after another, as Bullet's.
+    Lanes jx = n1, jy = a1, jz = n2, jw = a2;
+    _MM_TRANSPOSE4_PS(jx, jy, jz, jw);
+    Lanes kx = mul(n1, massA), ky = iMJaA, kz = mul(n2, massB), kw = iMJaB;
+    _MM_TRANSPOSE4_PS(kx, ky, kz, kw);
+    alignas(16) float d[4];
+    store(d, add(add(mul(jx, kx), mul(jy, ky)), mul(jz, kz)));
+    btScalar sum = d[0];
+    sum += d[1];
+    sum += d[2];
+    sum += d[3];
+    btScalar jac = btFabs(sum) > SIMD_EPSILON ? 1.f / sum : 0.f;
+    btScalar vel1Dotn, vel2Dotn;
+    pairSums(add(add(mul(jx, vx), mul(jy, vy)), mul(jz, vz)), vel1Dotn, vel2Dotn);
+    const btScalar relVel = vel1Dotn + vel2Dotn;
+    const btScalar velocityError = 0.f - relVel * damping;
+    btScalar rhs = positionalError * jac + velocityError * jac;
+    btScalar cfm = 0;
+    soften(rhs, cfm, jac, c.row(j).gamma);
+    // As Bullet's resolver hands them to a body: the normal times the body's inverse mass, and the
+    // angular part; nothing for a body Bullet does not move (the world).
+    Lanes mx = a.m_originalBody ? mul(n1, moveA) : zero, my = a.m_originalBody ? angA : zero;
+    Lanes mz = b.m_originalBody ? mul(n2, moveB) : zero, mw = b.m_originalBody ? angB : zero;
+    _MM_TRANSPOSE4_PS(mx, my, mz, mw);
+    Row& p = rows_.emplace_back();
+    store(p.jx, jx);
+    store(p.jy, jy);
+    store(p.jz, jz);
+    store(p.mx, mx);
+    store(p.my, my);
+    store(p.mz, mz);
+    p.rhs = rhs;
+    p.cfm = cfm;
+    p.jacDiagInv = jac;
+    p.lower = lower;
+    p.upper = upper;
+    p.applied = 0;
+  }
+}
+#endif
 
 // One pass over the joints' rows, as Bullet's resolver does it row by row, to the bit: each row's
 // arithmetic is Bullet's, four lanes at a time, and the body velocity changes a constraint's rows work
