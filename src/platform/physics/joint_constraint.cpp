@@ -153,11 +153,33 @@ void JointConstraint::getInfo1(btConstraintInfo1* info) {
   info->nub = 0;
 }
 
+void JointConstraint::rowTerms(int i, btScalar h, btScalar& error, btScalar& lower, btScalar& upper) {
+  Row& r = rows_[i];
+  lower = -SIMD_INFINITY, upper = SIMD_INFINITY;
+  if (r.soft) {
+    // Implicit spring-damper (k, c) at step h: beta = h k / (c + h k), gamma = 1 / (h (c + h k)).
+    btScalar denom = r.damping + h * r.stiffness;
+    btScalar beta = h * r.stiffness / denom;
+    r.info.gamma = float(1 / (h * denom));
+    error = beta / h * r.error;
+    if (std::isfinite(r.maxForce)) {
+      lower = -r.maxForce * h;
+      upper = r.maxForce * h;
+    }
+  } else {
+    r.info.gamma = 0;
+    error = params.erp / h * r.error;
+  }
+  if (r.sign > 0) lower = 0;
+  if (r.sign < 0) upper = 0;
+  rowInfo_[i] = r.info;
+}
+
 void JointConstraint::getInfo2(btConstraintInfo2* info) {
   const int s = info->rowskip;
   const btScalar h = 1 / info->fps;
   for (int i = 0; i < rowCount_; ++i) {
-    Row& r = rows_[i];
+    const Row& r = rows_[i];
     btScalar* j1l = info->m_J1linearAxis + i * s;
     btScalar* j1a = info->m_J1angularAxis + i * s;
     btScalar* j2a = info->m_J2angularAxis + i * s;
@@ -170,27 +192,8 @@ void JointConstraint::getInfo2(btConstraintInfo2* info) {
       btScalar* j2l = info->m_J2linearAxis + i * s;
       for (int k = 0; k < 3; ++k) j2l[k] = -r.linear[k];
     }
-    btScalar lower = -SIMD_INFINITY, upper = SIMD_INFINITY;
-    if (r.soft) {
-      // Implicit spring-damper (k, c) at step h: beta = h k / (c + h k), gamma = 1 / (h (c + h k)).
-      btScalar denom = r.damping + h * r.stiffness;
-      btScalar beta = h * r.stiffness / denom;
-      r.info.gamma = float(1 / (h * denom));
-      info->m_constraintError[i * s] = beta / h * r.error;
-      if (std::isfinite(r.maxForce)) {
-        lower = -r.maxForce * h;
-        upper = r.maxForce * h;
-      }
-    } else {
-      r.info.gamma = 0;
-      info->m_constraintError[i * s] = params.erp / h * r.error;
-    }
-    if (r.sign > 0) lower = 0;
-    if (r.sign < 0) upper = 0;
-    info->m_lowerLimit[i * s] = lower;
-    info->m_upperLimit[i * s] = upper;
+    rowTerms(i, h, info->m_constraintError[i * s], info->m_lowerLimit[i * s], info->m_upperLimit[i * s]);
     info->cfm[i * s] = 0;
-    rowInfo_[i] = r.info;
   }
 }
 

@@ -63,6 +63,13 @@ class JointConstraint : public btTypedConstraint {
   btScalar getParam(int, int) const override { return 0; }
 
   int rowCount() const { return rowCount_; }
+  // Row i as getInfo2 writes it, for a solver that takes it without Bullet's layout: its Jacobian (body
+  // B's linear part is the negated linear one) and, for a substep of h seconds, its right-hand side and
+  // limits (cfm is 0). Sets the row's softness as getInfo2 does.
+  const btVector3& rowLinear(int i) const { return rows_[i].linear; }
+  const btVector3& rowAngularA(int i) const { return rows_[i].angularA; }
+  const btVector3& rowAngularB(int i) const { return rows_[i].angularB; }
+  void rowTerms(int i, btScalar h, btScalar& error, btScalar& lower, btScalar& upper);
   const btVector3& anchorA() const { return anchorA_; }
   const btVector3& anchorB() const { return anchorB_; }
   const btQuaternion& frameA() const { return frameA_; }

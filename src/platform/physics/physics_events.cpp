@@ -129,8 +129,10 @@ void PhysicsWorld::updateTriggers(float seconds) {
     // One shape of a few simple kinds on each side (not a body of several colliders) is answered by plain
     // geometry unless the two only just touch; Bullet's pair test gives every other answer.
     const btCollisionShape* otherShape = co->getCollisionShape();
-    if (!otherShape->isCompound() && !placedZone) placedZone.emplace(*zone->getCollisionShape(), zone->getWorldTransform());
-    Overlap quick = otherShape->isCompound() ? Overlap::Unsure : quickOverlap(*placedZone, *otherShape, co->getWorldTransform());
+    if (!otherShape->isCompound() && !placedZone)
+      placedZone.emplace(*zone->getCollisionShape(), zone->getWorldTransform());
+    Overlap quick =
+        otherShape->isCompound() ? Overlap::Unsure : quickOverlap(*placedZone, *otherShape, co->getWorldTransform());
     if (quick == Overlap::Yes) {
       if (Collider* c = colliderOf(co, -1)) touched_.push_back(c);
     } else if (quick == Overlap::Unsure) {

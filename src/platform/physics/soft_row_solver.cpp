@@ -152,7 +152,6 @@ void SoftRowSolver::soften(btScalar& rhs, btScalar& cfm, btScalar& jacDiagABInv,
 // and resolver.
 void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numConstraints,
                                      const btContactSolverInfo& info) {
-  const int s = int(sizeof(btSolverConstraint) / sizeof(btScalar));
   auto unit = [](const btSolverBody& b) {
     return b.m_originalBody == nullptr ||
            (b.m_linearFactor == btVector3(1, 1, 1) && b.m_angularFactor == btVector3(1, 1, 1));
@@ -175,40 +174,29 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
         c->getOverrideNumSolverIterations() > 0 ? c->getOverrideNumSolverIterations() : info.m_numIterations;
     if (iterations > m_maxOverrideNumSolverIterations) m_maxOverrideNumSolverIterations = iterations;
 
-    // The rows as the constraint writes them, in Bullet's layout.
-    btSolverConstraint* out = scratch_.data();
-    for (int j = 0; j < n; ++j) {
-      out[j].m_cfm = 0;
-      out[j].m_lowerLimit = -SIMD_INFINITY;
-      out[j].m_upperLimit = SIMD_INFINITY;
-    }
-    out[0].m_cfm = info.m_globalCfm;
-    btTypedConstraint::btConstraintInfo2 info2;
-    info2.fps = 1.f / info.m_timeStep;
-    info2.erp = info.m_erp;
-    info2.m_J1linearAxis = out->m_contactNormal1;
-    info2.m_J1angularAxis = out->m_relpos1CrossNormal;
-    info2.m_J2linearAxis = out->m_contactNormal2;
-    info2.m_J2angularAxis = out->m_relpos2CrossNormal;
-    info2.rowskip = s;
-    info2.m_constraintError = &out->m_rhs;
-    info2.m_damping = info.m_damping;
-    info2.cfm = &out->m_cfm;
-    info2.m_lowerLimit = &out->m_lowerLimit;
-    info2.m_upperLimit = &out->m_upperLimit;
-    info2.m_numIterations = info.m_numIterations;
-    c->getInfo2(&info2);
+    // The rows as the constraint's getInfo2 writes them (with the substep as it sees it, 1 / fps), read
+    // straight from the constraint: no rows in Bullet's layout to fill and read back.
+    const btScalar fps = 1.f / info.m_timeStep;
+    const btScalar h = 1 / fps;
 
     Run run{idA, idB, 0, n, iterations, idA != idB && unit(a) && unit(b), false, c};
     run.first = run.fast ? int(rows_.size()) : m_tmpSolverNonContactConstraintPool.size();
+#if defined(__SSE__)
+    if (run.fast) {
+      packFastRows(*c, a, b, h, info.m_damping);
+      runs_.push_back(run);
+      continue;
+    }
+#endif
     const btVector3 zero(0, 0, 0);
     for (int j = 0; j < n; ++j) {
-      btSolverConstraint& r = out[j];
+      btScalar positionalError, lower, upper;
+      c->rowTerms(j, h, positionalError, lower, upper);
       const btScalar threshold = c->getBreakingImpulseThreshold();
-      if (r.m_upperLimit >= threshold) r.m_upperLimit = threshold;
-      if (r.m_lowerLimit <= -threshold) r.m_lowerLimit = -threshold;
-      const btVector3 &n1 = r.m_contactNormal1, &a1 = r.m_relpos1CrossNormal, &n2 = r.m_contactNormal2,
-                      &a2 = r.m_relpos2CrossNormal;
+      if (upper >= threshold) upper = threshold;
+      if (lower <= -threshold) lower = -threshold;
+      const btVector3 &n1 = c->rowLinear(j), &a1 = c->rowAngularA(j), &a2 = c->rowAngularB(j);
+      const btVector3 n2 = -n1;
       const btVector3 angA = rbA.getInvInertiaTensorWorld() * a1 * rbA.getAngularFactor();
       const btVector3 angB = rbB.getInvInertiaTensorWorld() * a2 * rbB.getAngularFactor();
       btScalar jac;
@@ -235,13 +223,12 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
         btScalar vel2Dotn = n2.dot(rbB.getLinearVelocity() + forceB) + a2.dot(rbB.getAngularVelocity() + torqueB);
         btScalar relVel = vel1Dotn + vel2Dotn;
         btScalar restitution = 0.f;
-        btScalar positionalError = r.m_rhs;
-        btScalar velocityError = restitution - relVel * info2.m_damping;
+        btScalar velocityError = restitution - relVel * info.m_damping;
         btScalar penetrationImpulse = positionalError * jac;
         btScalar velocityImpulse = velocityError * jac;
         rhs = penetrationImpulse + velocityImpulse;
       }
-      btScalar cfm = r.m_cfm;
+      btScalar cfm = 0;
       soften(rhs, cfm, jac, c->row(j).gamma);
       if (!run.fast) {
         btSolverConstraint& row = m_tmpSolverNonContactConstraintPool.expandNonInitializing();
@@ -255,8 +242,8 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
         row.m_jacDiagABInv = jac;
         row.m_rhs = rhs;
         row.m_cfm = cfm;
-        row.m_lowerLimit = r.m_lowerLimit;
-        row.m_upperLimit = r.m_upperLimit;
+        row.m_lowerLimit = lower;
+        row.m_upperLimit = upper;
         row.m_appliedImpulse = 0.f;
         row.m_appliedPushImpulse = 0.f;
         row.m_solverBodyIdA = idA;
@@ -281,8 +268,8 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
       p.rhs = rhs;
       p.cfm = cfm;
       p.jacDiagInv = jac;
-      p.lower = r.m_lowerLimit;
-      p.upper = r.m_upperLimit;
+      p.lower = lower;
+      p.upper = upper;
       p.applied = 0;
     }
     runs_.push_back(run);
@@ -318,6 +305,12 @@ inline Lanes mul(Lanes a, Lanes b) { return _mm_mul_ps(a, b); }
 inline Lanes splat(float x) { return _mm_set1_ps(x); }
 inline Lanes lanes(float a, float b, float c, float d) { return _mm_setr_ps(a, b, c, d); }
 inline void store(float* p, Lanes v) { _mm_store_ps(p, v); }
+// The first two lanes' sum and the last two's (a float sum is the same either way round).
+inline void pairSums(Lanes v, float& first, float& last) {
+  const Lanes sums = _mm_add_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+  first = _mm_cvtss_f32(sums);
+  last = _mm_cvtss_f32(_mm_movehl_ps(sums, sums));
+}
 #else
 struct Lanes {
   float v[4];
@@ -330,25 +323,36 @@ inline Lanes lanes(float a, float b, float c, float d) { return {{a, b, c, d}}; 
 inline void store(float* p, Lanes v) {
   for (int i = 0; i < 4; ++i) p[i] = v.v[i];
 }
+inline void pairSums(Lanes v, float& first, float& last) { first = v.v[0] + v.v[1], last = v.v[2] + v.v[3]; }
 #endif
 
 // One constraint's rows under way: the velocity changes of its two bodies, lane-wise as the rows use them.
 struct Chain {
   Lanes vx, vy, vz;
+  Lanes vw;  // the vectors' unused fourth floats, written back as they were
   SoftRowSolver::Row *row, *end;
   btSolverBody *a, *b;
 };
 
-Chain start(btSolverBody& a, btSolverBody& b, SoftRowSolver::Row* first, int count) {
+inline Chain start(btSolverBody& a, btSolverBody& b, SoftRowSolver::Row* first, int count) {
   const btVector3 &va = a.internalGetDeltaLinearVelocity(), &wa = a.internalGetDeltaAngularVelocity();
   const btVector3 &vb = b.internalGetDeltaLinearVelocity(), &wb = b.internalGetDeltaAngularVelocity();
+#if defined(__SSE__)
+  // The four vectors side by side are a 4 x 4 block: its transpose is the lanes.
+  Lanes x = _mm_loadu_ps(va.m_floats), y = _mm_loadu_ps(wa.m_floats), z = _mm_loadu_ps(vb.m_floats),
+        w = _mm_loadu_ps(wb.m_floats);
+  _MM_TRANSPOSE4_PS(x, y, z, w);
+  return {x, y, z, w, first, first + count, &a, &b};
+#else
   return {lanes(va.x(), wa.x(), vb.x(), wb.x()),
           lanes(va.y(), wa.y(), vb.y(), wb.y()),
           lanes(va.z(), wa.z(), vb.z(), wb.z()),
+          lanes(va.w(), wa.w(), vb.w(), wb.w()),
           first,
           first + count,
           &a,
           &b};
+#endif
 }
 
 // One row, as Bullet's scalar resolver does it (the same operations in the same order): kBothLimits as
@@ -361,9 +365,8 @@ inline void step(Chain& c, btScalar& residual, bool track) {
   SoftRowSolver::Row* r = c.row++;
   // Bullet's dot products, (x + y) + z, all four at once.
   Lanes p = add(add(mul(load(r->jx), c.vx), mul(load(r->jy), c.vy)), mul(load(r->jz), c.vz));
-  alignas(16) float d[4];
-  store(d, p);
-  const btScalar dotA = d[0] + d[1], dotB = d[2] + d[3];
+  btScalar dotA, dotB;
+  pairSums(p, dotA, dotB);
   btScalar delta = r->rhs - r->applied * r->cfm;
   delta -= dotA * r->jacDiagInv;
   delta -= dotB * r->jacDiagInv;
@@ -388,24 +391,133 @@ inline void step(Chain& c, btScalar& residual, bool track) {
   }
 }
 
-void finish(const Chain& c) {
+// The lanes back into the bodies Bullet moves (the world's velocity changes stay zero).
+SIMD_FORCE_INLINE void finish(const Chain& c) {
+  btVector3 &va = c.a->internalGetDeltaLinearVelocity(), &wa = c.a->internalGetDeltaAngularVelocity();
+  btVector3 &vb = c.b->internalGetDeltaLinearVelocity(), &wb = c.b->internalGetDeltaAngularVelocity();
+#if defined(__SSE__)
+  Lanes x = c.vx, y = c.vy, z = c.vz, w = c.vw;
+  _MM_TRANSPOSE4_PS(x, y, z, w);
+  if (c.a->m_originalBody) {
+    _mm_storeu_ps(va.m_floats, x);
+    _mm_storeu_ps(wa.m_floats, y);
+  }
+  if (c.b->m_originalBody) {
+    _mm_storeu_ps(vb.m_floats, z);
+    _mm_storeu_ps(wb.m_floats, w);
+  }
+#else
   alignas(16) float x[4], y[4], z[4];
   store(x, c.vx);
   store(y, c.vy);
   store(z, c.vz);
   if (c.a->m_originalBody) {
-    btVector3 &v = c.a->internalGetDeltaLinearVelocity(), &w = c.a->internalGetDeltaAngularVelocity();
-    v.setX(x[0]), v.setY(y[0]), v.setZ(z[0]);
-    w.setX(x[1]), w.setY(y[1]), w.setZ(z[1]);
+    va.setX(x[0]), va.setY(y[0]), va.setZ(z[0]);
+    wa.setX(x[1]), wa.setY(y[1]), wa.setZ(z[1]);
   }
   if (c.b->m_originalBody) {
-    btVector3 &v = c.b->internalGetDeltaLinearVelocity(), &w = c.b->internalGetDeltaAngularVelocity();
-    v.setX(x[2]), v.setY(y[2]), v.setZ(z[2]);
-    w.setX(x[3]), w.setY(y[3]), w.setZ(z[3]);
+    vb.setX(x[2]), vb.setY(y[2]), vb.setZ(z[2]);
+    wb.setX(x[3]), wb.setY(y[3]), wb.setZ(z[3]);
   }
+#endif
 }
 
 }  // namespace
+
+#if defined(__SSE__)
+namespace {
+
+// The 3 x 3 matrix's columns as lanes (the fourth lane 0): m * v lane-wise is then each row's dot product
+// with v, (x + y) + z, as Bullet's.
+struct Columns {
+  Lanes x, y, z;
+};
+inline Columns columns(const btMatrix3x3& m) {
+  Lanes r0 = _mm_loadu_ps(m[0].m_floats), r1 = _mm_loadu_ps(m[1].m_floats), r2 = _mm_loadu_ps(m[2].m_floats),
+        r3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  return {r0, r1, r2};
+}
+inline Lanes times(const Columns& m, Lanes v) {
+  return add(add(mul(m.x, _mm_shuffle_ps(v, v, 0x00)), mul(m.y, _mm_shuffle_ps(v, v, 0x55))),
+             mul(m.z, _mm_shuffle_ps(v, v, 0xAA)));
+}
+inline Lanes vec(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }
+
+}  // namespace
+
+// A fast constraint's rows, set up as the scalar set-up above does it (the same operations on the same
+// values, each lane an ordinary float operation), four lanes at a time: the rows' vectors side by side
+// are transposed into the pass's lanes.
+void SoftRowSolver::packFastRows(JointConstraint& c, const btSolverBody& a, const btSolverBody& b, btScalar h,
+                                 btScalar damping) {
+  const btRigidBody &rbA = c.getRigidBodyA(), &rbB = c.getRigidBodyB();
+  const Columns inertiaA = columns(rbA.getInvInertiaTensorWorld()), inertiaB = columns(rbB.getInvInertiaTensorWorld());
+  const Lanes factorA = vec(rbA.getAngularFactor()), factorB = vec(rbB.getAngularFactor());
+  const Lanes massA = splat(rbA.getInvMass()), massB = splat(rbB.getInvMass());
+  const Lanes zero = _mm_setzero_ps();
+  const Lanes moveA = vec(a.internalGetInvMass()), moveB = vec(b.internalGetInvMass());
+  // The bodies' velocities with this substep's external impulses (none for the world), transposed.
+  Lanes vx = a.m_originalBody ? add(vec(rbA.getLinearVelocity()), vec(a.m_externalForceImpulse))
+                              : add(vec(rbA.getLinearVelocity()), zero);
+  Lanes vy = a.m_originalBody ? add(vec(rbA.getAngularVelocity()), vec(a.m_externalTorqueImpulse))
+                              : add(vec(rbA.getAngularVelocity()), zero);
+  Lanes vz = b.m_originalBody ? add(vec(rbB.getLinearVelocity()), vec(b.m_externalForceImpulse))
+                              : add(vec(rbB.getLinearVelocity()), zero);
+  Lanes vw = b.m_originalBody ? add(vec(rbB.getAngularVelocity()), vec(b.m_externalTorqueImpulse))
+                              : add(vec(rbB.getAngularVelocity()), zero);
+  _MM_TRANSPOSE4_PS(vx, vy, vz, vw);
+  const Lanes sign = _mm_set1_ps(-0.0f);
+  const btScalar threshold = c.getBreakingImpulseThreshold();
+  for (int j = 0; j < c.rowCount(); ++j) {
+    btScalar positionalError, lower, upper;
+    c.rowTerms(j, h, positionalError, lower, upper);
+    if (upper >= threshold) upper = threshold;
+    if (lower <= -threshold) lower = -threshold;
+    const Lanes n1 = vec(c.rowLinear(j)), a1 = vec(c.rowAngularA(j)), a2 = vec(c.rowAngularB(j));
+    const Lanes n2 = _mm_xor_ps(n1, sign);
+    const Lanes iMJaA = times(inertiaA, a1), iMJaB = times(inertiaB, a2);
+    const Lanes angA = mul(iMJaA, factorA), angB = mul(iMJaB, factorB);
+    // The Jacobian's diagonal: the four dot products summed one after another, as Bullet's.
+    Lanes jx = n1, jy = a1, jz = n2, jw = a2;
+    _MM_TRANSPOSE4_PS(jx, jy, jz, jw);
+    Lanes kx = mul(n1, massA), ky = iMJaA, kz = mul(n2, massB), kw = iMJaB;
+    _MM_TRANSPOSE4_PS(kx, ky, kz, kw);
+    alignas(16) float d[4];
+    store(d, add(add(mul(jx, kx), mul(jy, ky)), mul(jz, kz)));
+    btScalar sum = d[0];
+    sum += d[1];
+    sum += d[2];
+    sum += d[3];
+    btScalar jac = btFabs(sum) > SIMD_EPSILON ? 1.f / sum : 0.f;
+    btScalar vel1Dotn, vel2Dotn;
+    pairSums(add(add(mul(jx, vx), mul(jy, vy)), mul(jz, vz)), vel1Dotn, vel2Dotn);
+    const btScalar relVel = vel1Dotn + vel2Dotn;
+    const btScalar velocityError = 0.f - relVel * damping;
+    btScalar rhs = positionalError * jac + velocityError * jac;
+    btScalar cfm = 0;
+    soften(rhs, cfm, jac, c.row(j).gamma);
+    // As Bullet's resolver hands them to a body: the normal times the body's inverse mass, and the
+    // angular part; nothing for a body Bullet does not move (the world).
+    Lanes mx = a.m_originalBody ? mul(n1, moveA) : zero, my = a.m_originalBody ? angA : zero;
+    Lanes mz = b.m_originalBody ? mul(n2, moveB) : zero, mw = b.m_originalBody ? angB : zero;
+    _MM_TRANSPOSE4_PS(mx, my, mz, mw);
+    Row& p = rows_.emplace_back();
+    store(p.jx, jx);
+    store(p.jy, jy);
+    store(p.jz, jz);
+    store(p.mx, mx);
+    store(p.my, my);
+    store(p.mz, mz);
+    p.rhs = rhs;
+    p.cfm = cfm;
+    p.jacDiagInv = jac;
+    p.lower = lower;
+    p.upper = upper;
+    p.applied = 0;
+  }
+}
+#endif
 
 // One pass over the joints' rows, as Bullet's resolver does it row by row, to the bit: each row's
 // arithmetic is Bullet's, four lanes at a time, and the body velocity changes a constraint's rows work

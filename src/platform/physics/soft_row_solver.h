@@ -75,10 +75,10 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
   };
   static void soften(btScalar& rhs, btScalar& cfm, btScalar& jacDiagABInv, float gamma);
   void convertOwnJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info);
+  void packFastRows(JointConstraint& c, const btSolverBody& a, const btSolverBody& b, btScalar h, btScalar damping);
   btScalar solveJointRows(int iteration, const btContactSolverInfo& info);
   bool passReady_ = false;  // this group's joint rows are packed for our pass
   std::vector<Row> rows_;
-  std::array<btSolverConstraint, JointConstraint::kMaxRows> scratch_;
   std::vector<Run> runs_;
 
   // The contacts' rows (each contact point's push apart, then its friction rows) packed the same way, in
