@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <btBulletDynamicsCommon.h>
 #include <nlohmann/json.hpp>
@@ -105,7 +105,9 @@ class HookedWorld : public btDiscreteDynamicsWorld {
     const_cast<btVector3&>(body.getAngularVelocity()) *= angular;
   }
   btScalar power(btScalar base, btScalar exponent) {
-    const uint32_t b = std::bit_cast<uint32_t>(base), e = std::bit_cast<uint32_t>(exponent);
+    uint32_t b, e;  // their bits (std::bit_cast is not in every library the game builds with)
+    std::memcpy(&b, &base, sizeof b);
+    std::memcpy(&e, &exponent, sizeof e);
     Power& p = powers_[((b ^ e) * 0x9E3779B1u) >> 28];  // the top bits of a multiplicative hash
     if (!p.known || p.base != b || p.exponent != e) p = {b, e, btPow(base, exponent), true};
     return p.value;
