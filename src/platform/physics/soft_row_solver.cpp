@@ -652,20 +652,23 @@ btScalar SoftRowSolver::solveContactRows(const btContactSolverInfo& info, btScal
     return start(m_tmpSolverBodyPool[run.bodyA], m_tmpSolverBodyPool[run.bodyB], &rows[size_t(run.first)], run.count);
   };
   bool track = true;
-  auto push = [&](Chain& c) { step<false>(c, residual, track); };
-  for (size_t i = 0; i < contactRuns_.size(); ++i) {
-    track = everyResidual || residual == 0;
-    Chain one = chain(contactRows_, contactRuns_[i]);
-    if (contactRuns_[i].withNext) {
-      Chain two = chain(contactRows_, contactRuns_[++i]);
-      while (one.row != one.end && two.row != two.end) push(one), push(two);
-      while (two.row != two.end) push(two);
-      finish(two);
+  // One kind of row's runs, each pair of runs side by side, each row solved by solveRow.
+  auto pass = [&](std::vector<Row>& rows, const std::vector<ContactRun>& runs, auto&& solveRow) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+      track = everyResidual || residual == 0;
+      Chain one = chain(rows, runs[i]);
+      if (runs[i].withNext) {
+        Chain two = chain(rows, runs[++i]);
+        while (one.row != one.end && two.row != two.end) solveRow(one), solveRow(two);
+        while (two.row != two.end) solveRow(two);
+        finish(two);
+      }
+      while (one.row != one.end) solveRow(one);
+      finish(one);
     }
-    while (one.row != one.end) push(one);
-    finish(one);
-  }
-  auto rub = [&](Chain& c) {
+  };
+  pass(contactRows_, contactRuns_, [&](Chain& c) { step<false>(c, residual, track); });
+  pass(frictionRows_, frictionRuns_, [&](Chain& c) {
     const FrictionLink& link = frictionLinks_[size_t(c.row - frictionRows_.data())];
     const btScalar total = contactRows_[size_t(link.normal)].applied;
     if (!(total > btScalar(0))) {
@@ -675,19 +678,7 @@ btScalar SoftRowSolver::solveContactRows(const btContactSolverInfo& info, btScal
     c.row->lower = -(link.friction * total);
     c.row->upper = link.friction * total;
     step(c, residual, track);
-  };
-  for (size_t i = 0; i < frictionRuns_.size(); ++i) {
-    track = everyResidual || residual == 0;
-    Chain one = chain(frictionRows_, frictionRuns_[i]);
-    if (frictionRuns_[i].withNext) {
-      Chain two = chain(frictionRows_, frictionRuns_[++i]);
-      while (one.row != one.end && two.row != two.end) rub(one), rub(two);
-      while (two.row != two.end) rub(two);
-      finish(two);
-    }
-    while (one.row != one.end) rub(one);
-    finish(one);
-  }
+  });
   return residual;
 }
 

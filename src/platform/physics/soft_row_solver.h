@@ -12,7 +12,6 @@
 // benchmark's bare world). Physics-internal.
 #pragma once
 
-#include <array>
 #include <vector>
 
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
