@@ -32,6 +32,19 @@ JointConstraint* ours(const btSolverConstraint& row) {
 
 void setLanes(float* out, float a, float b, float c, float d) { out[0] = a, out[1] = b, out[2] = c, out[3] = d; }
 
+// A row's Jacobian (normal1, relpos1 x normal, normal2, relpos2 x normal) and what a unit impulse adds
+// to the bodies' velocity changes, transposed into the pass's lanes.
+void setRowLanes(SoftRowSolver::Row& p, const btVector3& n1, const btVector3& a1, const btVector3& n2,
+                 const btVector3& a2, const btVector3& linA, const btVector3& movA, const btVector3& linB,
+                 const btVector3& movB) {
+  setLanes(p.jx, n1.x(), a1.x(), n2.x(), a2.x());
+  setLanes(p.jy, n1.y(), a1.y(), n2.y(), a2.y());
+  setLanes(p.jz, n1.z(), a1.z(), n2.z(), a2.z());
+  setLanes(p.mx, linA.x(), movA.x(), linB.x(), movB.x());
+  setLanes(p.my, linA.y(), movA.y(), linB.y(), movB.y());
+  setLanes(p.mz, linA.z(), movA.z(), linB.z(), movB.z());
+}
+
 int islandOf(const btCollisionObject& a, const btCollisionObject& b) {
   return a.getIslandTag() >= 0 ? a.getIslandTag() : b.getIslandTag();
 }
@@ -259,12 +272,7 @@ void SoftRowSolver::convertOwnJoints(btTypedConstraint** constraints, int numCon
       const btVector3 movA = a.m_originalBody ? angA : zero;
       const btVector3 movB = b.m_originalBody ? angB : zero;
       Row& p = rows_.emplace_back();
-      setLanes(p.jx, n1.x(), a1.x(), n2.x(), a2.x());
-      setLanes(p.jy, n1.y(), a1.y(), n2.y(), a2.y());
-      setLanes(p.jz, n1.z(), a1.z(), n2.z(), a2.z());
-      setLanes(p.mx, linA.x(), movA.x(), linB.x(), movB.x());
-      setLanes(p.my, linA.y(), movA.y(), linB.y(), movB.y());
-      setLanes(p.mz, linA.z(), movA.z(), linB.z(), movB.z());
+      setRowLanes(p, n1, a1, n2, a2, linA, movA, linB, movB);
       p.rhs = rhs;
       p.cfm = cfm;
       p.jacDiagInv = jac;
@@ -599,12 +607,7 @@ bool SoftRowSolver::packContacts(const btContactSolverInfo& info) {
     const btVector3 movA = a.m_originalBody ? c.m_angularComponentA : zero;
     const btVector3 movB = b.m_originalBody ? c.m_angularComponentB : zero;
     Row& p = rows.emplace_back();
-    setLanes(p.jx, n1.x(), a1.x(), n2.x(), a2.x());
-    setLanes(p.jy, n1.y(), a1.y(), n2.y(), a2.y());
-    setLanes(p.jz, n1.z(), a1.z(), n2.z(), a2.z());
-    setLanes(p.mx, linA.x(), movA.x(), linB.x(), movB.x());
-    setLanes(p.my, linA.y(), movA.y(), linB.y(), movB.y());
-    setLanes(p.mz, linA.z(), movA.z(), linB.z(), movB.z());
+    setRowLanes(p, n1, a1, n2, a2, linA, movA, linB, movB);
     p.rhs = c.m_rhs;
     p.cfm = c.m_cfm;
     p.jacDiagInv = c.m_jacDiagABInv;
